@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Module keys by module index; modules 0 to 5 have a switch "<key>_on".
+inline constexpr const char* kModuleKeys[] = { "gate", "eq", "comp", "trans", "sat", "unmask", "out", "mix", nullptr };
+
+inline juce::String moduleName (int index)
+{
+    static const char* const names[] = { "Gate", "Equalizer", "Kompressor", "Transienten",
+                                         "S\u00e4ttigung", "Unmask", "Ausgang", "Mix" };
+    return juce::String::fromUTF8 (names[index]);
+}
+
+namespace mix
+{
+/** The 20 role names in index order; index 0 means "recognise the role". */
+juce::StringArray roleNames();
+
+/** The name of a role index, clamped to 0..19. */
+juce::String roleName (int index);
+} // namespace mix
+
+namespace layout
+{
+// Value texts of the float parameters; exposed for the views and the tests.
+juce::String dbText (float v, int maxLength = 0);
+juce::String panText (float v, int maxLength = 0);
+juce::String pctText (float v, int maxLength = 0);
+juce::String msText (float v, int maxLength = 0);
+juce::String hzText (float v, int maxLength = 0);
+juce::String qText (float v, int maxLength = 0);
+juce::String ratioText (float v, int maxLength = 0);
+juce::String scText (float v, int maxLength = 0);
+juce::String signedPctText (float v, int maxLength = 0);
+
+/** Equaliser band type names by type index 0..6. */
+juce::String typeName (int type);
+} // namespace layout

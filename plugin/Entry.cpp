@@ -1,0 +1,6 @@
+#include "engine/VelkProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelkProcessor();
+}

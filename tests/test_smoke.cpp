@@ -1,0 +1,8 @@
+#include "engine/VelkProcessor.h"
+#include <gtest/gtest.h>
+
+TEST (Smoke, ProcessorHas136Parameters)
+{
+    VelkProcessor p;
+    EXPECT_EQ (p.getParameters().size(), 136);
+}
