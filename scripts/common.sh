@@ -20,6 +20,7 @@ install_packages() {
 compiler_launcher() {
     if command -v ccache >/dev/null 2>&1; then
         export CCACHE_BASEDIR="$(dirname "$ROOT")"
+        export CCACHE_NOHASHDIR=true
         echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
     fi
 }
