@@ -17,10 +17,10 @@ install_packages() {
     fi
 }
 
-compiler_launcher() {
-    if command -v ccache >/dev/null 2>&1; then
-        export CCACHE_BASEDIR="$(dirname "$ROOT")"
-        export CCACHE_NOHASHDIR=true
-        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
-    fi
-}
+# ccache, when present, shares compiled objects between builds and checkouts.
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$(dirname "$ROOT")"
+    export CCACHE_NOHASHDIR=true
+    LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
