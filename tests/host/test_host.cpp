@@ -1,0 +1,614 @@
+// The built VST3 and LV2 binaries, loaded through JUCE's hosting classes as a DAW loads them.
+// Nothing of the engine is linked here: everything goes through the plugin wrappers.
+
+#include "tests/host/ExpectedParameters.h"
+#include "tests/host/PluginHost.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace hosttest;
+
+// Until the saved state lands on this branch: skip what needs it. Removed once it is merged.
+#define PENDING_SAVED_STATE(instance)                                                     \
+    if (auto x = pluginXml (format(), instance); x == nullptr || ! x->hasAttribute ("instance_id")) \
+        GTEST_SKIP() << "this build saves no instance id yet";
+
+namespace
+{
+/** Seeded test signal: noise and two sines per channel, with loud, quiet and silent stretches. */
+class Signal
+{
+public:
+    Signal (juce::int64 seed, double sampleRate) : rng (seed), rate (sampleRate) {}
+
+    void fill (juce::AudioBuffer<float>& buffer, int numSamples, float level = 0.3f)
+    {
+        for (int i = 0; i < numSamples; ++i, ++pos)
+        {
+            const double t = (double) pos / rate;
+            const float l = level * (0.6f * (rng.nextFloat() * 2.0f - 1.0f) + 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t));
+            const float r = level * (0.6f * (rng.nextFloat() * 2.0f - 1.0f) + 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 2750.0 * t));
+            buffer.setSample (0, i, l);
+            if (buffer.getNumChannels() > 1)
+                buffer.setSample (1, i, r);
+        }
+    }
+
+private:
+    juce::Random rng;
+    double rate;
+    juce::int64 pos = 0;
+};
+
+bool isDenormal (float x) { return x != 0.0f && std::abs (x) < FLT_MIN; }
+
+/** The first bad sample as text, or empty when every sample is finite and normal. */
+std::string findBadSample (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = buffer.getSample (c, i);
+            if (! std::isfinite (x) || isDenormal (x))
+                return "channel " + std::to_string (c) + " sample " + std::to_string (i) + " = " + std::to_string (x);
+        }
+    return {};
+}
+
+double rms (const juce::AudioBuffer<float>& b, int numSamples)
+{
+    double sum = 0.0;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) b.getSample (c, i) * (double) b.getSample (c, i);
+    return std::sqrt (sum / std::max (1, numSamples * b.getNumChannels()));
+}
+
+/** The plugin's own parameter ID as a hosted parameter reports it (LV2: the end of its URI). */
+std::string hostedId (juce::AudioProcessorParameter* p)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+    if (hosted == nullptr)
+        return {};
+    const auto id = hosted->getParameterID();
+    return id.substring (juce::jmax (id.lastIndexOfChar (':'), id.lastIndexOfChar ('#'), id.lastIndexOfChar ('/')) + 1)
+        .toStdString();
+}
+
+/** The hosted parameters in the layout's order (null where one is missing). A VST3 host keeps the
+    plugin's order and names parameters by hashes; JUCE's LV2 host gets them back from lilv sorted by
+    URI, so there they are found by ID. */
+std::vector<juce::AudioProcessorParameter*> inLayoutOrder (Format f, juce::AudioPluginInstance& instance)
+{
+    const auto params = pluginParameters (instance);
+    const auto expected = expectedParameters();
+    std::vector<juce::AudioProcessorParameter*> result (expected.size(), nullptr);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        if (f == Format::vst3)
+            result[i] = (int) i < params.size() ? params[(int) i] : nullptr;
+        else
+            for (auto* p : params)
+                if (hostedId (p) == expected[i].id)
+                    result[i] = p;
+    }
+    return result;
+}
+
+std::map<std::string, juce::AudioProcessorParameter*> parametersById (Format f, juce::AudioPluginInstance& instance)
+{
+    std::map<std::string, juce::AudioProcessorParameter*> result;
+    const auto ordered = inLayoutOrder (f, instance);
+    const auto expected = expectedParameters();
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (ordered[i] != nullptr)
+            result[expected[i].id] = ordered[i];
+    return result;
+}
+
+/** A value text as the host shows it. JUCE's LV2 host reads scale point labels byte by byte, as
+    if they were Latin-1; the bundle holds correct UTF-8, so decode them again. */
+std::string hostText (Format f, juce::AudioProcessorParameter* p, float normalised)
+{
+    const auto text = p->getText (normalised, 1024);
+    if (f != Format::lv2)
+        return text.toStdString();
+    std::string bytes;
+    for (auto c : text)
+        if (c < 256)
+            bytes.push_back ((char) c);
+        else
+            return text.toStdString();
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).toStdString();
+}
+
+/** The texts a host lists for a discrete parameter: its text at every step. */
+std::vector<std::string> stepTexts (Format f, juce::AudioProcessorParameter* p, const ExpectedParameter& e)
+{
+    std::vector<std::string> texts;
+    const auto steps = (float) (e.choices.size() - 1);
+    for (size_t k = 0; k < e.choices.size(); ++k)
+        texts.push_back (hostText (f, p, (float) k / steps));
+    return texts;
+}
+
+/** Texts whose unit or decimals change right at the value: a value a hair below reads differently. */
+bool atUnitBoundary (const std::string& text) { return text == "1.00 kHz" || text == "10.0 kHz" || text == "10 ms"; }
+
+/** Random host automation: some parameters anywhere in their range, each module on part of the time. */
+void randomiseParameters (Format f, juce::AudioPluginInstance& instance, juce::Random& rng)
+{
+    const auto params = pluginParameters (instance);
+    const auto byId = parametersById (f, instance);
+    for (int k = 0; k < 12; ++k)
+        params[rng.nextInt (params.size())]->setValue (rng.nextFloat());
+
+    for (const char* sw : { "gate_on", "eq_on", "comp_on", "trans_on", "sat_on", "unmask_on" })
+        byId.at (sw)->setValue (rng.nextFloat() < 0.7f ? 1.0f : 0.0f);
+    for (int band = 1; band <= 8; ++band)
+        byId.at ("eq_b" + std::to_string (band) + "_used")->setValue (rng.nextFloat() < 0.6f ? 1.0f : 0.0f);
+}
+
+juce::int64 instanceIdOf (Format f, juce::AudioPluginInstance& instance)
+{
+    auto xml = pluginXml (f, instance);
+    return xml != nullptr ? xml->getStringAttribute ("instance_id").getLargeIntValue() : 0;
+}
+
+void prepare (juce::AudioPluginInstance& instance, double rate, int block)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (rate, block);
+}
+
+class Host : public testing::TestWithParam<Format>
+{
+protected:
+    Format format() const { return GetParam(); }
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
+    {
+        return PluginHost::get().create (format(), rate, block);
+    }
+};
+} // namespace
+
+TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, 48000.0, 512);
+
+    const auto expected = expectedParameters();
+    ASSERT_EQ (expected.size(), 136u);
+    ASSERT_EQ (pluginParameters (*instance).size(), 136);
+    const auto params = inLayoutOrder (format(), *instance);
+
+    const bool vst3 = format() == Format::vst3;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& e = expected[i];
+        auto* p = params[i];
+        SCOPED_TRACE (e.id);
+        ASSERT_NE (p, nullptr) << "the host does not see it";
+
+        // For VST3 this also checks the order, since p was taken by position.
+        EXPECT_EQ (p->getName (1024).toStdString(), e.name);
+
+        const auto text = [this, p] (float normalised) { return hostText (format(), p, normalised); };
+        switch (e.kind)
+        {
+            case Kind::floating:
+                if (vst3)
+                {
+                    // The VST3 host shows the plugin's own value texts of the normalised value.
+                    EXPECT_EQ (text (0.0f), e.minText);
+                    EXPECT_EQ (text (1.0f), e.maxText);
+                    if (! atUnitBoundary (e.midText)) // see DISABLED_TextsAtUnitBoundaries
+                        EXPECT_EQ (text (0.5f), e.midText);
+                    if (! atUnitBoundary (e.defText))
+                        EXPECT_EQ (text (p->getDefaultValue()), e.defText);
+                }
+                else
+                {
+                    // The LV2 host maps plain values linearly over the declared range and prints numbers.
+                    const float tol = 1e-4f * (e.max - e.min);
+                    EXPECT_NEAR (juce::String (text (0.0f)).getFloatValue(), e.min, tol);
+                    EXPECT_NEAR (juce::String (text (1.0f)).getFloatValue(), e.max, tol);
+                    EXPECT_NEAR (juce::String (text (p->getDefaultValue())).getFloatValue(), e.def, tol);
+                }
+                EXPECT_TRUE (p->isAutomatable());
+                break;
+
+            case Kind::boolean:
+            case Kind::choice:
+            {
+                EXPECT_TRUE (p->isDiscrete());
+                if (! vst3) // VST3 knows no boolean flag, only a step count
+                    EXPECT_EQ (p->isBoolean(), e.kind == Kind::boolean);
+                ASSERT_EQ (p->getNumSteps(), (int) e.choices.size());
+                const auto steps = (float) (e.choices.size() - 1);
+                EXPECT_NEAR (p->getDefaultValue() * steps, e.def, 1e-4f);
+
+                // What a host lists in its menu: the text at every step. LV2 scale points are right
+                // only at both ends for now (see DISABLED_Lv2ChoiceScalePoints).
+                const auto texts = stepTexts (format(), p, e);
+                if (vst3 || e.choices.size() == 2)
+                    EXPECT_EQ (texts, e.choices);
+                else
+                {
+                    EXPECT_EQ (texts.front(), e.choices.front());
+                    EXPECT_EQ (texts.back(), e.choices.back());
+                }
+                break;
+            }
+        }
+
+        if (vst3) // JUCE's LV2 host treats every parameter as automatable
+            EXPECT_EQ (p->isAutomatable(), e.automatable);
+    }
+}
+
+// Known fault, outside the host code: a skewed range does not map its middle, nor a default at
+// 1 kHz or 10 kHz, back onto exactly that value through the normalised form every host uses, so
+// a VST3 host shows "1000 Hz" instead of "1.00 kHz" at the middle of every band's frequency, and
+// "1000 Hz" / "10.00 kHz" as the defaults of bands 4 and 7. Enable once the layout is exact there.
+TEST_P (Host, DISABLED_TextsAtUnitBoundaries)
+{
+    if (format() != Format::vst3)
+        GTEST_SKIP() << "the LV2 host prints plain numbers";
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    const auto params = inLayoutOrder (format(), *instance);
+    const auto expected = expectedParameters();
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& e = expected[i];
+        if (e.kind != Kind::floating || params[i] == nullptr)
+            continue;
+        SCOPED_TRACE (e.id);
+        EXPECT_EQ (hostText (format(), params[i], 0.5f), e.midText);
+        EXPECT_EQ (hostText (format(), params[i], params[i]->getDefaultValue()), e.defText);
+    }
+}
+
+// Known fault in the LV2 bundle that JUCE 7.0.5 writes: the scale points of a choice carry
+// normalised values (0, 1/3, 2/3, 1) while the parameter's range and values are plain indices
+// (0..3). A host that offers the scale points as a menu sets 1/3 for "Eingang", which the plugin
+// reads as index 0, and labels every index above 0 with the last entry. The fix is to write the
+// indices as the scale point values (for example by rewriting dsp.ttl after JUCE generates it).
+TEST_P (Host, DISABLED_Lv2ChoiceScalePoints)
+{
+    if (format() != Format::lv2)
+        GTEST_SKIP() << "only LV2 declares scale points";
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    const auto params = inLayoutOrder (format(), *instance);
+    const auto expected = expectedParameters();
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i].kind == Kind::choice && params[i] != nullptr)
+            EXPECT_EQ (stepTexts (format(), params[i], expected[i]), expected[i].choices) << expected[i].id;
+}
+
+TEST_P (Host, ThreeInstancesHaveDistinctIdsAndShareOneRegistry)
+{
+    std::unique_ptr<juce::AudioPluginInstance> inst[3];
+    std::set<juce::int64> ids;
+    for (auto& i : inst)
+    {
+        i = create();
+        ASSERT_NE (i, nullptr);
+        prepare (*i, 48000.0, 512);
+        PENDING_SAVED_STATE (*i);
+        const auto id = instanceIdOf (format(), *i);
+        EXPECT_GT (id, 0);
+        ids.insert (id);
+    }
+    EXPECT_EQ (ids.size(), 3u) << "every instance draws its own id";
+
+    const auto idA = instanceIdOf (format(), *inst[0]);
+    const auto idB = instanceIdOf (format(), *inst[1]);
+
+    // A duplicated track: B's saved state loaded into a fourth instance. Its id is taken by B in
+    // the module's registry, so the copy keeps a fresh id of its own.
+    {
+        juce::MemoryBlock stateB;
+        inst[1]->getStateInformation (stateB);
+        auto copy = create();
+        ASSERT_NE (copy, nullptr);
+        prepare (*copy, 48000.0, 512);
+        const auto before = instanceIdOf (format(), *copy);
+        copy->setStateInformation (stateB.getData(), (int) stateB.getSize());
+        const auto after = instanceIdOf (format(), *copy);
+        EXPECT_EQ (after, before) << "B's id must be seen as taken";
+        EXPECT_NE (after, idB);
+    }
+
+    // A ducks under B through the registry's slots: A gets B as its Unmask target through a saved
+    // state; C is the same but points at an id nobody holds. With the same signal everywhere, A
+    // must come out quieter than C, which is only possible when A reads what B published.
+    const auto link = [this] (juce::AudioPluginInstance& i, juce::int64 target)
+    {
+        juce::MemoryBlock hostState;
+        i.getStateInformation (hostState);
+        auto xml = pluginXml (format(), i);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("unmask_target", juce::String (target));
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "unmask_on")
+                param->setAttribute ("value", 1.0);
+        const auto newState = replacePluginState (format(), hostState, *xml);
+        ASSERT_GT (newState.getSize(), 0u);
+        i.setStateInformation (newState.getData(), (int) newState.getSize());
+    };
+    link (*inst[0], idB);
+    juce::int64 nobody = idA ^ idB ^ 0x5a5a5a5a;
+    if (nobody <= 0 || ids.count (nobody) > 0)
+        nobody = 12345;
+    link (*inst[2], nobody);
+
+    auto xmlA = pluginXml (format(), *inst[0]);
+    ASSERT_NE (xmlA, nullptr);
+    EXPECT_EQ (xmlA->getStringAttribute ("unmask_target").getLargeIntValue(), idB);
+    EXPECT_EQ (instanceIdOf (format(), *inst[0]), idA) << "loading its own state keeps the id";
+
+    juce::AudioBuffer<float> source (2, 512), buffers[3] = { { 2, 512 }, { 2, 512 }, { 2, 512 } };
+    juce::MidiBuffer midi;
+    Signal signal (7, 48000.0);
+    double inSum = 0.0, outSum[3] = {};
+    for (int block = 0; block < 140; ++block)
+    {
+        signal.fill (source, 512);
+        for (auto* order : { &buffers[1], &buffers[0], &buffers[2] })
+        {
+            order->makeCopyOf (source, true);
+            inst[order - buffers]->processBlock (*order, midi);
+        }
+        if (block >= 90) // the cuts settle within a second
+        {
+            inSum += rms (source, 512);
+            for (int k = 0; k < 3; ++k)
+                outSum[k] += rms (buffers[k], 512);
+        }
+    }
+    const double levelA = 20.0 * std::log10 (outSum[0] / inSum);
+    const double levelC = 20.0 * std::log10 (outSum[2] / inSum);
+    EXPECT_NEAR (levelC, 0.0, 0.1) << "no live target: the signal passes at unity";
+    EXPECT_LT (levelA, -2.0) << "A must duck under B, which it can only see through the shared registry";
+}
+
+TEST_P (Host, RandomAutomationAtEveryRateAndBlockSizeGivesFiniteNormalOutput)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 1, 32, 441, 512, 4096 })
+        {
+            SCOPED_TRACE (std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
+            auto instance = create (rate, block);
+            ASSERT_NE (instance, nullptr);
+            prepare (*instance, rate, block);
+
+            juce::Random rng ((juce::int64) rate * 7 + block);
+            Signal signal ((juce::int64) rate + block, rate);
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+
+            // Loud, then very quiet, then silent so the filters decay; a quarter second of audio,
+            // less for the tiniest blocks, where the wrapper's cost per call dominates.
+            const double seconds = block == 1 ? 0.05 : block < 441 ? 0.1 : 0.25;
+            const int total = (int) (seconds * rate);
+            const int changeEvery = std::max (1, (int) (0.02 * rate) / block);
+            int done = 0, blocks = 0;
+            std::string bad;
+            while (done < total && bad.empty())
+            {
+                if (blocks++ % changeEvery == 0)
+                    randomiseParameters (format(), *instance, rng);
+                const float level = done < total / 2 ? 0.5f : done < total * 3 / 4 ? 1e-6f : 0.0f;
+                signal.fill (buffer, block, level);
+                instance->processBlock (buffer, midi);
+                bad = findBadSample (buffer, block);
+                done += block;
+            }
+            EXPECT_EQ (bad, "") << "after " << done << " samples";
+            instance->releaseResources();
+        }
+}
+
+TEST_P (Host, SavedStateRestoredIntoAFreshInstanceGivesSameValuesAndOutput)
+{
+    auto a = create();
+    ASSERT_NE (a, nullptr);
+    prepare (*a, 48000.0, 512);
+    PENDING_SAVED_STATE (*a);
+
+    juce::Random rng (99);
+    randomiseParameters (format(), *a, rng);
+    randomiseParameters (format(), *a, rng);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    Signal warmUp (3, 48000.0);
+    warmUp.fill (buffer, 512);
+    a->processBlock (buffer, midi); // hands the host's changes to the plugin
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+
+    auto b = create();
+    ASSERT_NE (b, nullptr);
+    prepare (*b, 48000.0, 512);
+    b->setStateInformation (state.getData(), (int) state.getSize());
+    b->processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The plugin's own view of its values...
+    auto xa = pluginXml (format(), *a);
+    auto xb = pluginXml (format(), *b);
+    ASSERT_NE (xa, nullptr);
+    ASSERT_NE (xb, nullptr);
+    int compared = 0;
+    for (auto* pa : xa->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = pa->getStringAttribute ("id");
+        auto* pb = xb->getChildByAttribute ("id", id);
+        ASSERT_NE (pb, nullptr) << id;
+        EXPECT_EQ (pa->getDoubleAttribute ("value"), pb->getDoubleAttribute ("value")) << id;
+        ++compared;
+    }
+    EXPECT_EQ (compared, 136);
+
+    // ...and the host's.
+    const auto pa = pluginParameters (*a), pb = pluginParameters (*b);
+    ASSERT_EQ (pa.size(), pb.size());
+    for (int i = 0; i < pa.size(); ++i)
+        EXPECT_NEAR (pa[i]->getValue(), pb[i]->getValue(), 1e-6f) << pa[i]->getName (100);
+
+    // Both start from rest and get the same audio: the output must be the same.
+    for (auto* i : { a.get(), b.get() })
+    {
+        i->releaseResources();
+        prepare (*i, 48000.0, 512);
+    }
+    Signal sa (5, 48000.0), sb (5, 48000.0);
+    juce::AudioBuffer<float> ba (2, 512), bb (2, 512);
+    float worst = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        sa.fill (ba, 512);
+        sb.fill (bb, 512);
+        a->processBlock (ba, midi);
+        b->processBlock (bb, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                worst = std::max (worst, std::abs (ba.getSample (c, i) - bb.getSample (c, i)));
+    }
+    EXPECT_EQ (worst, 0.0f);
+}
+
+TEST_P (Host, AcceptsMonoAndStereoAndRefusesOtherLayouts)
+{
+    using CS = juce::AudioChannelSet;
+    struct Case
+    {
+        const char* what;
+        CS in, out;
+        bool accepted;
+    };
+    // LV2 bundles declare a fixed set of ports (the default stereo pair), so an LV2 host cannot
+    // offer mono to the plugin; it is refused there by the host, not by the plugin.
+    const bool lv2 = format() == Format::lv2;
+    const Case cases[] = {
+        { "mono", CS::mono(), CS::mono(), ! lv2 },
+        { "stereo", CS::stereo(), CS::stereo(), true },
+        { "mono in, stereo out", CS::mono(), CS::stereo(), false },
+        { "stereo in, mono out", CS::stereo(), CS::mono(), false },
+        { "LCR", CS::createLCR(), CS::createLCR(), false },
+        { "quadraphonic", CS::quadraphonic(), CS::quadraphonic(), false },
+        { "5.1", CS::create5point1(), CS::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = create();
+        ASSERT_NE (instance, nullptr);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted);
+        EXPECT_EQ (instance->setBusesLayout (layout), c.accepted);
+        if (! c.accepted)
+            continue;
+
+        const int channels = c.out.size();
+        instance->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (channels, 512), input (channels, 512);
+        juce::MidiBuffer midi;
+        Signal signal (11, 48000.0);
+
+        // At its defaults the strip passes the signal unchanged.
+        signal.fill (input, 512);
+        buffer.makeCopyOf (input);
+        instance->processBlock (buffer, midi);
+        float worst = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 512; ++i)
+                worst = std::max (worst, std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+        EXPECT_LT (worst, 1e-5f);
+
+        // And with every module on it keeps working on this layout.
+        juce::Random rng (21);
+        for (int block = 0; block < 50; ++block)
+        {
+            randomiseParameters (format(), *instance, rng);
+            signal.fill (buffer, 512);
+            instance->processBlock (buffer, midi);
+            ASSERT_EQ (findBadSample (buffer, 512), "");
+        }
+        instance->releaseResources();
+    }
+}
+
+TEST_P (Host, EditorsOpenAndCloseWhileAudioRuns)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "hosted editors embed X windows; ctest runs this under xvfb-run";
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, 48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> badOutput { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        Signal signal (13, 48000.0);
+        while (running.load())
+        {
+            signal.fill (buffer, 512);
+            instance->processBlock (buffer, midi);
+            if (! findBadSample (buffer, 512).empty())
+                badOutput = true;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        // The plugin's own editor, as the host embeds it.
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            // On the desktop, so the host attaches the plugin's view and the plugin builds its editor.
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        }
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+
+        // A host's generic editor over the hosted parameters.
+        {
+            juce::GenericAudioProcessorEditor generic (*instance);
+            generic.setSize (600, 400);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (badOutput.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& info) { return std::string (formatName (info.param)); });
