@@ -107,8 +107,7 @@ TEST (Transient, SustainAmountShapesTheTail)
         runLevel (ts, 0.5f, 2000.0, 0.0f, amount); // long enough for every follower to settle
         EXPECT_NEAR (ts.gainDb, 0.0, 1e-3);
 
-        // The tail: a quiet tone whose level keeps the followers decaying; the gain reading comes from the
-        // shaper's own state since the input is essentially gone.
+        // The tail is silence here, so the gain is read from the shaper's state rather than from the output.
         std::vector<float> tail (at (120.0), 0.0f);
         std::vector<double> gain;
         for (auto& v : tail)
