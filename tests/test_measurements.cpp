@@ -434,3 +434,33 @@ TEST (MixAnalysis, TrackListeningLeavesItUntouched)
     EXPECT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.76f) << "the track measurement did run";
     EXPECT_EQ (mixValues (*p), frozen);
 }
+
+TEST (MixAnalysis, MonoBusReadsOneChannel)
+{
+    // A mono bus measures its single channel: 3 LU below the same sine on both channels of a
+    // stereo bus, with the same peak and RMS level.
+    const double rate = 48000.0;
+    const int block = tenMs (rate);
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto p = makeProcessor (rate);
+        {
+            const MixListening listening;
+            feed (*p, sine (997.0, std::pow (10.0, -18.0 / 20.0), rate), 2 * (juce::int64) rate + block, block, channels);
+        }
+        const auto v = mixValues (*p);
+        EXPECT_NEAR (v[0], channels == 1 ? -18.0 - 3.0103 : -18.0, 0.1);
+        EXPECT_FLOAT_EQ (v[1], 1.7f);
+        EXPECT_NEAR (v[2], -18.0, 0.01);
+        EXPECT_NEAR (v[3], -18.0 + 10.0 * std::log10 (0.5), 0.01);
+        EXPECT_NEAR (v[4 + 17], -18.0 + 10.0 * std::log10 (0.5), 0.1);
+
+        const auto a = snapshotOf (*p); // the joint listening fed the track measurement too
+        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
+        // 10 ms of 997 Hz is not a whole number of periods: block levels straddle -18.0 dB,
+        // the edge between bins 183 and 184.
+        EXPECT_EQ (histTotal (a), 201);
+        EXPECT_EQ (a.hist[183] + a.hist[184], 201);
+    }
+}

@@ -86,24 +86,29 @@ void LoudnessMeter::process (const float* left, const float* right, int numSampl
         const int end = i + std::min (numSamples - i, hopLength - hopPos);
         double sum = 0.0;
 
+        if (right != nullptr)
+        {
+            // Both channels in one loop: their filter chains are independent, so they overlap.
+            double* s = biquadState[0];
+            double* t = biquadState[1];
+            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+            double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+            for (int n = i; n < end; ++n)
+            {
+                const double yl = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
+                const double yr = biquad (rlb, biquad (pre, (double) right[n], t0, t1), t2, t3);
+                sum += yl * yl + yr * yr;
+            }
+            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
+            t[0] = t0; t[1] = t1; t[2] = t2; t[3] = t3;
+        }
+        else
         {
             double* s = biquadState[0];
             double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
             for (int n = i; n < end; ++n)
             {
                 const double y = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
-                sum += y * y;
-            }
-            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
-        }
-
-        if (right != nullptr)
-        {
-            double* s = biquadState[1];
-            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-            for (int n = i; n < end; ++n)
-            {
-                const double y = biquad (rlb, biquad (pre, (double) right[n], s0, s1), s2, s3);
                 sum += y * y;
             }
             s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;

@@ -49,36 +49,54 @@ void ThirdOctaveBank::clear() noexcept
     sampleCount = 0;
 }
 
+namespace
+{
+/** Runs G band-pass sections side by side over the slice: each section's recursion is a chain
+    of dependent operations, so running several at once keeps the pipeline busy. */
+template <int G>
+void accumulateGroup (const eq::Section* sec, double (*state)[2], double* energy,
+                      const float* left, const float* right, int numSamples) noexcept
+{
+    double a1[G], a2[G], a3[G], m1[G], s1[G], s2[G], e[G];
+    for (int j = 0; j < G; ++j)
+    {
+        a1[j] = sec[j].a1; a2[j] = sec[j].a2; a3[j] = sec[j].a3; m1[j] = sec[j].m1;
+        s1[j] = state[j][0]; s2[j] = state[j][1]; e[j] = 0.0;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const double x = right != nullptr ? ((double) left[n] + (double) right[n]) * 0.5 : (double) left[n];
+        for (int j = 0; j < G; ++j)
+        {
+            // The band-pass output of eq::Section::process with the mix (0, m1, 0).
+            const double d = x - s2[j];
+            const double bp = a1[j] * s1[j] + a2[j] * d;
+            const double lp = s2[j] + a2[j] * s1[j] + a3[j] * d;
+            s1[j] = 2.0 * bp - s1[j];
+            s2[j] = 2.0 * lp - s2[j];
+            const double y = m1[j] * bp;
+            e[j] += y * y;
+        }
+    }
+
+    for (int j = 0; j < G; ++j)
+    {
+        state[j][0] = s1[j];
+        state[j][1] = s2[j];
+        energy[j] += e[j];
+    }
+}
+} // namespace
+
 void ThirdOctaveBank::accumulate (const float* left, const float* right, int numSamples) noexcept
 {
-    // Band by band over the whole slice: each section's coefficients and states stay in registers.
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto& sec = sections[b];
-        double s1 = state[b][0], s2 = state[b][1];
-        double e = 0.0;
-
-        if (right != nullptr)
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const double y = sec.process (((double) left[n] + (double) right[n]) * 0.5, s1, s2);
-                e += y * y;
-            }
-        }
-        else
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const double y = sec.process ((double) left[n], s1, s2);
-                e += y * y;
-            }
-        }
-
-        state[b][0] = s1;
-        state[b][1] = s2;
-        energy[b] += e;
-    }
+    constexpr int group = 4;
+    int b = 0;
+    for (; b + group <= numBands; b += group)
+        accumulateGroup<group> (sections + b, state + b, energy + b, left, right, numSamples);
+    for (; b < numBands; ++b)
+        accumulateGroup<1> (sections + b, state + b, energy + b, left, right, numSamples);
 
     sampleCount += numSamples;
 }
