@@ -312,9 +312,25 @@ void EqBand::filterPlace (float* left, float* right, int n) noexcept
             }
             break;
         default:
-            one (left, bandState[0]);
-            if (right != nullptr)
-                one (right, bandState[1]);
+            if (right == nullptr)
+            {
+                one (left, bandState[0]);
+                break;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const double l = (double) left[i], r = (double) right[i];
+                double lo = l, ro = r;
+                c.processPair (lo, ro, bandState[0], bandState[1]);
+                if constexpr (Blend)
+                {
+                    const double w = weight (i);
+                    lo = l + w * (lo - l);
+                    ro = r + w * (ro - r);
+                }
+                left[i] = (float) lo;
+                right[i] = (float) ro;
+            }
             break;
     }
 }
