@@ -484,3 +484,81 @@ TEST (Registry, ForEachAndWithInstanceReachOnlyLiveInstances)
     reg().withInstance (nullptr, [&] (VelkProcessor&) { ++calls; });
     EXPECT_EQ (calls, 1);
 }
+
+TEST (Registry, ListeningPeriodStartsAndEnds)
+{
+    auto a = make();
+    {
+        const juce::ScopedLock sl (reg().lock);
+        mix::Registry::Row row;
+        row.processor = a.get();
+        reg().rows.push_back (row);
+        reg().notes.add ("alt");
+        reg().proposalApplied = true;
+    }
+
+    const int generation0 = reg().listenGeneration.load();
+    const int v0 = reg().version.load();
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    reg().startListening();
+    const double t1 = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_EQ (reg().listenGeneration.load(), generation0 + 1);
+    EXPECT_TRUE (reg().listening.load());
+    EXPECT_EQ (reg().version.load(), v0 + 1);
+    {
+        const juce::ScopedLock sl (reg().lock);
+        EXPECT_GE (reg().listenStartMs, t0);
+        EXPECT_LE (reg().listenStartMs, t1);
+        EXPECT_TRUE (reg().rows.empty());
+        EXPECT_TRUE (reg().notes.isEmpty());
+        EXPECT_FALSE (reg().proposalApplied);
+    }
+
+    const int v1 = reg().version.load();
+    reg().stopListening();
+    const double t2 = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (reg().listening.load());
+    EXPECT_GT (reg().version.load(), v1);
+    EXPECT_EQ (reg().listenGeneration.load(), generation0 + 1);
+    const double stop = reg().listenStopMs;
+    EXPECT_GE (stop, t1);
+    EXPECT_LE (stop, t2);
+
+    // Ending a period that is not running keeps the old stop time.
+    juce::Thread::sleep (2);
+    reg().stopListening();
+    EXPECT_EQ (reg().listenStopMs, stop);
+    EXPECT_FALSE (reg().listening.load());
+}
+
+TEST (Registry, ProposalRowsAreFoundPerInstance)
+{
+    auto a = make();
+    auto b = make();
+
+    mix::TrackResult out;
+    out.gainDb = 42.0f;
+    EXPECT_FALSE (reg().getProposalFor (b.get(), out)); // registered after the last proposal
+    EXPECT_EQ (out.gainDb, 42.0f);
+
+    {
+        const juce::ScopedLock sl (reg().lock);
+        for (float g : { -3.0f, -9.0f })
+        {
+            mix::Registry::Row row;
+            row.processor = a.get();
+            row.result.changed = true;
+            row.result.gainDb = g;
+            reg().rows.push_back (row);
+        }
+    }
+    EXPECT_TRUE (reg().getProposalFor (a.get(), out));
+    EXPECT_TRUE (out.changed);
+    EXPECT_EQ (out.gainDb, -3.0f); // the first row counts
+    EXPECT_FALSE (reg().getProposalFor (b.get(), out));
+
+    const VelkProcessor* gone = a.get();
+    a.reset();
+    EXPECT_FALSE (reg().getProposalFor (gone, out));
+}
