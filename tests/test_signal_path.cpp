@@ -361,3 +361,35 @@ TEST (SignalPath, EqualiserOffPassesUnchangedAndClearsTheBandMeters)
     for (int b = 0; b < 8; ++b)
         EXPECT_EQ (p->eqBandDynDb[b].load(), 0.0f) << b;
 }
+
+TEST (SignalPath, HugeFiniteInputStaysFiniteThroughEveryGain)
+{
+    // Finite host samples near the float limit, with every module on and every gain at its top,
+    // would overflow to infinity inside the chain unless the input is limited first.
+    auto p = makeProcessor();
+    for (const auto& [id, v] : std::initializer_list<std::pair<const char*, float>> {
+             { "in_gain", 24.0f }, { "out_gain", 24.0f }, { "gate_on", 1.0f }, { "comp_on", 1.0f },
+             { "comp_makeup", 24.0f }, { "comp_ratio", 1.0f }, { "trans_on", 1.0f }, { "trans_attack", 100.0f },
+             { "sat_on", 1.0f }, { "sat_drive", 30.0f }, { "unmask_on", 1.0f } })
+        p->setParam (id, v);
+    for (int b = 0; b < 2; ++b)
+    {
+        p->setParam (VelkProcessor::bandId (b, "used"), 1.0f);
+        p->setParam (VelkProcessor::bandId (b, "freq"), b == 0 ? 1000.0f : 8000.0f);
+        p->setParam (VelkProcessor::bandId (b, "gain"), 30.0f);
+        p->setParam (VelkProcessor::bandId (b, "range"), 30.0f);
+        p->setParam (VelkProcessor::bandId (b, "thresh"), -80.0f);
+    }
+
+    auto buffer = noise (2, 4096, 21, 1.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, buffer.getSample (c, i) >= 0.0f ? 3.0e38f : -3.0e38f);
+
+    processInBlocks (*p, buffer, [] { return 512; });
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << c << " " << i;
+    EXPECT_TRUE (std::isfinite (p->outShortTerm.load()));
+}
