@@ -569,12 +569,70 @@ TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
     {
         const auto s = track::suggest (makeBump (24.0f, c.first, c.last), 8, c.intensity);
         SCOPED_TRACE (juce::String (c.first) + " " + juce::String (c.intensity));
-        ASSERT_FALSE (bells (s).empty());
+        const auto b = bells (s);
+        ASSERT_FALSE (b.empty());
         const float f = band (s, 1, "freq");
         EXPECT_FLOAT_EQ (band (s, 1, "gain"), c.expected);
         EXPECT_GE (f, centre (c.first - 1));
         EXPECT_LE (f, centre (c.last + 1));
+
+        // What the limited cut leaves of the bump gets no second bell on or beside the first.
+        for (size_t k = 1; k < b.size(); ++k)
+        {
+            const double fk = (double) band (s, b[k], "freq");
+            EXPECT_TRUE (fk < centre (c.first - 2) || fk > centre (c.last + 2)) << fk;
+        }
     }
+}
+
+TEST (TrackRulesEq, TwoBumpsAreCutLargestFirst)
+{
+    // The drum sum's target, flat enough between 1 and 4 kHz; a smooth base 20 dB under it.
+    const float targets[] = { -4, 2, 1, -1, -3, -4, -4, -4, -5, -9 };
+    auto targetAt = [&] (double f) {
+        if (f <= 31.5) return (double) targets[0];
+        if (f >= 16000.0) return (double) targets[9];
+        int n = 0;
+        while (f >= track::kOctaves[n + 1])
+            ++n;
+        const double a = track::kOctaves[n], b = track::kOctaves[n + 1];
+        return (double) targets[n] + (double) (targets[n + 1] - targets[n]) * std::log (f / a) / std::log (b / a);
+    };
+
+    auto a = makeAnalysis();
+    for (int i = 0; i < 31; ++i)
+    {
+        a.bandDb[i] = (float) targetAt (centre (i)) - 20.0f;
+        if (i >= 21 && i <= 23)
+            a.bandDb[i] += 24.0f; // the larger bump, 2.5 to 4 kHz
+        if (i >= 10 && i <= 12)
+            a.bandDb[i] += 18.0f; // the smaller one, 200 to 315 Hz
+    }
+    fill (a, { { 200, 100 } });
+
+    // Both bumps raise the aligned target, so boosts may join in where the track is strong; the
+    // cuts still come largest first, each inside its own bump.
+    const auto s = track::suggest (a, 8, 1);
+    std::vector<int> cuts;
+    for (const int b : bells (s))
+        if (band (s, b, "gain") < 0.0f)
+            cuts.push_back (b);
+    ASSERT_EQ (cuts.size(), 2u);
+    EXPECT_EQ (cuts[0], 1);
+
+    EXPECT_GE (band (s, cuts[0], "freq"), centre (20));
+    EXPECT_LE (band (s, cuts[0], "freq"), centre (24));
+    EXPECT_GE (band (s, cuts[1], "freq"), centre (9));
+    EXPECT_LE (band (s, cuts[1], "freq"), centre (13));
+
+    // The line names the bells in band order, after the low cut.
+    const auto parts = juce::StringArray::fromTokens (line (s, "Equalizer").text, juce::String::fromUTF8 ("\xc2\xb7"), {});
+    const auto b = bells (s);
+    ASSERT_EQ (parts.size(), (int) b.size() + 1);
+    EXPECT_TRUE (parts[0].startsWith ("Low Cut"));
+    for (size_t k = 0; k < b.size(); ++k)
+        EXPECT_TRUE (parts[(int) k + 1].trim().startsWith (track::dbText (band (s, b[k], "gain")) + " bei "))
+            << parts[(int) k + 1];
 }
 
 TEST (TrackRulesEq, DeEsserFromSibilanceAgainstTheMidRange)
