@@ -1,0 +1,171 @@
+#include "engine/VelkProcessor.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+// Real instances in one process, fed through processBlock, with the roles taken from the host's
+// track names. Loudness reference (ITU-R BS.1770): a 1 kHz sine of peak A on both channels of a
+// stereo pair reads 20 log10 (A) LUFS, since the K-weighting gain at 1 kHz makes up the -0.691 dB
+// constant. All three tracks play 1 kHz, so their loudness differences are exactly the amplitude ratios.
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+struct Channel
+{
+    const char* hostName;
+    int expectedRole;
+    float amplitude;
+    std::unique_ptr<VelkProcessor> proc;
+    double phase = 0.0;
+};
+
+void play (std::vector<Channel*>& channels, double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    const double step = juce::MathConstants<double>::twoPi * 1000.0 / kRate;
+    const int blocks = (int) std::ceil (seconds * kRate / kBlock);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto* c : channels)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const auto s = (float) ((double) c->amplitude * std::sin (c->phase));
+                c->phase += step;
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            c->proc->processBlock (buffer, midi);
+        }
+    }
+}
+
+float raw (VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+std::map<juce::String, float> snapshot (VelkProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
+    return values;
+}
+
+/** Keeps the shared genre and sum mode as they were for the tests that follow. */
+struct SharedChoices
+{
+    SharedChoices (int g, int s) : genre (mix::Registry::get().genre.exchange (g)), sum (mix::Registry::get().sumMode.exchange (s)) {}
+    ~SharedChoices()
+    {
+        mix::Registry::get().genre.store (genre);
+        mix::Registry::get().sumMode.store (sum);
+    }
+    int genre, sum;
+};
+} // namespace
+
+TEST (MixEndToEnd, HostNameGivesRole)
+{
+    GTEST_SKIP() << "needs role recognition from track names (roles branch), not merged into this branch yet";
+
+    VelkProcessor p;
+    ASSERT_EQ (raw (p, "role"), 0.0f); // "Automatisch"
+    p.updateTrackProperties ({ "  Kick 2 ", juce::Colour() });
+    EXPECT_EQ (p.getTrackName(), "Kick 2");
+    EXPECT_EQ (p.getEffectiveRole(), 1);
+    p.updateTrackProperties ({ "   ", juce::Colour() }); // a blank name keeps the old one, and its role
+    EXPECT_EQ (p.getEffectiveRole(), 1);
+    p.setParam ("role", 9.0f); // a chosen role wins over the name
+    EXPECT_EQ (p.getEffectiveRole(), 9);
+}
+
+TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
+{
+    GTEST_SKIP() << "needs the loudness meter and mix measurement (meter branch) and role recognition "
+                    "(roles branch), not merged into this branch yet";
+
+    auto& reg = mix::Registry::get();
+    const SharedChoices choices (0, 0); // Pop, the anchor keeps its level
+
+    Channel vox { " Lead Vox ", 16, 0.1f, std::make_unique<VelkProcessor>() };
+    Channel kick { "Kick 2", 1, 0.05f, std::make_unique<VelkProcessor>() };
+    Channel bass { "Bass DI", 9, 0.02f, std::make_unique<VelkProcessor>() };
+    std::vector<Channel*> channels { &vox, &kick, &bass };
+    for (auto* c : channels)
+    {
+        c->proc->prepareToPlay (kRate, kBlock);
+        c->proc->updateTrackProperties ({ c->hostName, juce::Colour() });
+        EXPECT_EQ (c->proc->getEffectiveRole(), c->expectedRole) << c->hostName;
+    }
+
+    play (channels, 0.5); // music before the listening period does not count
+    reg.startListening();
+    EXPECT_TRUE (reg.listening.load());
+    play (channels, 3.5);
+    reg.stopListening(); // computes the proposal
+    EXPECT_FALSE (reg.listening.load());
+
+    for (auto* c : channels)
+    {
+        SCOPED_TRACE (c->hostName);
+        EXPECT_NEAR (c->proc->mixAnalysis[0].load(), 20.0f * std::log10 (c->amplitude), 0.1f);
+        EXPECT_GT (c->proc->mixAnalysis[1].load(), 2.5f);
+    }
+
+    // Lead vocal anchors: kick aims 1 dB, bass 3 dB below it (Pop).
+    // kick: -1 + 20 log10 (0.1 / 0.05) = 5.02 -> 5.0; bass: -3 + 20 log10 (0.1 / 0.02) = 10.98 -> 11.0
+    mix::TrackResult v, k, b;
+    ASSERT_TRUE (reg.getProposalFor (vox.proc.get(), v));
+    ASSERT_TRUE (reg.getProposalFor (kick.proc.get(), k));
+    ASSERT_TRUE (reg.getProposalFor (bass.proc.get(), b));
+    EXPECT_NEAR (v.gainDb, 0.0f, 1.0e-4f);
+    EXPECT_FALSE (v.changed);
+    EXPECT_TRUE (v.note.endsWith (juce::String::fromUTF8 ("\u00b7 Anker")));
+    EXPECT_NEAR (k.gainDb, 5.0f, 1.0e-4f);
+    EXPECT_NEAR (b.gainDb, 11.0f, 1.0e-4f);
+    EXPECT_TRUE (k.changed && b.changed);
+    {
+        const juce::ScopedLock sl (reg.lock);
+        EXPECT_TRUE (reg.notes.contains ("Anker: Lead Vox (Lead-Gesang)"));
+    }
+
+    reg.applyLevels();
+    EXPECT_NEAR (raw (*kick.proc, "out_gain"), 5.0f, 1.0e-4f);
+    EXPECT_NEAR (raw (*bass.proc, "out_gain"), 11.0f, 1.0e-4f);
+
+    // The output level follows: the kick now plays 5 dB louder (allow the 30 ms gain ramp to settle).
+    const float before = kick.proc->outShortTerm.load();
+    play (channels, 3.2);
+    EXPECT_NEAR (kick.proc->outShortTerm.load() - before, 5.0f, 0.2f);
+
+    // One instance goes away between apply and undo; undo restores the others and skips it.
+    bass.proc.reset();
+    channels.pop_back();
+    reg.undoLast();
+    EXPECT_NEAR (raw (*kick.proc, "out_gain"), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (raw (*vox.proc, "out_gain"), 0.0f, 1.0e-4f);
+
+    // The channel strips from the same listening: the batch sets them, a second batch changes
+    // nothing and keeps the undo, and undo returns every parameter to where it was.
+    const auto voxBefore = snapshot (*vox.proc), kickBefore = snapshot (*kick.proc);
+    const int changed = reg.applyTrackSuggestionsToAll();
+    EXPECT_GE (changed, 1);
+    {
+        const juce::ScopedLock sl (reg.lock);
+        EXPECT_TRUE (reg.trackBatchApplied);
+        EXPECT_TRUE (reg.rows.empty());
+    }
+    EXPECT_EQ (reg.applyTrackSuggestionsToAll(), 0);
+    reg.undoLast();
+    const auto voxAfter = snapshot (*vox.proc), kickAfter = snapshot (*kick.proc);
+    for (const auto& [id, value] : voxBefore)
+        EXPECT_EQ (voxAfter.at (id), value) << id;
+    for (const auto& [id, value] : kickBefore)
+        EXPECT_EQ (kickAfter.at (id), value) << id;
+}
