@@ -24,16 +24,19 @@ struct Channel
     double phase = 0.0;
 };
 
-void play (std::vector<Channel*>& channels, double seconds)
+/** Plays every channel for a while; returns the output peak of each channel's last block. */
+std::vector<float> play (std::vector<Channel*>& channels, double seconds)
 {
+    std::vector<float> peaks (channels.size(), 0.0f);
     juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
     const double step = juce::MathConstants<double>::twoPi * 1000.0 / kRate;
     const int blocks = (int) std::ceil (seconds * kRate / kBlock);
     for (int b = 0; b < blocks; ++b)
     {
-        for (auto* c : channels)
+        for (size_t n = 0; n < channels.size(); ++n)
         {
+            auto* c = channels[n];
             for (int i = 0; i < kBlock; ++i)
             {
                 const auto s = (float) ((double) c->amplitude * std::sin (c->phase));
@@ -42,8 +45,10 @@ void play (std::vector<Channel*>& channels, double seconds)
                 buffer.setSample (1, i, s);
             }
             c->proc->processBlock (buffer, midi);
+            peaks[n] = buffer.getMagnitude (0, 0, kBlock);
         }
     }
+    return peaks;
 }
 
 float raw (VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
@@ -104,10 +109,10 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
         EXPECT_EQ (c->proc->getEffectiveRole(), c->expectedRole) << c->hostName;
     }
 
-    play (channels, 0.5); // music before the listening period does not count
+    play (channels, 0.25); // music before the listening period does not count
     reg.startListening();
     EXPECT_TRUE (reg.listening.load());
-    play (channels, 3.5);
+    const auto peaksBefore = play (channels, 3.0);
     reg.stopListening(); // computes the proposal
     EXPECT_FALSE (reg.listening.load());
 
@@ -115,7 +120,7 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     {
         SCOPED_TRACE (c->hostName);
         EXPECT_NEAR (c->proc->mixAnalysis[0].load(), 20.0f * std::log10 (c->amplitude), 0.1f);
-        EXPECT_GT (c->proc->mixAnalysis[1].load(), 2.5f);
+        EXPECT_NEAR (c->proc->mixAnalysis[1].load(), 3.0f, 0.45f);
     }
 
     // Lead vocal anchors: kick aims 1 dB, bass 3 dB below it (Pop).
@@ -139,10 +144,11 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     EXPECT_NEAR (raw (*kick.proc, "out_gain"), 5.0f, 1.0e-4f);
     EXPECT_NEAR (raw (*bass.proc, "out_gain"), 11.0f, 1.0e-4f);
 
-    // The output level follows: the kick now plays 5 dB louder (allow the 30 ms gain ramp to settle).
-    const float before = kick.proc->outShortTerm.load();
-    play (channels, 3.2);
-    EXPECT_NEAR (kick.proc->outShortTerm.load() - before, 5.0f, 0.2f);
+    // The output follows once the 30 ms gain ramp has settled: kick +5 dB, bass +11 dB, vocal as it was.
+    const auto peaksAfter = play (channels, 0.1);
+    const float expectedRise[] = { 0.0f, 5.0f, 11.0f };
+    for (size_t n = 0; n < channels.size(); ++n)
+        EXPECT_NEAR (20.0f * std::log10 (peaksAfter[n] / peaksBefore[n]), expectedRise[n], 0.05f) << channels[n]->hostName;
 
     // One instance goes away between apply and undo; undo restores the others and skips it.
     bass.proc.reset();
