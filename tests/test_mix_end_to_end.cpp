@@ -5,8 +5,7 @@
 #include <map>
 #include <memory>
 
-// Real instances in one process, fed through processBlock, with the roles taken from the host's
-// track names. Loudness reference (ITU-R BS.1770): a 1 kHz sine of peak A on both channels of a
+// Real instances in one process, fed through processBlock. Loudness reference (ITU-R BS.1770): a 1 kHz sine of peak A on both channels of a
 // stereo pair reads 20 log10 (A) LUFS, since the K-weighting gain at 1 kHz makes up the -0.691 dB
 // constant. All three tracks play 1 kHz, so their loudness differences are exactly the amplitude ratios.
 
@@ -92,9 +91,6 @@ TEST (MixEndToEnd, HostNameGivesRole)
 
 TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
 {
-    GTEST_SKIP() << "needs the loudness meter and mix measurement (meter branch) and role recognition "
-                    "(roles branch), not merged into this branch yet";
-
     auto& reg = mix::Registry::get();
     const SharedChoices choices (0, 0); // Pop, the anchor keeps its level
 
@@ -106,7 +102,7 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     {
         c->proc->prepareToPlay (kRate, kBlock);
         c->proc->updateTrackProperties ({ c->hostName, juce::Colour() });
-        EXPECT_EQ (c->proc->getEffectiveRole(), c->expectedRole) << c->hostName;
+        c->proc->setParam ("role", (float) c->expectedRole);
     }
 
     play (channels, 0.25); // music before the listening period does not count
@@ -120,11 +116,14 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     {
         SCOPED_TRACE (c->hostName);
         EXPECT_NEAR (c->proc->mixAnalysis[0].load(), 20.0f * std::log10 (c->amplitude), 0.1f);
-        EXPECT_NEAR (c->proc->mixAnalysis[1].load(), 3.0f, 0.45f);
+        // gated 400 ms blocks on a 100 ms hop, published every 0.25 s: between 2.4 and 2.7 s of 3 s
+        EXPECT_GE (c->proc->mixAnalysis[1].load(), 2.4f);
+        EXPECT_LE (c->proc->mixAnalysis[1].load(), 2.7f);
     }
 
     // Lead vocal anchors: kick aims 1 dB, bass 3 dB below it (Pop).
-    // kick: -1 + 20 log10 (0.1 / 0.05) = 5.02 -> 5.0; bass: -3 + 20 log10 (0.1 / 0.02) = 10.98 -> 11.0
+    // kick: -1 + 20 log10 (0.1 / 0.05) = 5.02; bass: -3 + 20 log10 (0.1 / 0.02) = 10.98. The meter's
+    // integrated loudness sits on its 0.1 LU gating bins, so each proposal may land one step either side.
     mix::TrackResult v, k, b;
     ASSERT_TRUE (reg.getProposalFor (vox.proc.get(), v));
     ASSERT_TRUE (reg.getProposalFor (kick.proc.get(), k));
@@ -132,8 +131,8 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     EXPECT_NEAR (v.gainDb, 0.0f, 1.0e-4f);
     EXPECT_FALSE (v.changed);
     EXPECT_TRUE (v.note.endsWith (juce::String::fromUTF8 ("\u00b7 Anker")));
-    EXPECT_NEAR (k.gainDb, 5.0f, 1.0e-4f);
-    EXPECT_NEAR (b.gainDb, 11.0f, 1.0e-4f);
+    EXPECT_NEAR (k.gainDb, 5.02f, 0.15f);
+    EXPECT_NEAR (b.gainDb, 10.98f, 0.15f);
     EXPECT_TRUE (k.changed && b.changed);
     {
         const juce::ScopedLock sl (reg.lock);
@@ -141,12 +140,13 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     }
 
     reg.applyLevels();
-    EXPECT_NEAR (raw (*kick.proc, "out_gain"), 5.0f, 1.0e-4f);
-    EXPECT_NEAR (raw (*bass.proc, "out_gain"), 11.0f, 1.0e-4f);
+    EXPECT_NEAR (raw (*kick.proc, "out_gain"), k.gainDb, 1.0e-4f);
+    EXPECT_NEAR (raw (*bass.proc, "out_gain"), b.gainDb, 1.0e-4f);
 
-    // The output follows once the 30 ms gain ramp has settled: kick +5 dB, bass +11 dB, vocal as it was.
+    // The output follows once the 30 ms gain ramp has settled: kick and bass by their new out_gain,
+    // the vocal as it was.
     const auto peaksAfter = play (channels, 0.1);
-    const float expectedRise[] = { 0.0f, 5.0f, 11.0f };
+    const float expectedRise[] = { 0.0f, k.gainDb, b.gainDb };
     for (size_t n = 0; n < channels.size(); ++n)
         EXPECT_NEAR (20.0f * std::log10 (peaksAfter[n] / peaksBefore[n]), expectedRise[n], 0.05f) << channels[n]->hostName;
 
@@ -156,9 +156,36 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     reg.undoLast();
     EXPECT_NEAR (raw (*kick.proc, "out_gain"), 0.0f, 1.0e-4f);
     EXPECT_NEAR (raw (*vox.proc, "out_gain"), 0.0f, 1.0e-4f);
+}
 
-    // The channel strips from the same listening: the batch sets them, a second batch changes
-    // nothing and keeps the undo, and undo returns every parameter to where it was.
+TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
+{
+    GTEST_SKIP() << "needs the track suggestion rules and role recognition (roles branch), not merged into "
+                    "this branch yet";
+
+    auto& reg = mix::Registry::get();
+    const SharedChoices choices (0, 0);
+
+    // Roles from the host's names (the role parameter stays on "Automatisch").
+    Channel vox { " Lead Vox ", 16, 0.1f, std::make_unique<VelkProcessor>() };
+    Channel kick { "Kick 2", 1, 0.05f, std::make_unique<VelkProcessor>() };
+    std::vector<Channel*> channels { &vox, &kick };
+    for (auto* c : channels)
+    {
+        c->proc->prepareToPlay (kRate, kBlock);
+        c->proc->updateTrackProperties ({ c->hostName, juce::Colour() });
+        EXPECT_EQ (c->proc->getEffectiveRole(), c->expectedRole) << c->hostName;
+    }
+
+    // A mix listening period also feeds every instance's track analysis.
+    reg.startListening();
+    play (channels, 3.5);
+    reg.stopListening();
+    reg.applyLevels();
+    const float kickLevel = raw (*kick.proc, "out_gain");
+
+    // The batch sets the strips, empties the proposal and becomes what undo takes back; a second
+    // batch from the same analysis changes nothing and keeps that undo.
     const auto voxBefore = snapshot (*vox.proc), kickBefore = snapshot (*kick.proc);
     const int changed = reg.applyTrackSuggestionsToAll();
     EXPECT_GE (changed, 1);
@@ -168,10 +195,20 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
         EXPECT_TRUE (reg.rows.empty());
     }
     EXPECT_EQ (reg.applyTrackSuggestionsToAll(), 0);
-    reg.undoLast();
+    {
+        const juce::ScopedLock sl (reg.lock);
+        EXPECT_TRUE (reg.trackBatchApplied);
+    }
+
+    reg.undoLast(); // the strips, not the levels
     const auto voxAfter = snapshot (*vox.proc), kickAfter = snapshot (*kick.proc);
     for (const auto& [id, value] : voxBefore)
         EXPECT_EQ (voxAfter.at (id), value) << id;
     for (const auto& [id, value] : kickBefore)
         EXPECT_EQ (kickAfter.at (id), value) << id;
+    EXPECT_EQ (raw (*kick.proc, "out_gain"), kickLevel);
+
+    // With the batch taken back, undo falls back to the levels.
+    reg.undoLast();
+    EXPECT_NEAR (raw (*kick.proc, "out_gain"), 0.0f, 1.0e-4f);
 }
