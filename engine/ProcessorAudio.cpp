@@ -143,6 +143,31 @@ void VelkProcessor::outputStage (float* left, float* right, int numSamples)
     panLSmooth.setTargetValue (q > 0.0f ? 1.0f - q : 1.0f);
     panRSmooth.setTargetValue (q < 0.0f ? 1.0f + q : 1.0f);
 
+    // At full width and centred pan the mid/side round trip is the identity, but not bit-exact
+    // in float: once those ramps have settled there, only the gain is applied.
+    const bool neutral = right == nullptr
+                      || (! widthSmooth.isSmoothing() && ! panLSmooth.isSmoothing() && ! panRSmooth.isSmoothing()
+                          && widthSmooth.getCurrentValue() == 1.0f && panLSmooth.getCurrentValue() == 1.0f
+                          && panRSmooth.getCurrentValue() == 1.0f);
+    if (neutral)
+    {
+        // Mono ignores pan and width, but their ramps still advance.
+        if (right == nullptr)
+        {
+            widthSmooth.skip (numSamples);
+            panLSmooth.skip (numSamples);
+            panRSmooth.skip (numSamples);
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = outGainSmooth.getNextValue();
+            left[i] *= g;
+            if (right != nullptr)
+                right[i] *= g;
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float g = outGainSmooth.getNextValue();
@@ -249,10 +274,13 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
     }
 
     // 7. Saturation (needs the oversampler that prepareToPlay builds).
-    if (on (pp.satOn) && saturator.isPrepared())
-        saturator.process (left, right, numSamples, value (pp.satDrive), value (pp.satMode), value (pp.satMix));
-    else
-        saturator.reset();
+    if (saturator.isPrepared())
+    {
+        if (on (pp.satOn))
+            saturator.process (left, right, numSamples, value (pp.satDrive), value (pp.satMode), value (pp.satMix));
+        else
+            saturator.reset();
+    }
 
     // 8. Unmask.
     runUnmaskStage (left, right, numSamples);
