@@ -76,8 +76,6 @@ struct SharedChoices
 
 TEST (MixEndToEnd, HostNameGivesRole)
 {
-    GTEST_SKIP() << "needs role recognition from track names (roles branch), not merged into this branch yet";
-
     VelkProcessor p;
     ASSERT_EQ (raw (p, "role"), 0.0f); // "Automatisch"
     p.updateTrackProperties ({ "  Kick 2 ", juce::Colour() });
@@ -160,9 +158,6 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
 
 TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
 {
-    GTEST_SKIP() << "needs the track suggestion rules and role recognition (roles branch), not merged into "
-                    "this branch yet";
-
     auto& reg = mix::Registry::get();
     const SharedChoices choices (0, 0);
 
