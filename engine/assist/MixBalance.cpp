@@ -190,13 +190,8 @@ BalanceResult Registry::computeProposal (int genre, int sumMode)
         in.outGain = p->parameters.getRawParameterValue ("out_gain")->load();
 
         Row row;
+        static_cast<TrackInput&> (row) = in;
         row.processor = p;
-        row.name = in.name;
-        row.role = in.role;
-        row.focus = in.focus;
-        row.include = in.include;
-        std::copy (std::begin (in.analysis), std::end (in.analysis), std::begin (row.analysis));
-        row.outGain = in.outGain;
 
         inputs.push_back (std::move (in));
         newRows.push_back (std::move (row));

@@ -55,15 +55,10 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
 class Registry
 {
 public:
-    struct Row
+    /** One instance's row of the last proposal: what the balance was given, and its result. */
+    struct Row : TrackInput
     {
         VelkProcessor* processor = nullptr;
-        juce::String name;
-        int role = 19;
-        bool focus = false;
-        bool include = true;
-        float analysis[35] {};
-        float outGain = 0.0f;
         TrackResult result;
     };
 
