@@ -14,6 +14,7 @@ constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" little-endian
 // once per nesting level, so such a text is refused before it is parsed.
 constexpr size_t kMaxTextBytes = 1 << 20;
 constexpr int kMaxDepth = 8;
+constexpr int kMaxAttributes = 32;
 
 bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -72,7 +73,8 @@ bool skipEntity (const char* s, size_t n, size_t& pos) noexcept
 /**
     A cheap, linear check that the text is plain XML of the form this plugin writes: an optional
     declaration, one root element, elements with quoted attributes, nothing but blanks between
-    tags, no comments, DTDs or entities beyond the standard ones, nesting at most kMaxDepth.
+    tags, no comments, DTDs or entities beyond the standard ones, no repeated attribute names,
+    nesting at most kMaxDepth.
     On such a text JUCE's parser follows exactly the structure checked here.
 */
 bool isPlainShallowXml (const char* s, size_t n) noexcept
@@ -142,6 +144,8 @@ bool isPlainShallowXml (const char* s, size_t n) noexcept
             return false;
 
         bool opens = false;
+        size_t attStarts[kMaxAttributes], attLens[kMaxAttributes];
+        int attributes = 0;
         for (;;)
         {
             const bool separated = skipBlanks();
@@ -160,8 +164,15 @@ bool isPlainShallowXml (const char* s, size_t n) noexcept
             }
 
             size_t attStart, attLen;
-            if (! separated || ! readName (attStart, attLen))
+            if (! separated || ! readName (attStart, attLen) || attributes == kMaxAttributes)
                 return false;
+            // A repeated name would give the tree two values under one key.
+            for (int a = 0; a < attributes; ++a)
+                if (attLens[a] == attLen && std::memcmp (s + attStarts[a], s + attStart, attLen) == 0)
+                    return false;
+            attStarts[attributes] = attStart;
+            attLens[attributes] = attLen;
+            ++attributes;
             skipBlanks();
             if (pos >= n || s[pos] != '=')
                 return false;

@@ -321,6 +321,8 @@ TEST (StateHostile, RefusedBlocksChangeNothing)
         bytes[bytes.find ("value=\"") + 7] = (char) 0xC3; // a lead byte without its continuation
         cases.push_back ({ "invalid UTF-8", wrapBytes (bytes.data(), bytes.size()) });
     }
+    cases.push_back ({ "an attribute named twice",
+                       wrap (validText.replace ("<PARAM id=\"in_gain\" value=", "<PARAM id=\"in_gain\" value=\"1\" value=")) });
     cases.push_back ({ "numeric entity out of range",
                        wrap (validText.replace ("mix_genre=\"4\"", "mix_genre=\"&#99999999999999;\"")) });
 
