@@ -100,6 +100,9 @@ public:
     void resolveUnmaskTargets();
     bool isRegistered (const VelkProcessor* p);
 
+    /** Draws ids from `draw` until one is positive and no registered instance other than `self` has it. */
+    juce::int64 drawUniqueId (const VelkProcessor& self, const std::function<juce::int64()>& draw);
+
     /** Starts a mix listening period: every instance restarts its measurements. */
     void startListening();
     /** Ends the listening period and computes the proposal for the present genre and sum mode. */
