@@ -211,6 +211,16 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
     load (source, block);
     EXPECT_EQ (source.instanceId.load(), sourceId);
     EXPECT_EQ (mix::Registry::get().version.load(), versionBeforeLoad + 2);
+
+    // A target picked before saving keeps the place it took on the root; the rest follow in order.
+    {
+        VelkProcessor picked;
+        picked.setUnmaskTarget (5);
+        const auto pickedText = textOf (save (picked));
+        EXPECT_TRUE (pickedText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZARNHOLT unmask_target=\"5\" mix_genre=\"3\" mix_sum=\"1\" instance_id=\""
+                                            + juce::String (picked.instanceId.load()) + "\">"))
+            << pickedText.substring (0, 200);
+    }
 }
 
 // Two blocks carrying the same saved id: the first instance to load gets the id, the second
