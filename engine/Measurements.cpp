@@ -1,12 +1,182 @@
 #include "engine/VelkProcessor.h"
 
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace
+{
+constexpr int kHistBins = 240;
+
+inline float peakDb (double peak) noexcept
+{
+    return peak > 0.0 ? (float) std::max (20.0 * std::log10 (peak), -120.0) : -120.0f;
+}
+
+inline float meanDb (double sumSquares, juce::int64 count) noexcept
+{
+    return count > 0 ? (float) (10.0 * std::log10 (std::max (sumSquares / (double) count, 1e-14))) : -120.0f;
+}
+
+/** Half-dB bin of a 10 ms block level from -110 dB; clamped as a double, since an infinite
+    level (an overflowing input stage) must not reach the integer conversion. */
+inline int levelBin (double levelDb) noexcept
+{
+    const double b = (levelDb + 110.0) * 2.0;
+    if (! (b > 0.0))
+        return 0;
+    return b < (double) (kHistBins - 1) ? (int) b : kHistBins - 1;
+}
+
+/** Peak and the mean of the two channels' squares (the left one's alone for mono). */
+inline void accumulateLevel (const float* left, const float* right, int numSamples,
+                             double& peak, double& sumSquares, juce::int64& count) noexcept
+{
+    double p = peak, sum = 0.0;
+    if (right != nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = (double) left[i], r = (double) right[i];
+            p = std::max (p, std::max (std::abs (l), std::abs (r)));
+            sum += (l * l + r * r) * 0.5;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = (double) left[i];
+            p = std::max (p, std::abs (l));
+            sum += l * l;
+        }
+    }
+    peak = p;
+    sumSquares += sum;
+    count += numSamples;
+}
+
+inline int publishInterval (double rate) noexcept { return std::max (1, (int) (0.25 * rate)); }
+} // namespace
+
 void VelkProcessor::prepareMeasurements()
 {
     trackBank.prepare (sampleRate);
     mixBank.prepare (sampleRate);
+    blockLength = std::max (1, (int) std::lround (0.01 * sampleRate));
+    blockPos = 0;
+    blockSum = 0.0;
+    activeBlocks = 0;
+    std::fill (std::begin (levelHist), std::end (levelHist), 0);
 }
 
-void VelkProcessor::restartTrackMeasurement() {}
-void VelkProcessor::restartMixMeasurement() {}
-void VelkProcessor::runTrackMeasurement (const float*, const float*, int) {}
-void VelkProcessor::runMixMeasurement (const float*, const float*, int) {}
+void VelkProcessor::restartTrackMeasurement()
+{
+    trackBank.clear();
+    std::fill (std::begin (levelHist), std::end (levelHist), 0);
+    blockSum = 0.0;
+    blockPos = 0;
+    activeBlocks = 0;
+    trackPeak = 0.0;
+    trackSumSquares = 0.0;
+    trackSumCount = 0;
+    trackCountdown = 0;
+
+    // The one place where the audio thread waits for the lock: a stale snapshot from the
+    // previous period must never be shown as the new one.
+    const juce::SpinLock::ScopedLockType sl (analysisLock);
+    std::fill (std::begin (analysis.bandDb), std::end (analysis.bandDb), 0.0f);
+    std::fill (std::begin (analysis.hist), std::end (analysis.hist), 0);
+    analysis.peakDb = -120.0f;
+    analysis.meanDb = -120.0f;
+    analysis.activeSeconds = 0.0f;
+    analysis.sampleRate = sampleRate;
+}
+
+void VelkProcessor::restartMixMeasurement()
+{
+    mixMeter.reset();
+    mixBank.clear();
+    mixPeak = 0.0;
+    mixSumSquares = 0.0;
+    mixSumCount = 0;
+    mixCountdown = 0;
+
+    mixAnalysis[0].exchange (-120.0f);
+    mixAnalysis[1].exchange (0.0f);
+    mixAnalysis[2].exchange (-120.0f);
+    mixAnalysis[3].exchange (-120.0f);
+}
+
+void VelkProcessor::runTrackMeasurement (const float* left, const float* right, int numSamples)
+{
+    trackBank.accumulate (left, right, numSamples);
+
+    // 10 ms blocks of the louder channel's power; +3 dB puts a full-scale sine at 0 dB.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double l = (double) left[i];
+        const double r = right != nullptr ? (double) right[i] : 0.0;
+        blockSum += std::max (l * l, r * r);
+
+        if (++blockPos >= blockLength)
+        {
+            const double v = 10.0 * std::log10 (std::max (blockSum / blockLength, 1e-14)) + 3.0;
+            if (v > -100.0)
+                ++levelHist[levelBin (v)];
+            if (v > -60.0)
+                ++activeBlocks;
+            blockSum = 0.0;
+            blockPos = 0;
+        }
+    }
+
+    accumulateLevel (left, right, numSamples, trackPeak, trackSumSquares, trackSumCount);
+
+    trackCountdown -= numSamples;
+    if (trackCountdown > 0)
+        return;
+    trackCountdown = publishInterval (sampleRate);
+
+    // Built outside the lock, so the lock is held only for the copy.
+    track::Analysis snapshot;
+    trackBank.getLevels (snapshot.bandDb);
+    std::copy (std::begin (levelHist), std::end (levelHist), std::begin (snapshot.hist));
+    snapshot.peakDb = peakDb (trackPeak);
+    snapshot.meanDb = meanDb (trackSumSquares, trackSumCount);
+    snapshot.activeSeconds = (float) ((double) activeBlocks * 0.01);
+    snapshot.sampleRate = sampleRate;
+
+    // Never wait here: the message thread may be copying; this snapshot is then dropped and the
+    // next one, a quarter second later, carries everything accumulated meanwhile.
+    if (analysisLock.tryEnter())
+    {
+        analysis = snapshot;
+        analysisLock.exit();
+    }
+}
+
+void VelkProcessor::runMixMeasurement (const float* left, const float* right, int numSamples)
+{
+    mixMeter.process (left, right, numSamples);
+    mixBank.accumulate (left, right, numSamples);
+    accumulateLevel (left, right, numSamples, mixPeak, mixSumSquares, mixSumCount);
+
+    mixCountdown -= numSamples;
+    if (mixCountdown > 0)
+        return;
+    mixCountdown = publishInterval (sampleRate);
+
+    if (mixMeter.gatedBlocks > 0)
+        mixMeter.updateIntegrated();
+
+    float bands[ch::ThirdOctaveBank::numBands];
+    mixBank.getLevels (bands);
+
+    mixAnalysis[0].exchange (mixMeter.integrated);
+    mixAnalysis[1].exchange ((float) (mixMeter.gatedBlocks * 0.1));
+    mixAnalysis[2].exchange (peakDb (mixPeak));
+    mixAnalysis[3].exchange (meanDb (mixSumSquares, mixSumCount));
+    for (int i = 0; i < ch::ThirdOctaveBank::numBands; ++i)
+        mixAnalysis[4 + i].exchange (bands[i]);
+}

@@ -1,5 +1,6 @@
 #include "engine/VelkProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -14,12 +15,17 @@ inline float peakToDb (float peak) noexcept
     return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -120.0f) : -120.0f;
 }
 
-/** Non-finite host samples would poison every filter state for good. */
-inline void replaceNonFinite (float* x, int n) noexcept
+/** Non-finite host samples would poison every filter state for good, and absurdly large finite
+    ones could overflow to infinity inside the chain's gains: silence the former and limit the latter
+    to +120 dBFS, far beyond any real signal. */
+inline void sanitiseInput (float* x, int n) noexcept
 {
+    constexpr float limit = 1.0e6f;
     for (int i = 0; i < n; ++i)
-        if (! std::isfinite (x[i]))
-            x[i] = 0.0f;
+    {
+        const float v = x[i];
+        x[i] = std::isfinite (v) ? std::clamp (v, -limit, limit) : 0.0f;
+    }
 }
 } // namespace
 
@@ -87,9 +93,9 @@ void VelkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    replaceNonFinite (left, numSamples);
+    sanitiseInput (left, numSamples);
     if (right != nullptr)
-        replaceNonFinite (right, numSamples);
+        sanitiseInput (right, numSamples);
 
     for (int start = 0; start < numSamples; start += kSliceLength)
     {
@@ -142,6 +148,31 @@ void VelkProcessor::outputStage (float* left, float* right, int numSamples)
     const float q = value (pp.pan) / 100.0f;
     panLSmooth.setTargetValue (q > 0.0f ? 1.0f - q : 1.0f);
     panRSmooth.setTargetValue (q < 0.0f ? 1.0f + q : 1.0f);
+
+    // At full width and centred pan the mid/side round trip is the identity, but not bit-exact
+    // in float: once those ramps have settled there, only the gain is applied.
+    const bool neutral = right == nullptr
+                      || (! widthSmooth.isSmoothing() && ! panLSmooth.isSmoothing() && ! panRSmooth.isSmoothing()
+                          && widthSmooth.getCurrentValue() == 1.0f && panLSmooth.getCurrentValue() == 1.0f
+                          && panRSmooth.getCurrentValue() == 1.0f);
+    if (neutral)
+    {
+        // Mono ignores pan and width, but their ramps still advance.
+        if (right == nullptr)
+        {
+            widthSmooth.skip (numSamples);
+            panLSmooth.skip (numSamples);
+            panRSmooth.skip (numSamples);
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = outGainSmooth.getNextValue();
+            left[i] *= g;
+            if (right != nullptr)
+                right[i] *= g;
+        }
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -249,10 +280,13 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
     }
 
     // 7. Saturation (needs the oversampler that prepareToPlay builds).
-    if (on (pp.satOn) && saturator.isPrepared())
-        saturator.process (left, right, numSamples, value (pp.satDrive), value (pp.satMode), value (pp.satMix));
-    else
-        saturator.reset();
+    if (saturator.isPrepared())
+    {
+        if (on (pp.satOn))
+            saturator.process (left, right, numSamples, value (pp.satDrive), value (pp.satMode), value (pp.satMix));
+        else
+            saturator.reset();
+    }
 
     // 8. Unmask.
     runUnmaskStage (left, right, numSamples);

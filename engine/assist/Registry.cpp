@@ -2,6 +2,7 @@
 #include "engine/VelkProcessor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace mix
 {
@@ -80,6 +81,26 @@ void Registry::resolveUnmaskTargets()
     }
 }
 
+juce::int64 Registry::drawUniqueId (const VelkProcessor& self, const std::function<juce::int64()>& draw)
+{
+    for (;;)
+    {
+        // Ids are saved with projects and compared as signed numbers: never negative, never 0 (0 means none).
+        const auto id = draw() & std::numeric_limits<juce::int64>::max();
+        if (id == 0)
+            continue;
+
+        bool taken = false;
+        {
+            const juce::ScopedLock sl (lock);
+            for (auto* q : instances)
+                taken = taken || (q != &self && q->instanceId.load() == id);
+        }
+        if (! taken)
+            return id;
+    }
+}
+
 void Registry::registerInstance (VelkProcessor& p)
 {
     // Instances are built on the message thread, so the counter needs no lock.
@@ -89,23 +110,7 @@ void Registry::registerInstance (VelkProcessor& p)
         p.trackName = "Kanal " + juce::String (number);
     }
 
-    for (;;)
-    {
-        const auto id = juce::Random::getSystemRandom().nextInt64() & std::numeric_limits<juce::int64>::max();
-        if (id == 0)
-            continue;
-
-        bool taken = false;
-        {
-            const juce::ScopedLock sl (lock);
-            for (auto* q : instances)
-                taken = taken || (q != &p && q->instanceId.load() == id);
-            if (! taken)
-                p.instanceId.store (id); // checked and stored under one lock: two loads cannot pick one id
-        }
-        if (! taken)
-            break;
-    }
+    p.instanceId.store (drawUniqueId (p, [] { return juce::Random::getSystemRandom().nextInt64(); }));
 
     int claimed = -1;
     {

@@ -55,15 +55,10 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
 class Registry
 {
 public:
-    struct Row
+    /** One instance's row of the last proposal: what the balance was given, and its result. */
+    struct Row : TrackInput
     {
         VelkProcessor* processor = nullptr;
-        juce::String name;
-        int role = 19;
-        bool focus = false;
-        bool include = true;
-        float analysis[35] {};
-        float outGain = 0.0f;
         TrackResult result;
     };
 
@@ -99,6 +94,9 @@ public:
     void setFocus (const VelkProcessor* p);
     void resolveUnmaskTargets();
     bool isRegistered (const VelkProcessor* p);
+
+    /** Draws ids from `draw` until one is positive and no registered instance other than `self` has it. */
+    juce::int64 drawUniqueId (const VelkProcessor& self, const std::function<juce::int64()>& draw);
 
     /** Starts a mix listening period: every instance restarts its measurements. */
     void startListening();

@@ -1,7 +1,239 @@
 #include "engine/assist/Roles.h"
 
+#include <cmath>
+#include <cwctype>
+#include <string>
+#include <vector>
+
 namespace mix
 {
-int roleFromName (const juce::String&) { return 0; }
-int roleFromAnalysis (const float*) { return 19; }
+namespace
+{
+using Word = std::u32string;
+
+/** Decodes UTF-8 into code points; every malformed or overlong sequence and every surrogate
+    becomes U+FFFD and costs one byte, so a damaged name still splits into sensible words. */
+Word decodeUtf8 (const char* text)
+{
+    Word out;
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+
+    while (*p != 0)
+    {
+        const unsigned char b = *p;
+
+        if (b < 0x80)
+        {
+            out.push_back (b);
+            ++p;
+            continue;
+        }
+
+        int extra = 0;
+        char32_t cp = 0, minimum = 0;
+
+        if ((b & 0xe0) == 0xc0)      { extra = 1; cp = b & 0x1f; minimum = 0x80; }
+        else if ((b & 0xf0) == 0xe0) { extra = 2; cp = b & 0x0f; minimum = 0x800; }
+        else if ((b & 0xf8) == 0xf0) { extra = 3; cp = b & 0x07; minimum = 0x10000; }
+        else                         { out.push_back (0xfffd); ++p; continue; }
+
+        bool ok = true;
+        for (int i = 1; i <= extra; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80) // also stops at the terminating zero
+            {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (p[i] & 0x3f);
+        }
+
+        if (! ok || cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+        {
+            out.push_back (0xfffd);
+            ++p;
+            continue;
+        }
+
+        out.push_back (cp);
+        p += extra + 1;
+    }
+
+    return out;
+}
+
+char32_t lowerCase (char32_t c)
+{
+    if (c < 128)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+
+    const auto lowered = std::towlower ((std::wint_t) c);
+    return lowered == WEOF ? c : (char32_t) lowered;
+}
+
+bool isWordChar (char32_t c)
+{
+    if (c < 128)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+
+    return std::iswalnum ((std::wint_t) c) != 0;
+}
+
+void endWord (Word& word, std::vector<Word>& words)
+{
+    if (word.empty())
+        return;
+
+    words.push_back (word);
+
+    auto end = word.size();
+    while (end > 0 && word[end - 1] >= U'0' && word[end - 1] <= U'9')
+        --end;
+
+    if (end > 0 && end < word.size())
+        words.push_back (word.substr (0, end));
+
+    word.clear();
+}
+
+std::vector<Word> splitWords (const juce::String& name)
+{
+    std::vector<Word> words;
+    Word word;
+
+    for (const char32_t raw : decodeUtf8 (name.toRawUTF8()))
+    {
+        const char32_t c = lowerCase (raw);
+
+        if (isWordChar (c))
+            word.push_back (c);
+        else
+            endWord (word, words);
+    }
+
+    endWord (word, words);
+    return words;
+}
+
+struct Rule
+{
+    int role;
+    std::vector<const char*> startsWith, contains, equals;
+    bool leadBesideSynth = false; // one word starts with "lead", another with "syn"
+};
+
+/** Tried in order; the first match decides. Backing vocals come before every drum rule, single
+    drums before the drum sum, which comes before bass; "lead" alone means the lead vocal only
+    after everything else has failed. */
+const std::vector<Rule>& rules()
+{
+    static const std::vector<Rule> table {
+        { 17, { "backing", "chor", "choir", "harm", "dbl", "double", "adlib", "bgv", "bvox" }, {},
+          { "bv", "bvs", "bg", "ooh", "aah" } },
+        { 1, {}, { "kick", "bassdrum" }, { "bd", "kik" } },
+        { 2, {}, { "snare" }, { "sn", "sd", "rim", "rimshot", "clap", "claps" } },
+        { 3, {}, { "hihat", "hat" }, { "hh" } },
+        { 4, { "tom", "floortom" }, {}, { "ft", "rt" } },
+        { 5, { "overhead", "cymbal", "crash", "ride", "becken" }, {}, { "oh", "ohs" } },
+        { 6, { "room", "raum", "amb" }, {}, {} },
+        { 7, { "perc", "shaker", "tamb", "conga", "bongo", "cowbell", "cajon", "triangel", "triangle" }, {}, {} },
+        { 8, { "drum", "schlagzeug", "loop", "beat", "break" }, {}, { "kit", "drums" } },
+        { 9, { "808" }, { "bass" }, { "sub", "bs" } },
+        { 16, { "vox", "vocal", "voc", "gesang", "stimme", "sing", "s\xc3\xa4nger", "saenger", "voice", "rap" }, {},
+          { "vo", "lv", "ld" } },
+        { 12, { "piano", "klavier", "keys", "key", "rhodes", "wurli", "fl\xc3\xbcgel", "fluegel", "clav", "hammond",
+                "cembalo", "epiano" },
+          { "orgel", "organ", "piano", "klavier" }, { "ep", "pno", "kb" } },
+        { 11, { "akustik", "acoustic", "agtr", "agit", "western", "nylon", "konzertgit" }, {}, { "ag", "ac" } },
+        { 10, { "git", "riff" }, { "gtr", "guit", "gitar" }, { "eg", "gt" } },
+        { 15, { "string", "streich", "violin", "viol", "geige", "cello", "brass", "horn", "trump", "tromp", "sax",
+                "trombone", "posaun", "bl\xc3\xa4ser", "blaeser", "flute", "fl\xc3\xb6te", "floete", "orch",
+                "kontrabass" },
+          {}, { "str", "strs" } },
+        { 14, { "leadsynth", "synthlead", "pluck" }, {}, {}, true },
+        { 13, { "pad", "synth", "atmo", "fl\xc3\xa4" "che", "flaeche", "drone", "arp" }, {}, {} },
+        { 18, { "sfx", "riser", "impact", "sweep", "noise", "whoosh", "uplifter", "downlifter", "effekt", "fx" }, {},
+          { "fx" } },
+        { 16, { "lead", "main", "haupt" }, {}, {} },
+    };
+    return table;
+}
+
+bool startsWith (const Word& w, const Word& k) { return w.size() >= k.size() && w.compare (0, k.size(), k) == 0; }
+bool containsWord (const Word& w, const Word& k) { return w.find (k) != Word::npos; }
+bool equalsWord (const Word& w, const Word& k) { return w == k; }
+
+bool anyWord (const std::vector<Word>& words, const std::vector<const char*>& keys,
+              bool (*match) (const Word&, const Word&))
+{
+    for (const char* key : keys)
+    {
+        const Word k = decodeUtf8 (key);
+        for (const auto& w : words)
+            if (match (w, k))
+                return true;
+    }
+    return false;
+}
+
+bool matches (const Rule& rule, const std::vector<Word>& words)
+{
+    if (anyWord (words, rule.startsWith, startsWith) || anyWord (words, rule.contains, containsWord)
+        || anyWord (words, rule.equals, equalsWord))
+        return true;
+
+    return rule.leadBesideSynth && anyWord (words, { "lead" }, startsWith) && anyWord (words, { "syn" }, startsWith);
+}
+} // namespace
+
+int roleFromName (const juce::String& name)
+{
+    const auto words = splitWords (name);
+
+    if (words.empty())
+        return 0;
+
+    for (const auto& rule : rules())
+        if (matches (rule, words))
+            return rule.role;
+
+    return 0;
+}
+
+int roleFromAnalysis (const float* v)
+{
+    constexpr int kOther = 19;
+
+    // A damaged or half-written measurement says nothing about the sound.
+    for (int i = 0; i < 35; ++i)
+        if (std::isnan (v[i]))
+            return kOther;
+
+    if (! (v[1] >= 1.0f && v[0] > -70.0f))
+        return kOther;
+
+    // Power-weighted mean on a logarithmic frequency axis.
+    double W = 0.0, weightedLog = 0.0;
+    for (int i = 0; i < 31; ++i)
+    {
+        const double w = std::pow (10.0, (double) v[4 + i] / 10.0);
+        const double f = 1000.0 * std::exp2 ((double) (i - 17) / 3.0);
+        W += w;
+        weightedLog += w * std::log2 (f);
+    }
+
+    if (! (W > 0.0) || ! std::isfinite (W) || ! std::isfinite (weightedLog))
+        return kOther;
+
+    const double centroid = std::exp2 (weightedLog / W);
+    const double crest = (double) v[2] - (double) v[3];
+
+    if (centroid < 180.0)
+        return crest > 16.0 ? 1 : 9;
+
+    if (centroid > 5000.0)
+        return crest > 14.0 ? 3 : 5;
+
+    return kOther;
+}
 } // namespace mix

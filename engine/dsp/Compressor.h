@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/EqDesign.h"
+
 namespace ch
 {
 /** Feed-forward, stereo-linked compressor with side-chain high-pass, soft knee and parallel mix. */
@@ -25,7 +27,22 @@ public:
 
     Meters process (float* left, float* right, int numSamples, const Params& p) noexcept;
 
+    /** Static gain reduction in dB (0 or below) for a detector level, threshold, ratio and full knee width. */
+    static float staticReductionDb (float levelDb, float thresh, float ratio, float knee) noexcept;
+
+    // Parameters as copied at the start of the last slice.
+    float thresh = -18.0f, ratio = 3.0f, attack = 10.0f, release = 120.0f, knee = 6.0f, makeup = 0.0f;
+    float mixAmount = 1.0f;
+    float sidechainHz = 20.0f;
+
     double sampleRate = 48000.0;
-    float gainDb = 0.0f;
+    double meanSquare = 0.0;
+    double detectorCoeff = 0.0; // the 5 ms mean-square detector
+    float gainDb = 0.0f;        // smoothed reduction, 0 or below
+    float attackCoeff = 0.0f;   // while the reduction deepens
+    float releaseCoeff = 0.0f;  // while it shrinks
+    bool scOn = false;
+    eq::Section scSection;
+    double scState[2][2] {};
 };
 } // namespace ch

@@ -4,10 +4,18 @@
 
 namespace ch
 {
-/** Runtime of one equaliser band: glide, dynamic offset, place and fades. */
+/** Runtime of one equaliser band: glide, dynamic offset, place and fades.
+
+    Settings are updated once per sub-block of 16 samples. The sub-block count is carried
+    across calls, so glides and fades run at the same speed however the host cuts its
+    blocks: a fade always spans 64 samples of audio. */
 class EqBand
 {
 public:
+    static constexpr int kSubBlock = 16;
+    static constexpr float kFadeStep = 0.25f;
+    static constexpr double kGlide = 0.3;
+
     /** Stores the rate and clears filter, detector and dynamic state. */
     void prepare (double sampleRate) noexcept;
 
@@ -27,5 +35,23 @@ public:
     float dynDb = 0.0f;
     float fade = 0.0f;
     bool initialised = false;
+
+    // The sub-block in progress: how far it got, and what was decided at its start.
+    int subPos = 0;
+    bool subActive = false;
+    float fadeFrom = 0.0f, fadeTo = 0.0f;
+    eq::Cascade cascade;
+    bool detecting = false;
+    eq::Section detector;
+    double attackCoef = 0.0, releaseCoef = 0.0;
+
+private:
+    void clearState() noexcept;
+    void beginSubBlock() noexcept;
+    void runDetector (const float* left, const float* right, int n) noexcept;
+    void filter (float* left, float* right, int n) noexcept;
+
+    template <bool Blend>
+    void filterPlace (float* left, float* right, int n) noexcept;
 };
 } // namespace ch

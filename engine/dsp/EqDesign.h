@@ -79,6 +79,16 @@ struct Cascade
         return x;
     }
 
+    /** Runs one sample of each of two channels; the two independent chains overlap in the CPU. */
+    inline void processPair (double& a, double& b, double (*statesA)[2], double (*statesB)[2]) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            a = sections[i].process (a, statesA[i][0], statesA[i][1]);
+            b = sections[i].process (b, statesB[i][0], statesB[i][1]);
+        }
+    }
+
     /** Magnitude response in dB at frequency f for a cascade designed at sampleRate. */
     double responseDb (double f, double sampleRate) const noexcept;
 };

@@ -1,8 +1,123 @@
 #include "engine/dsp/Gate.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ch
 {
-void Gate::prepare (double rate) noexcept { sampleRate = rate; reset(); }
-void Gate::reset() noexcept { gain = 1.0; }
-float Gate::process (float*, float*, int, const Params&) noexcept { return 0.0f; }
+namespace
+{
+inline double rampCoeff (float ms, double rate) noexcept
+{
+    // The comparison form also turns a NaN time into the shortest ramp.
+    const double t = ms > 0.01f ? (double) ms : 0.01;
+    return std::exp (-1.0 / (t * 0.001 * rate));
+}
+
+inline double dbToGain (double db) noexcept { return std::pow (10.0, 0.05 * db); }
+} // namespace
+
+void Gate::prepare (double rate) noexcept
+{
+    sampleRate = rate;
+    envRelease = std::exp (-1.0 / (0.015 * sampleRate));
+    env = 0.0;
+    gain = 1.0;
+    open = false;
+    holdLeft = 0;
+}
+
+void Gate::reset() noexcept
+{
+    env = 0.0;
+    gain = 1.0;
+    open = false;
+    holdLeft = 0;
+}
+
+float Gate::process (float* left, float* right, int numSamples, const Params& p) noexcept
+{
+    thresh = p.thresh;
+    range = p.range;
+    attack = p.attack;
+    hold = p.hold;
+    release = p.release;
+
+    attackCoeff = rampCoeff (attack, sampleRate);
+    releaseCoeff = rampCoeff (release, sampleRate);
+    const double holdLength = (double) hold * 0.001 * sampleRate;
+    holdSamples = holdLength > 0.0 ? (int) std::min (holdLength, 1.0e9) : 0;
+    openThreshold = dbToGain ((double) thresh);
+    closeThreshold = dbToGain ((double) thresh - 3.0);
+    floorGain = range > 0.0f ? dbToGain (-(double) range) : 1.0;
+
+    // A state that went non-finite would otherwise never leave it: every update below feeds on itself.
+    if (! std::isfinite (env))
+        env = 0.0;
+    if (! (gain >= 0.0 && gain <= 1.0))
+        gain = 1.0;
+
+    double lowest = gain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double l = std::abs ((double) left[i]);
+        const double r = right != nullptr ? std::abs ((double) right[i]) : 0.0;
+        const double x = l > r ? l : r;
+
+        // Instant attack; the negated test also replaces a NaN envelope.
+        if (! (x <= env))
+            env = x;
+        else
+            env = x + (env - x) * envRelease;
+
+        double wanted;
+        if (env >= openThreshold)
+        {
+            open = true;
+            holdLeft = holdSamples;
+            wanted = 1.0;
+        }
+        else if (open)
+        {
+            if (env < closeThreshold)
+            {
+                if (holdLeft > 0)
+                {
+                    --holdLeft;
+                    wanted = 1.0;
+                }
+                else
+                {
+                    open = false;
+                    wanted = floorGain;
+                }
+            }
+            else
+            {
+                wanted = 1.0; // between the thresholds: stays open, the hold does not run down
+            }
+        }
+        else
+        {
+            wanted = floorGain;
+        }
+
+        const double c = wanted <= gain ? releaseCoeff : attackCoeff;
+        gain = wanted + (gain - wanted) * c;
+
+        const float g = (float) gain;
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+
+        if (gain < lowest)
+            lowest = gain;
+    }
+
+    if (! (lowest > 0.0))
+        return -80.0f;
+    const float db = (float) (20.0 * std::log10 (lowest));
+    return db > -80.0f ? db : -80.0f;
+}
 } // namespace ch

@@ -19,7 +19,20 @@ public:
     /** Processes one slice in place and returns the meter value: the lowest gain in dB, floor -80. */
     float process (float* left, float* right, int numSamples, const Params& p) noexcept;
 
+    // Parameters as copied at the start of the last slice.
+    float thresh = -50.0f, range = 40.0f, attack = 0.5f, hold = 40.0f, release = 120.0f;
+
     double sampleRate = 48000.0;
-    double gain = 1.0;
+    double env = 0.0;            // detector envelope, linear amplitude
+    double gain = 1.0;           // current gain, 1 = open
+    double envRelease = 0.0;     // the detector's 15 ms release
+    double attackCoeff = 0.0;    // ramp while the gain rises
+    double releaseCoeff = 0.0;   // ramp while the gain falls or holds
+    double openThreshold = 1.0;  // linear level at which the gate opens
+    double closeThreshold = 1.0; // linear level below which it may close
+    double floorGain = 1.0;      // gain while closed
+    int holdSamples = 0;
+    int holdLeft = 0;
+    bool open = false;
 };
 } // namespace ch

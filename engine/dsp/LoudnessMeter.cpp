@@ -1,9 +1,182 @@
 #include "engine/dsp/LoudnessMeter.h"
 
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
 namespace ch
 {
-void LoudnessMeter::prepare (double sampleRate) noexcept { hopLength = (int) (0.1 * sampleRate + 0.5); reset(); }
-void LoudnessMeter::reset() noexcept { gatedBlocks = 0; momentary = shortTerm = integrated = -120.0f; }
-void LoudnessMeter::process (const float*, const float*, int) noexcept {}
-void LoudnessMeter::updateIntegrated() noexcept {}
+namespace
+{
+// Shelf and high-pass of the K-weighting, as analog prototypes; the bilinear transform with
+// prewarping at these frequencies gives the tabled 48 kHz coefficients at that rate.
+constexpr double kPiShelf = 5284.078578647628;   // pi * 1681.974450955533 Hz
+constexpr double kShelfQ = 0.7071752369554196;
+constexpr double kShelfVh = 1.5848647011308556;
+constexpr double kShelfVb = 1.2587209302325617;
+constexpr double kPiRlb = 119.8061151453059;     // pi * 38.13547087602444 Hz
+constexpr double kRlbQ = 0.5003270373238773;
+constexpr double kOffset = 0.691;
+
+inline double toLufs (double meanSquare) noexcept { return 10.0 * std::log10 (meanSquare) - kOffset; }
+
+/** Transposed direct form II; c = b0, b1, b2, a1, a2. */
+inline double biquad (const double* c, double x, double& s1, double& s2) noexcept
+{
+    const double y = c[0] * x + s1;
+    s1 = c[1] * x - c[3] * y + s2;
+    s2 = c[2] * x - c[4] * y;
+    return y;
+}
+} // namespace
+
+void LoudnessMeter::prepare (double sampleRate) noexcept
+{
+    {
+        const double K = std::tan (kPiShelf / sampleRate);
+        const double a0 = 1.0 + K / kShelfQ + K * K;
+        pre[0] = (kShelfVh + kShelfVb * K / kShelfQ + K * K) / a0;
+        pre[1] = 2.0 * (K * K - kShelfVh) / a0;
+        pre[2] = (kShelfVh - kShelfVb * K / kShelfQ + K * K) / a0;
+        pre[3] = 2.0 * (K * K - 1.0) / a0;
+        pre[4] = (1.0 - K / kShelfQ + K * K) / a0;
+    }
+    {
+        const double K = std::tan (kPiRlb / sampleRate);
+        const double a0 = 1.0 + K / kRlbQ + K * K;
+        rlb[0] = 1.0;
+        rlb[1] = -2.0;
+        rlb[2] = 1.0;
+        rlb[3] = 2.0 * (K * K - 1.0) / a0;
+        rlb[4] = (1.0 - K / kRlbQ + K * K) / a0;
+    }
+
+    hopLength = std::max (1, (int) std::lround (0.1 * sampleRate));
+    reset();
+}
+
+void LoudnessMeter::reset() noexcept
+{
+    for (auto& ch : biquadState)
+        std::fill (std::begin (ch), std::end (ch), 0.0);
+    hopPos = 0;
+    hopCount = 0;
+    gatedBlocks = 0;
+    hopSum = 0.0;
+    std::fill (std::begin (hops), std::end (hops), 0.0);
+    std::fill (std::begin (gateHist), std::end (gateHist), 0);
+    momentary = shortTerm = integrated = floorLufs;
+}
+
+int LoudnessMeter::gateBin (double lufs) noexcept
+{
+    // Clamp while still floating point: converting an infinite (or huge) value to int is
+    // undefined, and an overflowing output stage can hand the meter an infinite hop.
+    const double b = std::floor ((lufs + 70.0) * 10.0);
+    if (! (b > 0.0))
+        return 0;
+    return b < (double) (histBins - 1) ? (int) b : histBins - 1;
+}
+
+void LoudnessMeter::process (const float* left, const float* right, int numSamples) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int end = i + std::min (numSamples - i, hopLength - hopPos);
+        double sum = 0.0;
+
+        if (right != nullptr)
+        {
+            // Both channels in one loop: their filter chains are independent, so they overlap.
+            double* s = biquadState[0];
+            double* t = biquadState[1];
+            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+            double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+            for (int n = i; n < end; ++n)
+            {
+                const double yl = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
+                const double yr = biquad (rlb, biquad (pre, (double) right[n], t0, t1), t2, t3);
+                sum += yl * yl + yr * yr;
+            }
+            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
+            t[0] = t0; t[1] = t1; t[2] = t2; t[3] = t3;
+        }
+        else
+        {
+            double* s = biquadState[0];
+            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+            for (int n = i; n < end; ++n)
+            {
+                const double y = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
+                sum += y * y;
+            }
+            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
+        }
+
+        hopSum += sum;
+        hopPos += end - i;
+        i = end;
+
+        if (hopPos >= hopLength)
+            finishHop();
+    }
+}
+
+void LoudnessMeter::finishHop() noexcept
+{
+    const int h = hopCount;
+    hops[h % ringHops] = hopSum / hopLength;
+    hopCount = h + 1;
+    hopSum = 0.0;
+    hopPos = 0;
+
+    // The windows are always divided by their full length, so both read low while they fill.
+    double m = 0.0;
+    for (int j = 0, n = std::min (h + 1, 4); j < n; ++j)
+        m += hops[(h - j) % ringHops];
+    m *= 0.25;
+    momentary = m > 0.0 ? (float) toLufs (m) : floorLufs;
+
+    double st = 0.0;
+    for (int j = 0, n = std::min (h + 1, ringHops); j < n; ++j)
+        st += hops[(h - j) % ringHops];
+    st /= ringHops;
+    shortTerm = st > 0.0 ? (float) toLufs (st) : floorLufs;
+
+    if (h >= 3 && momentary > -70.0f)
+    {
+        ++gateHist[gateBin ((double) momentary)];
+        ++gatedBlocks;
+        if (gatedBlocks % 5 == 1)
+            updateIntegrated();
+    }
+}
+
+void LoudnessMeter::updateIntegrated() noexcept
+{
+    // Bin energies at the bin middles; a power of ten per occupied bin, at most 2 × 760.
+    auto pass = [this] (int first, double& sum, long long& count) {
+        sum = 0.0;
+        count = 0;
+        for (int b = first; b < histBins; ++b)
+        {
+            const int c = gateHist[b];
+            if (c <= 0)
+                continue;
+            const double level = (b + 0.5) * 0.1 - 70.0;
+            sum += c * std::pow (10.0, (level + kOffset) * 0.1);
+            count += c;
+        }
+    };
+
+    double sum = 0.0;
+    long long n = 0;
+    pass (0, sum, n);
+    const double mean = sum / (double) std::max (n, 1LL);
+    const int first = mean > 0.0 ? gateBin (toLufs (mean) - 10.0) : 0;
+
+    pass (first, sum, n);
+    integrated = (n > 0 && mean > 0.0) ? (float) toLufs (sum / (double) n) : floorLufs;
+}
 } // namespace ch

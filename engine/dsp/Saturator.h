@@ -23,8 +23,25 @@ public:
     /** Drive in dB, mode 0..3, mix in percent. */
     void process (float* left, float* right, int numSamples, float driveDb, float mode, float mixPct) noexcept;
 
+    /** The waveshaping curve of a mode (0..3) for the driven sample q. */
+    static double curve (int mode, double q) noexcept;
+
+    /** The oversampler's delay in samples at the base rate (fractional); 0 before prepare. */
+    float getLatencyInSamples() const noexcept;
+
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int channels = 2;
+    double sampleRate = 48000.0;
+    double dcCoeff = 0.0;  // DC blocker pole at the doubled rate
+    double rmsCoeff = 0.0; // 300 ms mean-square smoothing
+    double msIn = 1.0e-6;  // mean square of the stage's input
+    double msOut = 1.0e-6; // mean square of the compensated output
+    double dcIn[2] {};
+    double dcOut[2] {};
     float autoGain = 1.0f;
+
+private:
+    // Set by reset, cleared by process: a stage that is already at rest skips the oversampler's reset.
+    bool atRest = true;
 };
 } // namespace ch

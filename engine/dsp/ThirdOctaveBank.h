@@ -11,6 +11,9 @@ class ThirdOctaveBank
 public:
     static constexpr int numBands = 31;
 
+    /** Nominal centre of band i: 1 kHz at band 17, a third of an octave apart. */
+    static double centreHz (int band) noexcept;
+
     void prepare (double sampleRate) noexcept;
     void clear() noexcept;
 

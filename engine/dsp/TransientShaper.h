@@ -14,6 +14,12 @@ public:
     /** Amounts in percent (-100..100); returns the meter: the gain of largest magnitude in dB. */
     float process (float* left, float* right, int numSamples, float attackPct, float sustainPct) noexcept;
 
+    /** Follower and smoothing coefficients for 0.5, 25, 80, 40, 350 and 1 ms, in this order. */
+    double coeff[6] {};
+    double fastAttackEnv = 0.0;  // 0.5 ms attack, 80 ms release
+    double slowAttackEnv = 0.0;  // 25 ms attack, 80 ms release
+    double fastReleaseEnv = 0.0; // 0.5 ms attack, 40 ms release
+    double slowReleaseEnv = 0.0; // 0.5 ms attack, 350 ms release
     double gainDb = 0.0;
 };
 } // namespace ch

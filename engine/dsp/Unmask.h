@@ -10,6 +10,9 @@ class BandEnvelopes
 public:
     static constexpr int numBands = 16;
 
+    /** Nominal centre of band i: 62.5 Hz times 2^(i / 2). */
+    static double bandFreq (int band) noexcept;
+
     void prepare (double sampleRate) noexcept;
     void clear() noexcept;
     void process (const float* left, const float* right, int numSamples) noexcept;
@@ -17,7 +20,11 @@ public:
     /** Band level in dB (+3 dB, so a sine reads its peak level). */
     float levelDb (int band) const noexcept;
 
+    eq::Section sections[numBands];
+    double state[numBands][2] {};
     double env[numBands] {};
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
 };
 } // namespace ch
 
@@ -38,6 +45,8 @@ class Ducker
 {
 public:
     static constexpr int numBands = 16;
+    /** Wanted cuts and bells are renewed once per this many samples of audio. */
+    static constexpr int subBlock = 32;
 
     /** Designs the measurement and builds the interaction matrix (not real-time). */
     void prepare (double sampleRate) noexcept;
@@ -49,7 +58,28 @@ public:
     void process (float* left, float* right, int numSamples, const float* targetDb,
                   const Settings& settings, bool enabled) noexcept;
 
+    double sampleRate = 48000.0;
+    eq::Section sections[numBands];
+    double state[numBands][2] {};
+    double env[numBands] {};
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    float interaction[numBands][numBands] {};
     float wantDb[numBands] {};
     float ownDb[numBands] {};
+    double bellState[2][numBands][2] {};
+
+private:
+    void updateCuts (const float* targetDb, const Settings& settings, double attackSmooth,
+                     double releaseSmooth) noexcept;
+    void designBells() noexcept;
+
+    // The bells in force for the current sub-block; bellOn marks the bands that cut.
+    eq::Section bells[numBands];
+    bool bellOn[numBands] {};
+    bool anyBell = false;
+    // Samples of the current sub-block already processed: the cadence is carried across calls,
+    // so it does not depend on how the host cuts its blocks.
+    int subPos = 0;
 };
 } // namespace um

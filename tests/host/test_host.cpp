@@ -16,11 +16,6 @@
 
 using namespace hosttest;
 
-// Until the saved state lands on this branch: skip what needs it. Removed once it is merged.
-#define PENDING_SAVED_STATE(instance)                                                     \
-    if (auto x = pluginXml (format(), instance); x == nullptr || ! x->hasAttribute ("instance_id")) \
-        GTEST_SKIP() << "this build saves no instance id yet";
-
 namespace
 {
 /** Seeded test signal: noise and two sines per channel, with loud, quiet and silent stretches. */
@@ -306,7 +301,6 @@ TEST_P (Host, ThreeInstancesHaveDistinctIdsAndShareOneRegistry)
         i = create();
         ASSERT_NE (i, nullptr);
         prepare (*i, 48000.0, 512);
-        PENDING_SAVED_STATE (*i);
         const auto id = instanceIdOf (format(), *i);
         EXPECT_GT (id, 0);
         ids.insert (id);
@@ -426,7 +420,6 @@ TEST_P (Host, SavedStateRestoredIntoAFreshInstanceGivesSameValuesAndOutput)
     auto a = create();
     ASSERT_NE (a, nullptr);
     prepare (*a, 48000.0, 512);
-    PENDING_SAVED_STATE (*a);
 
     juce::Random rng (99);
     randomiseParameters (format(), *a, rng);

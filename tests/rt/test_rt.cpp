@@ -8,7 +8,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -147,8 +146,6 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         const auto counts = rt::counts();
         EXPECT_TRUE (counts.clean()) << counts.describe()
                                      << " (run with ZARNHOLT_RT_TRACE=1 for a stack trace of each)";
-        // Until the Unmask stage lands on this branch its link never goes live. Removed once merged.
-        if (! sawLiveTarget)
-            std::printf ("note: the Unmask target was never live (%s)\n", c.what);
+        EXPECT_TRUE (sawLiveTarget) << "the Unmask target must have been live during the run";
     }
 }

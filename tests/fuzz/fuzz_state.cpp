@@ -1,0 +1,76 @@
+// Coverage-guided fuzzing of the saved-state loader: whatever the bytes, loading must not crash,
+// must leave every parameter finite and inside its range, must keep the ids valid, and a state
+// saved afterwards must load back to the very same values.
+#include "engine/VelkProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* juceRuntime = nullptr;
+VelkProcessor* processor = nullptr;
+
+[[noreturn]] void fail (const char* what, const juce::String& detail)
+{
+    std::fprintf (stderr, "state fuzz: %s %s\n", what, detail.toRawUTF8());
+    std::abort();
+}
+
+std::vector<float> checkedValues (VelkProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* ap : p.getParameters())
+    {
+        auto* r = dynamic_cast<juce::RangedAudioParameter*> (ap);
+        if (r == nullptr)
+            fail ("parameter without range", {});
+        const float v = p.parameters.getRawParameterValue (r->paramID)->load();
+        const auto range = r->getNormalisableRange();
+        if (! std::isfinite (v) || v < range.start || v > range.end)
+            fail ("parameter out of range:", r->paramID + " = " + juce::String (v));
+        values.push_back (v);
+    }
+
+    auto& registry = mix::Registry::get();
+    if (p.instanceId.load() <= 0)
+        fail ("instance id not positive:", juce::String (p.instanceId.load()));
+    if (p.unmaskTargetId.load() < 0)
+        fail ("negative target id:", juce::String (p.unmaskTargetId.load()));
+    if (registry.genre.load() < 0 || registry.genre.load() > 4 || registry.sumMode.load() < 0
+        || registry.sumMode.load() > 3)
+        fail ("genre or sum mode out of range", {});
+    return values;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    processor = new VelkProcessor(); // lives for the whole run, like an instance in a host
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& p = *processor;
+    p.setStateInformation (data, (int) std::min (size, (size_t) INT_MAX));
+    const auto loaded = checkedValues (p);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto reloaded = checkedValues (p);
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (std::memcmp (&loaded[i], &reloaded[i], sizeof (float)) != 0)
+            fail ("a saved state did not load back to the same values:",
+                  p.getParameters()[(int) i]->getName (64) + " " + juce::String (loaded[i], 9) + " then "
+                      + juce::String (reloaded[i], 9));
+    return 0;
+}

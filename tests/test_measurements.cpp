@@ -1,0 +1,466 @@
+// The assistants' measurements, driven through the processor's audio callback, and the
+// third-octave bank they share. Band levels are checked against the analytic response of a
+// bilinear-transformed second-order band-pass; loudness against libebur128.
+#include "engine/VelkProcessor.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+double bandCentre (int i) { return 1000.0 * std::pow (2.0, (i - 17) / 3.0); }
+
+/** Mean-power level in dB of a sine of amplitude a at f through band i of a bank at rate fs:
+    the analog band-pass k·s / (s² + k·s + 1), k = 1 / 4.32, prewarped at the band's design
+    frequency, evaluated at the prewarped sine frequency. */
+double expectedBandDb (int i, double a, double f, double fs)
+{
+    const double design = std::max (std::min (bandCentre (i), 0.45 * fs), 5.0);
+    const double w = std::tan (kPi * f / fs) / std::tan (kPi * design / fs);
+    const double k = 1.0 / 4.32;
+    const double h2 = (k * w) * (k * w) / ((1.0 - w * w) * (1.0 - w * w) + (k * w) * (k * w));
+    return 10.0 * std::log10 (a * a * 0.5 * h2);
+}
+
+/** A processor with every level-changing module off, so the measurements see the input. */
+std::unique_ptr<VelkProcessor> makeProcessor (double rate, float outGainDb = 0.0f, float inGainDb = 0.0f)
+{
+    auto p = std::make_unique<VelkProcessor>();
+    for (const char* key : { "gate", "eq", "comp", "trans", "sat", "unmask" })
+        p->setParam (juce::String (key) + "_on", 0.0f);
+    p->setParam ("in_gain", inGainDb);
+    p->setParam ("out_gain", outGainDb);
+    p->prepareToPlay (rate, 512);
+    return p;
+}
+
+/** Fills a block; sample index n counts from the start of the signal. */
+using Signal = std::function<void (float* l, float* r, juce::int64 n0, int count)>;
+
+Signal sine (double freq, double amp, double rate)
+{
+    return [=] (float* l, float* r, juce::int64 n0, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = (float) (amp * std::sin (2.0 * kPi * freq * (double) (n0 + i) / rate));
+            l[i] = x;
+            if (r != nullptr)
+                r[i] = x;
+        }
+    };
+}
+
+Signal constant (float left, float right)
+{
+    return [=] (float* l, float* r, juce::int64, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] = left;
+            if (r != nullptr)
+                r[i] = right;
+        }
+    };
+}
+
+/** Feeds `total` samples in host blocks of `block`; `tap` sees every block as it went in. */
+void feed (VelkProcessor& p, const Signal& signal, juce::int64 total, int block, int channels = 2,
+           const std::function<void (const juce::AudioBuffer<float>&)>& tap = {})
+{
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    for (juce::int64 n = 0; n < total; n += block)
+    {
+        const int count = (int) std::min<juce::int64> (block, total - n);
+        buffer.setSize (channels, count, false, false, true);
+        signal (buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr, n, count);
+        if (tap)
+            tap (buffer);
+        p.processBlock (buffer, midi);
+    }
+}
+
+track::Analysis snapshotOf (VelkProcessor& p)
+{
+    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
+    return p.analysis;
+}
+
+int histTotal (const track::Analysis& a)
+{
+    int n = 0;
+    for (auto c : a.hist)
+        n += c;
+    return n;
+}
+
+std::vector<float> mixValues (const VelkProcessor& p)
+{
+    std::vector<float> v (MixAnalysis::size);
+    p.mixAnalysis.copyTo (v.data());
+    return v;
+}
+
+/** A mix listening period that ends however the test leaves. */
+struct MixListening
+{
+    MixListening() { mix::Registry::get().startListening(); }
+    ~MixListening() { mix::Registry::get().stopListening(); }
+};
+
+/** Samples of one 10 ms level block; the publications fall every 25 of them after the first. */
+int tenMs (double rate) { return (int) std::lround (0.01 * rate); }
+} // namespace
+
+//==============================================================================
+TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ch::ThirdOctaveBank bank;
+        bank.prepare (rate);
+        const double amp = 0.5;
+        std::vector<float> x ((size_t) rate);
+        for (size_t n = 0; n < x.size(); ++n)
+            x[n] = (float) (amp * std::sin (2.0 * kPi * 1000.0 * (double) n / rate));
+        bank.accumulate (x.data(), nullptr, (int) x.size());
+
+        float levels[31];
+        bank.getLevels (levels);
+
+        // 1 kHz is the centre of band 17: unity gain, so the sine's mean power.
+        EXPECT_NEAR (levels[17], 20.0 * std::log10 (amp) - 3.0103, 0.05);
+        for (int i = 11; i <= 23; ++i)
+            EXPECT_NEAR (levels[i], expectedBandDb (i, amp, 1000.0, rate), 0.25) << "band " << i;
+        EXPECT_LT (levels[16], levels[17] - 6.0f);
+        EXPECT_LT (levels[18], levels[17] - 6.0f);
+        for (int i = 0; i < 31; ++i)
+        {
+            if (bandCentre (i) >= 0.45 * rate)
+                EXPECT_EQ (levels[i], -140.0f) << "band " << i << " is at or above the limit";
+            else if (i != 17)
+                EXPECT_LT (levels[i], levels[17] - 6.0f) << "band " << i;
+        }
+    }
+}
+
+TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
+{
+    struct Case
+    {
+        double rate;
+        int firstAbsent; // bands from here on are not measured
+    };
+    // 0.45 · 44100 = 19845 Hz lies below the top band's 20159 Hz; at 32 kHz 14400 Hz cuts 16 kHz.
+    for (const Case c : { Case { 44100.0, 30 }, Case { 48000.0, 31 }, Case { 32000.0, 29 } })
+    {
+        SCOPED_TRACE (c.rate);
+        ch::ThirdOctaveBank bank;
+        bank.prepare (c.rate);
+        float levels[31];
+        bank.getLevels (levels);
+        for (float v : levels)
+            EXPECT_EQ (v, -140.0f) << "nothing summed yet";
+
+        // White-ish input so every measured band has energy.
+        std::vector<float> l (4096), r (4096);
+        juce::Random rng (7);
+        for (size_t n = 0; n < l.size(); ++n)
+        {
+            l[n] = rng.nextFloat() - 0.5f;
+            r[n] = rng.nextFloat() - 0.5f;
+        }
+        bank.accumulate (l.data(), r.data(), (int) l.size());
+        bank.getLevels (levels);
+        for (int i = 0; i < 31; ++i)
+        {
+            if (i >= c.firstAbsent)
+                EXPECT_EQ (levels[i], -140.0f) << "band " << i;
+            else
+                EXPECT_GT (levels[i], -80.0f) << "band " << i;
+        }
+
+        bank.clear();
+        bank.getLevels (levels);
+        EXPECT_EQ (levels[0], -140.0f) << "cleared";
+    }
+}
+
+//==============================================================================
+TEST (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
+{
+    // Until the publication after one second: 101 blocks of 10 ms.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto p = makeProcessor (rate);
+        p->startTrackListening();
+        const int block = tenMs (rate);
+        feed (*p, sine (1000.0, 1.0, rate), (juce::int64) rate + block, block);
+        p->stopTrackListening();
+
+        const auto a = snapshotOf (*p);
+        // Mean square of a sine is half its peak square; +3 dB lifts it to -0.01 dB, bin 219.
+        const int bin = (int) std::floor ((10.0 * std::log10 (0.5) + 3.0 + 110.0) * 2.0);
+        ASSERT_EQ (bin, 219);
+        EXPECT_EQ (a.hist[bin], 101);
+        EXPECT_EQ (histTotal (a), 101);
+        EXPECT_NEAR (a.peakDb, 0.0f, 1e-3);
+        EXPECT_NEAR (a.meanDb, 10.0 * std::log10 (0.5), 0.005);
+        EXPECT_FLOAT_EQ (a.activeSeconds, 1.01f);
+        EXPECT_EQ (a.sampleRate, rate);
+        EXPECT_NEAR (a.bandDb[17], 10.0 * std::log10 (0.5), 0.05);
+        EXPECT_LT (a.bandDb[16], a.bandDb[17] - 6.0f);
+    }
+}
+
+TEST (TrackMeasurement, ActiveSecondsAreExact)
+{
+    // 2 s of a steady -20 dB tone (plus the first block) at any rate whose hundredth is whole.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto p = makeProcessor (rate);
+        p->startTrackListening();
+        const int block = tenMs (rate);
+        feed (*p, sine (1000.0, 0.1, rate), 2 * (juce::int64) rate + block, block);
+        p->stopTrackListening();
+        const auto a = snapshotOf (*p);
+        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
+        EXPECT_EQ (histTotal (a), 201);
+    }
+}
+
+TEST (TrackMeasurement, ActivityAndHistogramThresholds)
+{
+    // One 10 ms block of steady levels; its level is the louder channel's power + 3 dB.
+    struct Case
+    {
+        double levelDb;
+        bool leftLouder;
+        int bin; // -1: not counted
+        bool active;
+    };
+    const Case cases[] = {
+        { -59.95, true, 100, true },  { -60.05, true, 99, false },  { -59.95, false, 100, true },
+        { -99.95, true, 20, false },  { -100.05, false, -1, false }, { -2.9, false, 214, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.levelDb) + (c.leftLouder ? " left" : " right"));
+        auto p = makeProcessor (48000.0);
+        p->startTrackListening();
+        const auto loud = (float) std::pow (10.0, (c.levelDb - 3.0) / 20.0);
+        const float quiet = loud * 0.5f; // 6 dB lower: a sum of both would land a bin higher
+        feed (*p, constant (c.leftLouder ? loud : quiet, c.leftLouder ? quiet : loud), 480, 480);
+        p->stopTrackListening();
+
+        const auto a = snapshotOf (*p);
+        EXPECT_EQ (histTotal (a), c.bin >= 0 ? 1 : 0);
+        if (c.bin >= 0)
+            EXPECT_EQ (a.hist[c.bin], 1);
+        EXPECT_FLOAT_EQ (a.activeSeconds, c.active ? 0.01f : 0.0f);
+    }
+}
+
+TEST (TrackMeasurement, InfiniteLevelLandsInTopBin)
+{
+    // +24 dB of input gain overflows a near-maximal float to infinity before the measurement.
+    auto p = makeProcessor (48000.0, 0.0f, 24.0f);
+    p->startTrackListening();
+    const float huge = std::numeric_limits<float>::max() * 0.5f;
+    feed (*p, constant (huge, huge), 480, 480);
+    p->stopTrackListening();
+    const auto a = snapshotOf (*p);
+    EXPECT_EQ (a.hist[239], 1);
+    EXPECT_EQ (histTotal (a), 1);
+    EXPECT_FLOAT_EQ (a.activeSeconds, 0.01f);
+}
+
+TEST (TrackMeasurement, NewPeriodEmptiesSnapshotWhileFlagStaysSet)
+{
+    auto p = makeProcessor (48000.0);
+    p->startTrackListening();
+    feed (*p, sine (1000.0, 1.0, 48000.0), 24000, 480);
+    ASSERT_GT (snapshotOf (*p).hist[219], 0);
+
+    p->startTrackListening(); // the overlay's button again, without a stop in between
+    ASSERT_TRUE (p->trackListening.load());
+    feed (*p, sine (1000.0, 0.1, 48000.0), 480, 480);
+    p->stopTrackListening();
+
+    const auto a = snapshotOf (*p);
+    EXPECT_EQ (a.hist[219], 0);
+    EXPECT_EQ (a.hist[179], 1) << "only the new period's single -20 dB block";
+    EXPECT_EQ (histTotal (a), 1);
+    EXPECT_FLOAT_EQ (a.activeSeconds, 0.01f);
+    EXPECT_NEAR (a.peakDb, -20.0f, 1e-3);
+    EXPECT_NEAR (a.meanDb, -20.0 + 10.0 * std::log10 (0.5), 0.01);
+    EXPECT_LT (a.bandDb[17], -15.0f);
+}
+
+TEST (TrackMeasurement, PublicationSkippedWhileLockIsHeld)
+{
+    auto p = makeProcessor (48000.0);
+    p->startTrackListening();
+    const auto tone = sine (1000.0, 0.5, 48000.0);
+    feed (*p, tone, 480, 480); // restart and the first publication: one block
+    ASSERT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.01f);
+
+    // Half a second with the message thread holding the lock: two publications fall due.
+    p->analysisLock.enter();
+    auto audio = std::async (std::launch::async, [&] { feed (*p, tone, 24000, 480); });
+    const bool finished = audio.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const float seenWhileHeld = p->analysis.activeSeconds;
+    p->analysisLock.exit();
+    audio.wait();
+    ASSERT_TRUE (finished) << "the audio thread waited for the lock";
+    EXPECT_FLOAT_EQ (seenWhileHeld, 0.01f) << "nothing may be written while the lock is held";
+
+    // The next publication carries all that was accumulated meanwhile.
+    feed (*p, tone, 12000, 480);
+    p->stopTrackListening();
+    EXPECT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.76f);
+}
+
+TEST (TrackMeasurement, IdleWhileNobodyListens)
+{
+    if (mix::Registry::get().listening.load())
+        GTEST_SKIP() << "a mix listening period is running in this process";
+    auto p = makeProcessor (48000.0);
+    const auto before = mixValues (*p);
+    feed (*p, sine (1000.0, 1.0, 48000.0), 24000, 480);
+    const auto a = snapshotOf (*p);
+    EXPECT_EQ (histTotal (a), 0);
+    EXPECT_EQ (a.activeSeconds, 0.0f);
+    EXPECT_EQ (a.peakDb, -120.0f);
+    EXPECT_EQ (mixValues (*p), before);
+}
+
+//==============================================================================
+TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
+{
+    const double rate = 48000.0;
+    const double amp = std::pow (10.0, -18.0 / 20.0);
+    const int block = tenMs (rate);
+    const juce::int64 total = 5 * (juce::int64) rate + block; // up to the publication after 5 s
+    const auto tone = sine (997.0, amp, rate);
+
+    // Independent references over exactly the samples fed.
+    auto* ref = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
+    double peak = 0.0, sumSquares = 0.0;
+    {
+        std::vector<float> l ((size_t) block), r ((size_t) block), inter ((size_t) block * 2);
+        for (juce::int64 n = 0; n < total; n += block)
+        {
+            tone (l.data(), r.data(), n, block);
+            for (int i = 0; i < block; ++i)
+            {
+                inter[(size_t) (2 * i)] = l[(size_t) i];
+                inter[(size_t) (2 * i + 1)] = r[(size_t) i];
+                peak = std::max (peak, (double) std::abs (l[(size_t) i]));
+                sumSquares += (double) l[(size_t) i] * (double) l[(size_t) i];
+            }
+            ebur128_add_frames_float (ref, inter.data(), (size_t) block);
+        }
+    }
+    double refLufs = 0.0;
+    ebur128_loudness_global (ref, &refLufs);
+    ebur128_destroy (&ref);
+
+    std::vector<float> first;
+    for (const float outGain : { 0.0f, -12.0f, 6.0f })
+    {
+        SCOPED_TRACE (outGain);
+        auto p = makeProcessor (rate, outGain);
+        {
+            const MixListening listening;
+            feed (*p, tone, total, block);
+        }
+        const auto v = mixValues (*p);
+
+        EXPECT_NEAR (v[0], refLufs, 0.1);
+        EXPECT_NEAR (v[0], -18.0, 0.1);
+        EXPECT_FLOAT_EQ (v[1], 4.7f) << "50 hops, the first three before the window is full";
+        EXPECT_NEAR (v[2], 20.0 * std::log10 (peak), 1e-4);
+        EXPECT_NEAR (v[3], 10.0 * std::log10 (sumSquares / (double) total), 0.005);
+        EXPECT_NEAR (v[3], -18.0 + 10.0 * std::log10 (0.5), 0.01);
+        for (int i = 11; i <= 23; ++i)
+            EXPECT_NEAR (v[(size_t) (4 + i)], expectedBandDb (i, amp, 997.0, rate), 0.25) << "band " << i;
+        for (int i = 0; i < 31; ++i)
+            if (i != 17)
+                EXPECT_LT (v[(size_t) (4 + i)], v[4 + 17] - 6.0f) << "band " << i;
+
+        // Measured before the output stage: not a single bit may depend on the output gain.
+        if (first.empty())
+            first = v;
+        else
+            EXPECT_EQ (v, first);
+    }
+}
+
+TEST (MixAnalysis, TrackListeningLeavesItUntouched)
+{
+    const double rate = 48000.0;
+    const int block = tenMs (rate);
+    auto p = makeProcessor (rate);
+    const auto tone = sine (997.0, 0.1, rate);
+
+    {
+        const MixListening listening;
+        feed (*p, tone, 2 * (juce::int64) rate, block);
+        // A track period starting inside the mix period must not restart the mix measurement.
+        p->startTrackListening();
+        feed (*p, tone, 2 * (juce::int64) rate + block, block);
+        EXPECT_FLOAT_EQ (p->mixAnalysis[1].load(), 3.7f) << "40 hops counted across both periods";
+    }
+    const auto frozen = mixValues (*p);
+
+    // After the mix period: a new track period on a different signal leaves every value standing.
+    p->startTrackListening();
+    feed (*p, constant (0.5f, -0.25f), (juce::int64) rate, block);
+    p->stopTrackListening();
+    EXPECT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.76f) << "the track measurement did run";
+    EXPECT_EQ (mixValues (*p), frozen);
+}
+
+TEST (MixAnalysis, MonoBusReadsOneChannel)
+{
+    // A mono bus measures its single channel: 3 LU below the same sine on both channels of a
+    // stereo bus, with the same peak and RMS level.
+    const double rate = 48000.0;
+    const int block = tenMs (rate);
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto p = makeProcessor (rate);
+        {
+            const MixListening listening;
+            feed (*p, sine (997.0, std::pow (10.0, -18.0 / 20.0), rate), 2 * (juce::int64) rate + block, block, channels);
+        }
+        const auto v = mixValues (*p);
+        EXPECT_NEAR (v[0], channels == 1 ? -18.0 - 3.0103 : -18.0, 0.1);
+        EXPECT_FLOAT_EQ (v[1], 1.7f);
+        EXPECT_NEAR (v[2], -18.0, 0.01);
+        EXPECT_NEAR (v[3], -18.0 + 10.0 * std::log10 (0.5), 0.01);
+        EXPECT_NEAR (v[4 + 17], -18.0 + 10.0 * std::log10 (0.5), 0.1);
+
+        const auto a = snapshotOf (*p); // the joint listening fed the track measurement too
+        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
+        // 10 ms of 997 Hz is not a whole number of periods: block levels straddle -18.0 dB,
+        // the edge between bins 183 and 184.
+        EXPECT_EQ (histTotal (a), 201);
+        EXPECT_EQ (a.hist[183] + a.hist[184], 201);
+    }
+}

@@ -1,0 +1,279 @@
+#include "engine/dsp/Saturator.h"
+#include "engine/VelkProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> sine (double freq, double amp, size_t length, double delay = 0.0)
+{
+    std::vector<float> x (length);
+    for (size_t n = 0; n < length; ++n)
+        x[n] = (float) (amp * std::sin (2.0 * kPi * freq * ((double) n - delay) / kRate));
+    return x;
+}
+
+/** Amplitude of one frequency in x[start, start + length), Hann-windowed. */
+double amplitudeAt (const std::vector<float>& x, size_t start, size_t length, double freq)
+{
+    std::complex<double> sum = 0.0;
+    double weights = 0.0;
+    for (size_t n = 0; n < length; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * kPi * (double) n / (double) length);
+        sum += w * (double) x[start + n] * std::polar (1.0, -2.0 * kPi * freq * (double) n / kRate);
+        weights += w;
+    }
+    return 2.0 * std::abs (sum) / weights;
+}
+
+double rms (const std::vector<float>& x, size_t start, size_t length)
+{
+    double s = 0.0;
+    for (size_t n = start; n < start + length; ++n)
+        s += (double) x[n] * (double) x[n];
+    return std::sqrt (s / (double) length);
+}
+
+/** Runs a stereo signal (same on both sides) through the stage in slices of 512. */
+std::vector<float> runStage (ch::Saturator& sat, const std::vector<float>& in, float driveDb, float mode, float mixPct)
+{
+    std::vector<float> l = in, r = in;
+    for (size_t start = 0; start < in.size(); start += 512)
+    {
+        const int n = (int) std::min<size_t> (512, in.size() - start);
+        sat.process (l.data() + start, r.data() + start, n, driveDb, mode, mixPct);
+    }
+    EXPECT_EQ (std::memcmp (l.data(), r.data(), l.size() * sizeof (float)), 0) << "both channels alike";
+    return l;
+}
+
+// Independent forms of the four curves, for the unoversampled comparison.
+double referenceCurve (int mode, double q)
+{
+    switch (mode)
+    {
+        case 0: return std::tanh (q + 0.25) - std::tanh (0.25);
+        case 1: return q / std::sqrt (q * q + 1.0);
+        case 2: return std::tanh (q);
+        default: return q / std::pow (1.0 + std::pow (std::abs (q), 6.0), 1.0 / 6.0);
+    }
+}
+} // namespace
+
+TEST (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
+{
+    ch::Saturator sat;
+    sat.prepare (kRate, 2);
+    const float latency = sat.getLatencyInSamples();
+    ASSERT_GT (latency, 0.5f);
+    ASSERT_LT (latency, 8.0f);
+
+    // Long enough for the automatic gain to have settled after the start.
+    const size_t length = 72000;
+    const auto out = runStage (sat, sine (1000.0, 0.5, length), 24.0f, 3.0f, 0.0f);
+    const auto delayed = sine (1000.0, 0.5, length, (double) latency);
+    const auto undelayed = sine (1000.0, 0.5, length);
+
+    double errDelayed = 0.0, errUndelayed = 0.0, power = 0.0;
+    for (size_t n = length - 12000; n < length; ++n)
+    {
+        errDelayed += std::pow (out[n] - delayed[n], 2.0);
+        errUndelayed += std::pow (out[n] - undelayed[n], 2.0);
+        power += std::pow (delayed[n], 2.0);
+    }
+    // What is left is the DC blocker's small phase lead at 1 kHz.
+    EXPECT_LT (10.0 * std::log10 (errDelayed / power), -35.0);
+    EXPECT_GT (10.0 * std::log10 (errUndelayed / power), -20.0);
+    EXPECT_NEAR (sat.autoGain, 1.0f, 0.01f);
+}
+
+TEST (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
+{
+    const size_t length = (size_t) (1.5 * kRate);
+    const auto in = sine (997.0, 0.1, length);
+    const double inRms = rms (in, length - 9600, 9600);
+
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        ch::Saturator sat;
+        sat.prepare (kRate, 2);
+        const auto out = runStage (sat, in, 30.0f, (float) mode, 100.0f);
+        const double levelDb = 20.0 * std::log10 (rms (out, length - 9600, 9600) / inRms);
+        EXPECT_NEAR (levelDb, 0.0, 0.5);
+        // The curve did bend it: the wet signal alone is quieter than the input, the automatic gain made it up.
+        EXPECT_GT (sat.autoGain, 1.2f);
+    }
+}
+
+TEST (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
+{
+    // 15 kHz at 48 kHz: the third harmonic (45 kHz) folds to 3 kHz without oversampling; at twice the rate
+    // it lies below the new Nyquist frequency and the down-sampling filter removes it. The second harmonic
+    // of the asymmetric curve folds to 18 kHz the same way.
+    const size_t length = 19200;
+    const double amp = 0.5, driveDb = 12.0;
+    const double drive = std::pow (10.0, driveDb / 20.0);
+    const auto in = sine (15000.0, amp, length);
+
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        ch::Saturator sat;
+        sat.prepare (kRate, 2);
+        const auto out = runStage (sat, in, (float) driveDb, (float) mode, 100.0f);
+
+        std::vector<float> naive (length);
+        for (size_t n = 0; n < length; ++n)
+            naive[n] = (float) referenceCurve (mode, drive * (double) in[n]);
+
+        const size_t start = length - 9600;
+        auto aliasDb = [&] (const std::vector<float>& x, double f)
+        { return 20.0 * std::log10 (amplitudeAt (x, start, 9600, f) / amplitudeAt (x, start, 9600, 15000.0)); };
+
+        const double naiveThird = aliasDb (naive, 3000.0), stageThird = aliasDb (out, 3000.0);
+        EXPECT_GT (naiveThird, -40.0) << "the curve is driven hard enough to alias";
+        EXPECT_LT (stageThird, naiveThird - 40.0);
+        if (mode == 0)
+        {
+            const double naiveSecond = aliasDb (naive, 18000.0), stageSecond = aliasDb (out, 18000.0);
+            EXPECT_LT (stageSecond, naiveSecond - 40.0);
+        }
+    }
+}
+
+TEST (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
+{
+    const size_t length = 48000;
+    const auto in = sine (500.0, 0.9, length);
+
+    struct Case
+    {
+        int mode;
+        bool evenHarmonic;
+    };
+    for (const Case c : { Case { 0, true }, Case { 2, false } })
+    {
+        SCOPED_TRACE ("mode " + std::to_string (c.mode));
+        ch::Saturator sat;
+        sat.prepare (kRate, 1);
+        std::vector<float> x = in;
+        for (size_t start = 0; start < length; start += 512)
+            sat.process (x.data() + start, nullptr, (int) std::min<size_t> (512, length - start), 12.0f, (float) c.mode, 100.0f);
+
+        double mean = 0.0;
+        for (size_t n = length - 9600; n < length; ++n)
+            mean += (double) x[n];
+        mean /= 9600.0;
+        EXPECT_LT (std::abs (mean), 1e-3);
+
+        const double secondDb = 20.0 * std::log10 (amplitudeAt (x, length - 9600, 9600, 1000.0) / amplitudeAt (x, length - 9600, 9600, 500.0));
+        if (c.evenHarmonic)
+            EXPECT_GT (secondDb, -40.0);
+        else
+            EXPECT_LT (secondDb, -80.0);
+    }
+}
+
+TEST (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
+{
+    ch::Saturator sat;
+    sat.prepare (kRate, 2);
+    auto x = sine (1000.0, 0.1, 4800);
+    runStage (sat, x, 30.0f, 2.0f, 100.0f);
+    EXPECT_GT (sat.autoGain, 1.0f);
+
+    sat.reset();
+    EXPECT_EQ (sat.autoGain, 1.0f);
+    EXPECT_EQ (sat.msIn, 1.0e-6);
+    EXPECT_EQ (sat.msOut, 1.0e-6);
+    EXPECT_EQ (sat.dcOut[0], 0.0);
+
+    // A fresh stage and a reset one give the same output.
+    ch::Saturator fresh;
+    fresh.prepare (kRate, 2);
+    EXPECT_EQ (runStage (sat, x, 18.0f, 1.0f, 70.0f), runStage (fresh, x, 18.0f, 1.0f, 70.0f));
+
+    // A non-finite sample reaching the stage directly poisons at most its own slice.
+    auto bad = x;
+    bad[100] = std::numeric_limits<float>::quiet_NaN();
+    bad[700] = std::numeric_limits<float>::infinity();
+    const auto out = runStage (sat, bad, 18.0f, 0.0f, 100.0f);
+    for (size_t n = 1024; n < out.size(); ++n)
+        ASSERT_TRUE (std::isfinite (out[n])) << n;
+    EXPECT_TRUE (std::isfinite (sat.autoGain));
+    EXPECT_TRUE (std::isfinite (sat.msIn) && std::isfinite (sat.msOut));
+}
+
+TEST (DynModules, SwitchedOffPassesUnchangedAndRestartsFromRest)
+{
+    struct Module
+    {
+        const char* onId;
+        std::vector<std::pair<const char*, float>> settings;
+        std::function<bool (VelkProcessor&)> atRest;
+    };
+    const Module modules[] = {
+        { "gate_on", { { "gate_thresh", -20.0f }, { "gate_range", 60.0f } },
+          [] (VelkProcessor& p) { return p.gate.gain == 1.0 && ! p.gate.open && p.gate.env == 0.0 && p.gateGrDb.load() == 0.0f; } },
+        { "comp_on", { { "comp_thresh", -40.0f }, { "comp_ratio", 8.0f }, { "comp_makeup", 6.0f } },
+          [] (VelkProcessor& p) { return p.comp.gainDb == 0.0f && p.comp.meanSquare == 0.0 && p.compGrDb.load() == 0.0f; } },
+        { "trans_on", { { "trans_attack", 100.0f }, { "trans_sustain", -60.0f } },
+          [] (VelkProcessor& p) { return p.transient.gainDb == 0.0 && p.transient.slowReleaseEnv == 0.0 && p.transGainDb.load() == 0.0f; } },
+        { "sat_on", { { "sat_drive", 30.0f }, { "sat_mode", 1.0f }, { "sat_mix", 100.0f } },
+          [] (VelkProcessor& p) { return p.saturator.autoGain == 1.0f && p.saturator.msOut == 1.0e-6; } },
+    };
+
+    // Bursts of a tone with silences, the same on both channels so the output stage is exact.
+    std::vector<float> in (9600);
+    for (size_t n = 0; n < in.size(); ++n)
+        in[n] = ((n / 1200) % 2 == 0) ? (float) (0.3 * std::sin (2.0 * kPi * 440.0 * (double) n / kRate)) : 0.0f;
+
+    auto run = [&] (VelkProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, (int) in.size());
+        buffer.copyFrom (0, 0, in.data(), (int) in.size());
+        buffer.copyFrom (1, 0, in.data(), (int) in.size());
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+    };
+
+    for (const auto& m : modules)
+    {
+        SCOPED_TRACE (m.onId);
+        auto setUp = [&] (VelkProcessor& p)
+        {
+            p.setParam ("eq_on", 0.0f);
+            for (const auto& [id, v] : m.settings)
+                p.setParam (id, v);
+            p.setParam (m.onId, 1.0f);
+            p.prepareToPlay (kRate, 512);
+        };
+
+        VelkProcessor p;
+        setUp (p);
+        EXPECT_NE (run (p), in) << "the module acts while on";
+        EXPECT_FALSE (m.atRest (p));
+
+        p.setParam (m.onId, 0.0f);
+        EXPECT_EQ (run (p), in) << "switched off: bit-exact and undelayed";
+        EXPECT_TRUE (m.atRest (p));
+
+        p.setParam (m.onId, 1.0f);
+        VelkProcessor fresh;
+        setUp (fresh);
+        EXPECT_EQ (run (p), run (fresh)) << "switched on again it starts from rest";
+    }
+}

@@ -1,0 +1,283 @@
+#include "engine/VelkProcessor.h"
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+/** Counts the host gestures of every parameter of one instance. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (VelkProcessor& p) : proc (p)
+    {
+        for (auto* param : proc.getParameters())
+            param->addListener (this);
+    }
+    ~GestureCounter() override
+    {
+        for (auto* param : proc.getParameters())
+            param->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        (starting ? begins : ends)[index]++;
+        open += starting ? 1 : -1;
+        EXPECT_GE (open, 0);
+        EXPECT_LE (open, 1); // one gesture at a time, each complete before the next
+    }
+    int totalBegins() const
+    {
+        int n = 0;
+        for (auto& [i, c] : begins)
+            n += c;
+        return n;
+    }
+    int totalEnds() const
+    {
+        int n = 0;
+        for (auto& [i, c] : ends)
+            n += c;
+        return n;
+    }
+    void clear() { begins.clear(), ends.clear(); }
+
+    VelkProcessor& proc;
+    std::map<int, int> begins, ends;
+    int open = 0;
+};
+
+std::map<juce::String, float> snapshot (VelkProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
+    return values;
+}
+
+float raw (VelkProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+track::Suggestion suggestion (std::vector<track::Setting> settings)
+{
+    track::Suggestion s;
+    s.settings = std::move (settings);
+    return s;
+}
+
+int version() { return mix::Registry::get().version.load(); }
+
+// Floats (linear and skewed ranges), a bool and choices; comp_thresh is set twice.
+track::Suggestion first()
+{
+    return suggestion ({ { "comp_on", 1.0f },
+                         { "comp_thresh", -30.0f },
+                         { "comp_ratio", 5.5f },
+                         { "comp_attack", 3.3f },
+                         { "sat_mode", 2.0f },
+                         { VelkProcessor::bandId (2, "gain"), -4.25f },
+                         { VelkProcessor::bandId (2, "freq"), 347.0f },
+                         { "comp_thresh", -27.5f } });
+}
+
+// Overlaps the first on comp_ratio and the band gain, adds others.
+track::Suggestion second()
+{
+    return suggestion ({ { "comp_ratio", 2.2f },
+                         { VelkProcessor::bandId (2, "gain"), 3.0f },
+                         { "gate_on", 1.0f },
+                         { "gate_thresh", -41.3f },
+                         { "trans_sustain", -20.0f } });
+}
+} // namespace
+
+TEST (MixServices, ApplyUndoRestoresExactlyWithOneGesturePerSetting)
+{
+    VelkProcessor p;
+    p.setParam ("comp_ratio", 3.7f); // a user setting on a skewed range, off the default
+    const auto original = snapshot (p);
+    GestureCounter gestures (p);
+
+    int v = version();
+    const auto s = first();
+    p.applyTrackSuggestion (s);
+    EXPECT_EQ (version(), v + 1);
+    EXPECT_EQ (gestures.totalBegins(), (int) s.settings.size());
+    EXPECT_EQ (gestures.totalEnds(), (int) s.settings.size());
+    EXPECT_EQ (raw (p, "comp_on"), 1.0f);
+    EXPECT_NEAR (raw (p, "comp_thresh"), -27.5f, 1.0e-4f); // the later setting of the same ID wins
+    EXPECT_NEAR (raw (p, "comp_ratio"), 5.5f, 1.0e-4f);
+    EXPECT_EQ (raw (p, "sat_mode"), 2.0f);
+    EXPECT_NEAR (raw (p, VelkProcessor::bandId (2, "gain")), -4.25f, 1.0e-4f);
+
+    gestures.clear();
+    v = version();
+    p.undoTrackSuggestion();
+    EXPECT_EQ (version(), v + 1);
+    EXPECT_EQ (gestures.totalBegins(), (int) s.settings.size());
+    EXPECT_EQ (gestures.totalEnds(), (int) s.settings.size());
+    EXPECT_TRUE (p.suggestionUndo.empty());
+
+    const auto after = snapshot (p);
+    for (const auto& [id, value] : original)
+        EXPECT_EQ (after.at (id), value) << id; // bit for bit, also on skewed ranges
+}
+
+TEST (MixServices, SecondSuggestionUndoesToTheFirst)
+{
+    VelkProcessor p;
+    p.applyTrackSuggestion (first());
+    const auto afterFirst = snapshot (p);
+
+    p.applyTrackSuggestion (second());
+    EXPECT_NEAR (raw (p, "comp_ratio"), 2.2f, 1.0e-4f);
+    EXPECT_EQ (raw (p, "gate_on"), 1.0f);
+
+    p.undoTrackSuggestion();
+    const auto after = snapshot (p);
+    for (const auto& [id, value] : afterFirst)
+        EXPECT_EQ (after.at (id), value) << id;
+
+    // One level of undo: a further undo changes nothing but still counts as a change.
+    const int v = version();
+    p.undoTrackSuggestion();
+    EXPECT_EQ (version(), v + 1);
+    const auto again = snapshot (p);
+    for (const auto& [id, value] : afterFirst)
+        EXPECT_EQ (again.at (id), value) << id;
+}
+
+TEST (MixServices, ApplyThatChangesNothingKeepsTheUndo)
+{
+    // Cases: an empty suggestion; the same suggestion again (a second press, or the mix assistant's
+    // batch after the overlay's apply); a suggestion of values the parameters already have.
+    struct Case
+    {
+        const char* what;
+        track::Suggestion again;
+    };
+    const Case cases[] = {
+        { "empty suggestion", suggestion ({}) },
+        { "same suggestion twice", first() },
+        { "values already in place", suggestion ({ { "comp_on", 1.0f }, { "sat_mode", 2.0f } }) },
+        { "unknown IDs only", suggestion ({ { "no_such_param", 3.0f } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VelkProcessor p;
+        p.setParam ("comp_ratio", 3.7f);
+        p.setParam ("sat_mode", 1.0f);
+        const auto original = snapshot (p);
+
+        p.applyTrackSuggestion (first());
+        const auto applied = snapshot (p);
+
+        GestureCounter gestures (p);
+        const int v = version();
+        p.applyTrackSuggestion (c.again);
+        EXPECT_EQ (version(), v); // nothing changed, nothing to report
+        EXPECT_EQ (gestures.totalBegins(), 0);
+        const auto now = snapshot (p);
+        for (const auto& [id, value] : applied)
+            EXPECT_EQ (now.at (id), value) << id;
+
+        p.undoTrackSuggestion();
+        const auto after = snapshot (p);
+        for (const auto& [id, value] : original)
+            EXPECT_EQ (after.at (id), value) << id;
+    }
+}
+
+TEST (MixServices, UnmaskTargetIsStoredAsTextAndResolved)
+{
+    VelkProcessor a, b;
+    ASSERT_GE (b.ownSlot, 0); // with a full registry a fresh instance has no slot
+
+    struct Case
+    {
+        juce::int64 id;
+        const char* text;
+        bool resolves;
+    };
+    const Case cases[] = {
+        { b.instanceId.load(), nullptr, true },
+        { 0, "0", false },
+        { -42, "-42", false },
+        { 9007199254740993LL, "9007199254740993", false }, // above 2^53: exact decimal text, no double on the way
+    };
+
+    for (const auto& c : cases)
+    {
+        const int v = version();
+        a.setUnmaskTarget (c.id);
+        EXPECT_EQ (version(), v + 1);
+        EXPECT_EQ (a.unmaskTargetId.load(), c.id);
+        const auto text = a.parameters.state.getProperty ("unmask_target").toString();
+        EXPECT_EQ (text, c.text != nullptr ? juce::String (c.text) : juce::String (c.id));
+        EXPECT_EQ (a.targetSlot.load(), c.resolves ? b.ownSlot : -1) << text;
+        EXPECT_EQ (a.targetGeneration.load(),
+                   c.resolves ? mix::Registry::get().slots[b.ownSlot].generation.load() : 0);
+    }
+}
+
+TEST (MixServices, UnmaskTargetNotifiesTheStateOnlyOnChange)
+{
+    struct Count : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+        {
+            if (id == juce::Identifier ("unmask_target"))
+                ++n;
+        }
+        int n = 0;
+    } count;
+
+    VelkProcessor a;
+    a.parameters.state.addListener (&count);
+    a.setUnmaskTarget (77);
+    a.setUnmaskTarget (77);
+    a.setUnmaskTarget (0);
+    a.parameters.state.removeListener (&count);
+    EXPECT_EQ (count.n, 2);
+}
+
+TEST (MixServices, TrackPropertiesFromTheHost)
+{
+    VelkProcessor p;
+    const auto initial = p.getTrackName();
+    EXPECT_TRUE (initial.startsWith ("Kanal "));
+
+    // Applied in order to one instance: each row gives what the host sends and what must hold after.
+    struct Step
+    {
+        const char* name;
+        juce::uint32 colour; // 0: transparent black, "no colour"
+        const char* expectName; // nullptr: the initial name
+        juce::uint32 expectColour;
+    };
+    const Step steps[] = {
+        { "", 0, nullptr, 0 },
+        { "   ", 0xff102030, nullptr, 0xff102030 },
+        { "  Kick 2 ", 0, "Kick 2", 0xff102030 },
+        { "\t\n ", 0, "Kick 2", 0xff102030 },
+        { "", 0x80ffeedd, "Kick 2", 0x80ffeedd },
+        { "Bass\t", 0xff000000, "Bass", 0xff000000 }, // opaque black is a colour
+        { "", 0, "Bass", 0xff000000 },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (juce::String ("name '") + s.name + "'");
+        const int v = version();
+        p.updateTrackProperties ({ s.name, juce::Colour (s.colour) });
+        EXPECT_EQ (version(), v + 1);
+        EXPECT_EQ (p.getTrackName(), s.expectName != nullptr ? juce::String (s.expectName) : initial);
+        EXPECT_EQ (p.getTrackColour(), s.expectColour);
+    }
+
+    // Non-ASCII names survive unchanged.
+    p.updateTrackProperties ({ juce::String::fromUTF8 (" Fl\u00e4che "), juce::Colour() });
+    EXPECT_EQ (p.getTrackName(), juce::String::fromUTF8 ("Fl\u00e4che"));
+}

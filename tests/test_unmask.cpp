@@ -1,0 +1,449 @@
+#include "engine/VelkProcessor.h"
+#include "engine/dsp/Unmask.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+/** Band centres as the textbook half-octave series, independent of the code's own table. */
+double centre (int band) { return 62.5 * std::pow (2.0, band / 2.0); }
+
+/** A running sum of sines; each call continues where the previous one stopped. */
+struct Tones
+{
+    double sampleRate = 48000.0;
+    std::vector<std::pair<double, double>> parts; // frequency, amplitude
+    long long n = 0;
+
+    void fill (float* out, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i, ++n)
+        {
+            double x = 0.0;
+            for (auto [f, a] : parts)
+                x += a * std::sin (2.0 * kPi * f * (double) n / sampleRate);
+            out[i] = (float) x;
+        }
+    }
+};
+
+std::vector<float> levels (float value)
+{
+    return std::vector<float> (16, value);
+}
+
+/** Runs a ducker over a tone signal in host blocks of the given size; returns the processed signal. */
+std::vector<float> runDucker (um::Ducker& d, Tones& tones, double seconds, const float* target,
+                              const um::Settings& s, bool enabled, int blockSize = 512)
+{
+    const int total = (int) (seconds * tones.sampleRate);
+    std::vector<float> out ((size_t) total);
+    tones.fill (out.data(), total);
+    for (int start = 0; start < total; start += blockSize)
+        d.process (out.data() + start, nullptr, std::min (blockSize, total - start), target, s, enabled);
+    return out;
+}
+
+/** Level in dB of the component at frequency f (one bin of a Hann-windowed DFT). */
+double toneDb (const float* x, int n, double f, double sampleRate)
+{
+    std::complex<double> acc;
+    for (int i = 0; i < n; ++i)
+    {
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * kPi * i / n);
+        acc += hann * (double) x[i] * std::polar (1.0, -2.0 * kPi * f * i / sampleRate);
+    }
+    return 20.0 * std::log10 (4.0 * std::abs (acc) / n);
+}
+} // namespace
+
+//==============================================================================
+// Own band levels: a band-pass of Q 2.9 at each centre, then a 5 ms / 120 ms power follower,
+// read +3 dB. The reference takes the band-pass's analytic magnitude (bilinear, prewarped at the
+// centre) and runs the follower on the squared sine, so it shares no filter code with the stage.
+TEST (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
+{
+    struct Case { double sampleRate; double toneHz; double amplitude; };
+    const Case cases[] = { { 48000.0, 1000.0, 0.5 }, { 44100.0, 250.0, 0.1 }, { 96000.0, 5000.0, 0.8 } };
+
+    for (const auto& c : cases)
+    {
+        um::Ducker d;
+        d.prepare (c.sampleRate);
+        Tones tones { c.sampleRate, { { c.toneHz, c.amplitude } } };
+        um::Settings s;
+
+        const int total = (int) (0.6 * c.sampleRate) / 32 * 32;
+        std::vector<float> x ((size_t) total);
+        tones.fill (x.data(), total);
+
+
+        // One pass of the stage, reading its own levels at the end of every 32 samples.
+        double measured[16] {};
+        int reads = 0;
+        const int tail = total - (int) (0.1 * c.sampleRate);
+        for (int start = 0; start < total; start += 32)
+        {
+            d.process (x.data() + start, nullptr, 32, nullptr, s, true);
+            if (start + 32 > tail)
+            {
+                for (int b = 0; b < 16; ++b)
+                    measured[b] += (double) d.ownDb[b];
+                ++reads;
+            }
+        }
+
+        const double atk = std::exp (-1.0 / (0.005 * c.sampleRate));
+        const double rel = std::exp (-1.0 / (0.12 * c.sampleRate));
+
+        for (int band = 0; band < 16; ++band)
+        {
+            const double fc = std::max (std::min (centre (band), 0.45 * c.sampleRate), 5.0);
+            const double k = 1.0 / 2.9;
+            const std::complex<double> sj (0.0, std::tan (kPi * c.toneHz / c.sampleRate) / std::tan (kPi * fc / c.sampleRate));
+            const double mag = std::abs (k * sj / (sj * sj + k * sj + 1.0));
+
+            // The follower over the sampled squared sine, read at the same instants.
+            double env = 0.0, refSum = 0.0;
+            for (int i = 0; i < total; ++i)
+            {
+                const double y = mag * c.amplitude * std::sin (2.0 * kPi * c.toneHz * i / c.sampleRate);
+                const double p = y * y;
+                env = p + (env - p) * (p > env ? atk : rel);
+                if ((i + 1) % 32 == 0 && i + 1 > tail)
+                    refSum += 10.0 * std::log10 (std::max (env, 1e-12)) + 3.0;
+            }
+            EXPECT_NEAR (measured[band] / reads, refSum / reads, 0.25)
+                << "rate " << c.sampleRate << " tone " << c.toneHz << " band " << band;
+        }
+    }
+}
+
+// The wanted cut per band: half the excess of own level plus out_gain over the target's level
+// minus the sensitivity, capped at the amount, only for target bands above -65 dB and within
+// 30 dB of the target's loudest band, only inside unmask_low..unmask_high and below 0.45 fs.
+TEST (UnmaskDucker, WantedCutFollowsTheRules)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate = 48000.0;
+        int band = 8;               // the tone sits at this band's centre
+        double toneHz = 0.0;        // 0: the band's centre
+        bool relative = true;       // target relative to the own level, else absolute dB
+        float target = 0.0f;
+        int otherBand = -1;         // a second target band and its level
+        float otherLevel = -100.0f;
+        float amount = 12.0f, sens = 0.0f, outGain = 0.0f, low = 40.0f, high = 16000.0f;
+        float expected = 0.0f;
+    };
+
+    std::vector<Case> cases;
+    auto add = [&] (const char* name, auto&& edit) { Case c; c.name = name; edit (c); cases.push_back (c); };
+    add ("8 dB over: half the excess", [] (Case& c) { c.target = -8.0f; c.expected = -4.0f; });
+    add ("capped at the amount", [] (Case& c) { c.target = -20.0f; c.amount = 3.0f; c.expected = -3.0f; });
+    add ("sensitivity 50 % moves the target 10 dB down", [] (Case& c) { c.target = 2.0f; c.sens = 50.0f; c.expected = -4.0f; });
+    add ("out_gain counts with the own level", [] (Case& c) { c.target = 0.0f; c.outGain = 6.0f; c.expected = -3.0f; });
+    add ("below the target: no cut", [] (Case& c) { c.target = 3.0f; });
+    add ("amount 0 never cuts", [] (Case& c) { c.target = -20.0f; c.amount = 0.0f; });
+    add ("target at -65 dB is ignored", [] (Case& c) { c.relative = false; c.target = -65.0f; });
+    add ("target at -64 dB counts", [] (Case& c) { c.relative = false; c.target = -64.0f; c.amount = 5.0f; c.expected = -5.0f; });
+    add ("30 dB under the loudest target band is ignored",
+         [] (Case& c) { c.relative = false; c.target = -40.0f; c.otherBand = 2; c.otherLevel = -10.0f; });
+    add ("just within 30 dB counts",
+         [] (Case& c) { c.relative = false; c.target = -39.5f; c.otherBand = 2; c.otherLevel = -10.0f; c.amount = 6.0f; c.expected = -6.0f; });
+    add ("below unmask_low", [] (Case& c) { c.target = -20.0f; c.low = 1200.0f; });
+    add ("unmask_low at the centre counts", [] (Case& c) { c.target = -20.0f; c.low = 1000.0f; c.amount = 2.0f; c.expected = -2.0f; });
+    add ("above unmask_high", [] (Case& c) { c.band = 9; c.target = -20.0f; c.high = 1000.0f; });
+    add ("below 0.45 fs counts", [] (Case& c) { c.sampleRate = 16000.0; c.band = 13; c.target = -20.0f; c.amount = 4.0f; c.expected = -4.0f; });
+    add ("at or above 0.45 fs never cuts", [] (Case& c) { c.sampleRate = 16000.0; c.band = 14; c.toneHz = 7000.0; c.target = -20.0f; });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double toneHz = c.toneHz > 0.0 ? c.toneHz : centre (c.band);
+
+        // The own level of the tone in its band, measured by the stage itself without a target.
+        um::Settings s;
+        s.amount = c.amount;
+        s.sensitivity = c.sens / 100.0f;
+        s.outGain = c.outGain;
+        s.low = c.low;
+        s.high = c.high;
+        s.speed = 20.0f;
+
+        um::Ducker probe;
+        probe.prepare (c.sampleRate);
+        Tones probeTone { c.sampleRate, { { toneHz, 0.4 } } };
+        runDucker (probe, probeTone, 0.5, nullptr, um::Settings {}, true);
+        const float own = probe.ownDb[c.band];
+        ASSERT_GT (own, -20.0f);
+
+        auto target = levels (-100.0f);
+        target[(size_t) c.band] = c.relative ? own + c.target : c.target;
+        if (c.otherBand >= 0)
+            target[(size_t) c.otherBand] = c.otherLevel;
+
+        um::Ducker d;
+        d.prepare (c.sampleRate);
+        Tones tone { c.sampleRate, { { toneHz, 0.4 } } };
+        runDucker (d, tone, 0.8, target.data(), s, true);
+
+        for (int b = 0; b < 16; ++b)
+        {
+            const float want = b == c.band ? c.expected : 0.0f;
+            EXPECT_NEAR (d.wantDb[b], want, 0.2f) << "band " << b;
+            EXPECT_LE (d.wantDb[b], 0.0f) << "band " << b;
+            EXPECT_GE (d.wantDb[b], -std::max (c.amount, 0.0f) - 1e-4f) << "band " << b;
+        }
+        EXPECT_NEAR (d.ownDb[c.band], own + c.outGain, 0.3f);
+    }
+}
+
+// The bells realise the wanted cuts: a lone band is lowered by exactly its cut (a bell's gain at
+// its centre), neighbouring cuts share the work so that each centre gets about its cut, and no
+// frequency is ever raised.
+TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
+{
+    const double sr = 48000.0;
+    um::Settings s;
+    s.amount = 12.0f;
+    s.sensitivity = 0.0f;
+    s.speed = 20.0f;
+    s.low = 40.0f;
+    s.high = 16000.0f;
+
+    struct Case { const char* name; std::vector<int> cutBands; std::vector<float> excess; };
+    const Case cases[] = {
+        { "one band", { 8 }, { 10.0f } },
+        { "three adjacent bands", { 6, 7, 8 }, { 8.0f, 12.0f, 6.0f } },
+        { "two bands an octave apart", { 4, 6 }, { 14.0f, 8.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Tones at the centres of bands 2..13, all equally loud.
+        Tones tones { sr, {} };
+        for (int b = 2; b <= 13; ++b)
+            tones.parts.push_back ({ centre (b), 0.05 });
+
+        um::Ducker probe;
+        probe.prepare (sr);
+        Tones probeTones = tones;
+        runDucker (probe, probeTones, 0.5, nullptr, s, true);
+
+        auto target = levels (-100.0f);
+        for (size_t i = 0; i < c.cutBands.size(); ++i)
+            target[(size_t) c.cutBands[i]] = probe.ownDb[c.cutBands[i]] - c.excess[i];
+
+        um::Ducker d;
+        d.prepare (sr);
+        Tones dryTones = tones;
+        auto wet = runDucker (d, tones, 1.0, target.data(), s, true);
+        std::vector<float> dry (wet.size());
+        dryTones.fill (dry.data(), (int) dry.size());
+
+        // The last half second; the window keeps the other tones out of each reading.
+        const int n = 24000;
+        const float* w = wet.data() + wet.size() - n;
+        const float* x = dry.data() + dry.size() - n;
+
+        for (int b = 2; b <= 13; ++b)
+        {
+            const double change = toneDb (w, n, centre (b), sr) - toneDb (x, n, centre (b), sr);
+            EXPECT_LT (change, 0.05) << "band " << b << " raised";
+
+            bool cut = false;
+            for (int cb : c.cutBands)
+                cut = cut || cb == b;
+            if (cut)
+                EXPECT_NEAR (change, (double) d.wantDb[b], c.cutBands.size() == 1 ? 0.1 : 0.25) << "band " << b;
+            else
+                EXPECT_NEAR (d.wantDb[b], 0.0f, 1e-3f) << "band " << b;
+        }
+    }
+}
+
+// With the stage switched off the audio is untouched to the bit while the measurement, the
+// wanted cuts and the own levels keep moving; and the cadence of the cuts is carried across
+// calls, so the result does not depend on how the host cuts its blocks.
+TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
+{
+    const double sr = 48000.0;
+    um::Settings s;
+    auto target = levels (-100.0f);
+    target[8] = -30.0f;
+
+    {
+        um::Ducker d;
+        d.prepare (sr);
+        Tones tones { sr, { { 1000.0, 0.5 }, { 180.0, 0.2 } } };
+        Tones dryTones = tones;
+        auto out = runDucker (d, tones, 0.5, target.data(), s, false);
+        std::vector<float> dry (out.size());
+        dryTones.fill (dry.data(), (int) dry.size());
+        EXPECT_EQ (0, std::memcmp (out.data(), dry.data(), out.size() * sizeof (float)));
+        EXPECT_LT (d.wantDb[8], -3.0f);
+        EXPECT_GT (d.ownDb[8], -10.0f);
+    }
+
+    std::vector<float> reference;
+    for (int blockSize : { 512, 32, 37, 1, 500 })
+    {
+        SCOPED_TRACE (blockSize);
+        um::Ducker d;
+        d.prepare (sr);
+        Tones tones { sr, { { 1000.0, 0.5 }, { 180.0, 0.2 } } };
+        auto out = runDucker (d, tones, 0.3, target.data(), s, true, blockSize);
+        if (reference.empty())
+        {
+            reference = out;
+            EXPECT_LT (d.wantDb[8], -3.0f);
+        }
+        else
+        {
+            EXPECT_EQ (0, std::memcmp (out.data(), reference.data(), out.size() * sizeof (float)));
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** A processor prepared at 48 kHz that plays a tone through itself block by block. */
+struct Player
+{
+    std::unique_ptr<VelkProcessor> p = std::make_unique<VelkProcessor>();
+    Tones tones;
+    juce::AudioBuffer<float> buffer { 2, 256 };
+    juce::MidiBuffer midi;
+
+    explicit Player (double amplitude = 0.5)
+    {
+        p->prepareToPlay (48000.0, 256);
+        tones = Tones { 48000.0, { { 1000.0, amplitude } } };
+    }
+
+    void set (const char* id, float v) { p->setParam (id, v); }
+
+    void block()
+    {
+        tones.fill (buffer.getWritePointer (0), buffer.getNumSamples());
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        p->processBlock (buffer, midi);
+    }
+
+    float gain (int band) const { return p->unmaskGainDb[band].load(); }
+};
+
+void playBoth (Player& target, Player& follower, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+    {
+        target.block();
+        follower.block();
+    }
+}
+} // namespace
+
+// The link through the registry with real processors: live while the target publishes; dead a
+// quarter second after the target stops processing, and it stays dead however long that lasts;
+// cleared at once when the target is destroyed; and a new owner of the old slot is ignored.
+TEST (UnmaskLink, LivenessFollowsTheTargetThroughTheRegistry)
+{
+    Player b (0.5), a (0.5);
+    a.set ("unmask_on", 1.0f);
+    a.p->setUnmaskTarget (b.p->instanceId.load());
+    ASSERT_EQ (a.p->targetSlot.load(), b.p->ownSlot);
+
+    playBoth (b, a, 60);
+    EXPECT_TRUE (a.p->unmaskLive.load());
+    EXPECT_NEAR (a.p->unmaskTargetDb[8].load(), b.p->outBands.levelDb (8), 1.0f);
+    EXPECT_LT (a.gain (8), -3.0f) << "equal levels with 50 % sensitivity must cut";
+
+    // The target's host stops processing it.
+    int samplesUntilDead = -1;
+    for (int i = 1; i <= 100 && samplesUntilDead < 0; ++i)
+    {
+        a.block();
+        if (! a.p->unmaskLive.load())
+            samplesUntilDead = i * 256;
+    }
+    // The first block after the stop still sees the last publication as new.
+    EXPECT_GE (samplesUntilDead, 12000);
+    EXPECT_LE (samplesUntilDead, 12000 + 2 * 256);
+    for (int b2 = 0; b2 < 16; ++b2)
+        EXPECT_EQ (a.p->unmaskTargetDb[b2].load(), -120.0f);
+
+    // A target that stays silent for half a day: the count must not run over into "live".
+    a.p->samplesSinceTargetPublish = std::numeric_limits<int>::max() - 100;
+    a.block();
+    EXPECT_FALSE (a.p->unmaskLive.load());
+    EXPECT_LE (a.p->samplesSinceTargetPublish, 12000);
+
+    // Without a live target the cuts release to nothing.
+    for (int i = 0; i < 400; ++i)
+        a.block();
+    EXPECT_GT (a.gain (8), -0.01f);
+
+    // Live again when the target resumes; then the target is destroyed.
+    playBoth (b, a, 60);
+    ASSERT_TRUE (a.p->unmaskLive.load());
+    ASSERT_LT (a.gain (8), -3.0f);
+    const int oldSlot = b.p->ownSlot;
+    const int oldGeneration = mix::Registry::get().slots[oldSlot].generation.load();
+    b.p.reset();
+    EXPECT_EQ (a.p->targetSlot.load(), -1);
+    a.block();
+    EXPECT_FALSE (a.p->unmaskLive.load());
+    for (int band = 0; band < 16; ++band)
+        EXPECT_EQ (a.gain (band), 0.0f) << band;
+
+    // A new instance claims the freed slot with a new generation. A reader still holding the
+    // old slot and generation (as if it had not been re-resolved) must ignore the newcomer.
+    Player c (0.5);
+    ASSERT_EQ (c.p->ownSlot, oldSlot);
+    EXPECT_EQ (mix::Registry::get().slots[oldSlot].generation.load(), oldGeneration + 2);
+    a.p->targetGeneration.store (oldGeneration);
+    a.p->targetSlot.store (oldSlot);
+    playBoth (c, a, 60);
+    EXPECT_FALSE (a.p->unmaskLive.load());
+    EXPECT_EQ (a.p->unmaskTargetDb[8].load(), -120.0f);
+    EXPECT_GT (a.gain (8), -0.01f);
+}
+
+// unmask_on off: with a live target the processor's output is bit-identical to a twin without
+// any target, while the Unmask meters still show levels and the cut it would make.
+TEST (UnmaskLink, SwitchedOffLeavesTheAudioAloneButMeters)
+{
+    Player b (0.5), a (0.5), twin (0.5);
+    a.set ("unmask_on", 0.0f);
+    twin.set ("unmask_on", 0.0f);
+    a.p->setUnmaskTarget (b.p->instanceId.load());
+
+    for (int i = 0; i < 60; ++i)
+    {
+        b.block();
+        a.block();
+        twin.block();
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (0, std::memcmp (a.buffer.getReadPointer (ch), twin.buffer.getReadPointer (ch),
+                                       sizeof (float) * (size_t) a.buffer.getNumSamples()))
+                << "block " << i << " channel " << ch;
+    }
+
+    EXPECT_TRUE (a.p->unmaskLive.load());
+    EXPECT_LT (a.gain (8), -3.0f);
+    EXPECT_GT (a.p->unmaskOwnDb[8].load(), -20.0f);
+    EXPECT_GT (a.p->unmaskTargetDb[8].load(), -20.0f);
+}
