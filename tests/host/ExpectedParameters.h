@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,30 @@ struct ExpectedParameter
     std::string name; // UTF-8
     Kind kind = Kind::floating;
     float min = 0.0f, max = 1.0f, def = 0.0f; // plain values
+    float centre = 0.0f;                       // skewed ranges: the value at the middle; 0 for linear
     // Texts a host shows at the bottom, the middle and the top of the control and at the default.
     std::string minText, midText, maxText, defText;
     std::vector<std::string> choices; // the value texts of bool and choice parameters
     bool automatable = true;
 };
 
+/** The normalised value of a plain one, as the plugin's own ranges map it (VST3) or as a plain
+    linear range does (JUCE's LV2 host maps the declared minimum and maximum linearly). */
+inline float normalised (const ExpectedParameter& e, float plain, bool linear)
+{
+    float x = (plain - e.min) / (e.max - e.min);
+    if (e.centre > 0.0f && ! linear && x > 0.0f)
+        x = std::pow (x, std::log (0.5f) / std::log ((e.centre - e.min) / (e.max - e.min)));
+    return x;
+}
+
 inline std::vector<ExpectedParameter> expectedParameters()
 {
     std::vector<ExpectedParameter> v;
 
     auto f = [&v] (std::string id, std::string name, float lo, float hi, float def,
-                   std::string loText, std::string midText, std::string hiText, std::string defText)
+                   std::string loText, std::string midText, std::string hiText, std::string defText,
+                   float centre = 0.0f)
     {
         ExpectedParameter p;
         p.id = std::move (id);
@@ -46,6 +59,7 @@ inline std::vector<ExpectedParameter> expectedParameters()
         p.midText = std::move (midText);
         p.maxText = std::move (hiText);
         p.defText = std::move (defText);
+        p.centre = centre;
         v.push_back (p);
     };
     auto b = [&v] (std::string id, std::string name, bool def, bool automatable)
@@ -98,9 +112,9 @@ inline std::vector<ExpectedParameter> expectedParameters()
     // Gate.
     f ("gate_thresh", "Gate Schwelle", -80, 0, -50, "-80.0 dB", "-40.0 dB", "0.0 dB", "-50.0 dB");
     f ("gate_range", "Gate Bereich", 0, 80, 40, "0.0 dB", "+40.0 dB", "+80.0 dB", "+40.0 dB");
-    f ("gate_attack", "Gate Attack", 0.05f, 50, 0.5f, "0.1 ms", "2.0 ms", "50 ms", "0.5 ms");
-    f ("gate_hold", "Gate Hold", 0, 500, 40, "0.0 ms", "50 ms", "500 ms", "40 ms");
-    f ("gate_release", "Gate Release", 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms");
+    f ("gate_attack", "Gate Attack", 0.05f, 50, 0.5f, "0.1 ms", "2.0 ms", "50 ms", "0.5 ms", 2);
+    f ("gate_hold", "Gate Hold", 0, 500, 40, "0.0 ms", "50 ms", "500 ms", "40 ms", 50);
+    f ("gate_release", "Gate Release", 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms", 150);
 
     // Equaliser bands.
     const float freqs[] = { 80, 200, 500, 1000, 2500, 5000, 10000, 16000 };
@@ -113,26 +127,26 @@ inline std::vector<ExpectedParameter> expectedParameters()
         b (id ("used"), name ("vorhanden"), false, true);
         b (id ("on"), name ("aktiv"), true, true);
         c (id ("type"), name ("Typ"), { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" }, 0, true);
-        f (id ("freq"), name ("Frequenz"), 10, 30000, freqs[band], "10 Hz", "1.00 kHz", "30.0 kHz", freqTexts[band]);
+        f (id ("freq"), name ("Frequenz"), 10, 30000, freqs[band], "10 Hz", "1.00 kHz", "30.0 kHz", freqTexts[band], 1000);
         f (id ("gain"), name ("Gain"), -30, 30, 0, "-30.0 dB", "0.0 dB", "+30.0 dB", "0.0 dB");
-        f (id ("q"), name ("Q"), 0.1f, 30, 0.707f, "0.10", "1.00", "30.0", "0.71");
+        f (id ("q"), name ("Q"), 0.1f, 30, 0.707f, "0.10", "1.00", "30.0", "0.71", 1);
         c (id ("slope"), name ("Steilheit"), { "6 dB/Okt", "12 dB/Okt", "18 dB/Okt", "24 dB/Okt", "36 dB/Okt", "48 dB/Okt" }, 3, true);
         f (id ("range"), name ("Dynamik"), -30, 30, 0, "-30.0 dB", "0.0 dB", "+30.0 dB", "0.0 dB");
         f (id ("thresh"), name ("Schwelle"), -80, 0, -24, "-80.0 dB", "-40.0 dB", "0.0 dB", "-24.0 dB");
-        f (id ("attack"), name ("Attack"), 0.1f, 200, 10, "0.1 ms", "10 ms", "200 ms", "10 ms");
-        f (id ("release"), name ("Release"), 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms");
+        f (id ("attack"), name ("Attack"), 0.1f, 200, 10, "0.1 ms", "10 ms", "200 ms", "10 ms", 10);
+        f (id ("release"), name ("Release"), 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms", 150);
         c (id ("place"), name ("Kanal"), { "Stereo", "Links", "Rechts", "Mid", "Side" }, 0, true);
     }
 
     // Compressor.
     f ("comp_thresh", "Komp Schwelle", -60, 0, -18, "-60.0 dB", "-30.0 dB", "0.0 dB", "-18.0 dB");
-    f ("comp_ratio", "Komp Ratio", 1, 20, 3, "1.0:1", "4.0:1", "20:1", "3.0:1");
-    f ("comp_attack", "Komp Attack", 0.1f, 200, 10, "0.1 ms", "10 ms", "200 ms", "10 ms");
-    f ("comp_release", "Komp Release", 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms");
+    f ("comp_ratio", "Komp Ratio", 1, 20, 3, "1.0:1", "4.0:1", "20:1", "3.0:1", 4);
+    f ("comp_attack", "Komp Attack", 0.1f, 200, 10, "0.1 ms", "10 ms", "200 ms", "10 ms", 10);
+    f ("comp_release", "Komp Release", 5, 2000, 120, "5.0 ms", "150 ms", "2000 ms", "120 ms", 150);
     f ("comp_knee", "Komp Knie", 0, 24, 6, "0.0 dB", "+12.0 dB", "+24.0 dB", "+6.0 dB");
     f ("comp_makeup", "Komp Aufholen", -12, 24, 0, "-12.0 dB", "+6.0 dB", "+24.0 dB", "0.0 dB");
     f ("comp_mix", "Komp Mix", 0, 100, 100, "0 %", "50 %", "100 %", "100 %");
-    f ("comp_sc", "Komp Seitenkette Hochpass", 20, 500, 20, "aus", "100 Hz", "500 Hz", "aus");
+    f ("comp_sc", "Komp Seitenkette Hochpass", 20, 500, 20, "aus", "100 Hz", "500 Hz", "aus", 100);
 
     // Transient shaper.
     f ("trans_attack", "Anschlag", -100, 100, 0, "-100 %", "0 %", "+100 %", "0 %");
@@ -146,9 +160,9 @@ inline std::vector<ExpectedParameter> expectedParameters()
     // Unmask.
     f ("unmask_amount", "Unmask Menge", 0, 12, 6, "0.0 dB", "+6.0 dB", "+12.0 dB", "+6.0 dB");
     f ("unmask_sens", "Unmask Empfindlichkeit", 0, 100, 50, "0 %", "50 %", "100 %", "50 %");
-    f ("unmask_speed", "Unmask Tempo", 5, 500, 60, "5.0 ms", "60 ms", "500 ms", "60 ms");
-    f ("unmask_low", "Unmask von", 40, 2000, 100, "40 Hz", "200 Hz", "2.00 kHz", "100 Hz");
-    f ("unmask_high", "Unmask bis", 1000, 16000, 12000, "1.00 kHz", "5.00 kHz", "16.0 kHz", "12.0 kHz");
+    f ("unmask_speed", "Unmask Tempo", 5, 500, 60, "5.0 ms", "60 ms", "500 ms", "60 ms", 60);
+    f ("unmask_low", "Unmask von", 40, 2000, 100, "40 Hz", "200 Hz", "2.00 kHz", "100 Hz", 200);
+    f ("unmask_high", "Unmask bis", 1000, 16000, 12000, "1.00 kHz", "5.00 kHz", "16.0 kHz", "12.0 kHz", 5000);
 
     return v;
 }

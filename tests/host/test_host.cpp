@@ -219,6 +219,8 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
                     EXPECT_NEAR (juce::String (text (1.0f)).getFloatValue(), e.max, tol);
                     EXPECT_NEAR (juce::String (text (p->getDefaultValue())).getFloatValue(), e.def, tol);
                 }
+                // The host's default is the declared one in its normalised form (ranges and skews).
+                EXPECT_NEAR (p->getDefaultValue(), normalised (e, e.def, ! vst3), 1e-5f);
                 EXPECT_TRUE (p->isAutomatable());
                 break;
 
@@ -456,11 +458,20 @@ TEST_P (Host, SavedStateRestoredIntoAFreshInstanceGivesSameValuesAndOutput)
     }
     EXPECT_EQ (compared, 136);
 
-    // ...and the host's.
-    const auto pa = pluginParameters (*a), pb = pluginParameters (*b);
-    ASSERT_EQ (pa.size(), pb.size());
-    for (int i = 0; i < pa.size(); ++i)
-        EXPECT_NEAR (pa[i]->getValue(), pb[i]->getValue(), 1e-6f) << pa[i]->getName (100);
+    // ...and the host's view of the restored instance: the plain values A saved, in the host's
+    // normalised form (A's own host view still holds the raw values it sent, before the plugin
+    // snapped them to their steps, so it is not the reference).
+    const auto expected = expectedParameters();
+    const auto hostB = inLayoutOrder (format(), *b);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& e = expected[i];
+        auto* saved = xa->getChildByAttribute ("id", juce::String (e.id));
+        ASSERT_NE (saved, nullptr) << e.id;
+        ASSERT_NE (hostB[i], nullptr) << e.id;
+        const auto plain = (float) saved->getDoubleAttribute ("value");
+        EXPECT_NEAR (hostB[i]->getValue(), normalised (e, plain, format() == Format::lv2), 1e-4f) << e.id;
+    }
 
     // Both start from rest and get the same audio: the output must be the same.
     for (auto* i : { a.get(), b.get() })
@@ -586,6 +597,12 @@ TEST_P (Host, EditorsOpenAndCloseWhileAudioRuns)
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+            // Closed the way a host closes it: hidden first, then the events still queued for it
+            // are delivered (JUCE's X11 embedding posts callbacks that hold a raw pointer to the
+            // embedding), and only then is it deleted.
+            editor->setVisible (false);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         }
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
