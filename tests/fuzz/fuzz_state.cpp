@@ -1,6 +1,8 @@
 // Coverage-guided fuzzing of the saved-state loader: whatever the bytes, loading must not crash,
 // must leave every parameter finite and inside its range, must keep the ids valid, and a state
-// saved afterwards must load back to the very same values.
+// saved afterwards must load back to the same values (to a few float steps: the parameter tree
+// stores a plain value by way of its normalised position, which on a skewed range can move an
+// arbitrary value by one step of float precision).
 #include "engine/VelkProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -68,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     const auto reloaded = checkedValues (p);
     for (size_t i = 0; i < loaded.size(); ++i)
-        if (std::memcmp (&loaded[i], &reloaded[i], sizeof (float)) != 0)
+        if (std::abs (loaded[i] - reloaded[i])
+            > 4.0f * std::numeric_limits<float>::epsilon() * std::max (std::abs (loaded[i]), 1.0e-3f))
             fail ("a saved state did not load back to the same values:",
                   p.getParameters()[(int) i]->getName (64) + " " + juce::String (loaded[i], 9) + " then "
                       + juce::String (reloaded[i], 9));
