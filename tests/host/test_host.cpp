@@ -136,7 +136,7 @@ std::vector<std::string> stepTexts (Format f, juce::AudioProcessorParameter* p, 
 }
 
 /** Texts whose unit or decimals change right at the value: a value a hair below reads differently. */
-bool atUnitBoundary (const std::string& text) { return text == "1.00 kHz" || text == "10.0 kHz" || text == "10 ms"; }
+bool atUnitBoundary (const std::string& text) { return text == "1.00 kHz" || text == "10.0 kHz"; }
 
 /** Random host automation: some parameters anywhere in their range, each module on part of the time. */
 void randomiseParameters (Format f, juce::AudioPluginInstance& instance, juce::Random& rng)
