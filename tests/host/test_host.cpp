@@ -257,7 +257,7 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
 // 1 kHz or 10 kHz, back onto exactly that value through the normalised form every host uses, so
 // a VST3 host shows "1000 Hz" instead of "1.00 kHz" at the middle of every band's frequency, and
 // "1000 Hz" / "10.00 kHz" as the defaults of bands 4 and 7. Enable once the layout is exact there.
-TEST_P (Host, DISABLED_TextsAtUnitBoundaries)
+TEST_P (Host, TextsAtUnitBoundaries)
 {
     if (format() != Format::vst3)
         GTEST_SKIP() << "the LV2 host prints plain numbers";
@@ -281,7 +281,7 @@ TEST_P (Host, DISABLED_TextsAtUnitBoundaries)
 // (0..3). A host that offers the scale points as a menu sets 1/3 for "Eingang", which the plugin
 // reads as index 0, and labels every index above 0 with the last entry. The fix is to write the
 // indices as the scale point values (for example by rewriting dsp.ttl after JUCE generates it).
-TEST_P (Host, DISABLED_Lv2ChoiceScalePoints)
+TEST_P (Host, Lv2ChoiceScalePoints)
 {
     if (format() != Format::lv2)
         GTEST_SKIP() << "only LV2 declares scale points";
