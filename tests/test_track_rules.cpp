@@ -485,21 +485,26 @@ TEST (TrackRulesEq, ResetLeavesTheUsersFrequenciesAndTimes)
     }
 }
 
+// The drum sum's target curve, interpolated on a logarithmic frequency axis between its octave
+// points: the independent reference the bump tests build their spectra on.
+static double drumSumTargetAt (double f)
+{
+    const float targets[] = { -4, 2, 1, -1, -3, -4, -4, -4, -5, -9 };
+    if (f <= 31.5) return (double) targets[0];
+    if (f >= 16000.0) return (double) targets[9];
+    int n = 0;
+    while (f >= track::kOctaves[n + 1])
+        ++n;
+    const double a = track::kOctaves[n], b = track::kOctaves[n + 1];
+    return (double) targets[n] + (double) (targets[n + 1] - targets[n]) * std::log (f / a) / std::log (b / a);
+}
+
 TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
 {
     // A spectrum that follows the drum sum's gentle target, 20 dB down, with a bump of `height`
     // on bands 21 to 23 (2.5 to 4 kHz). The target there is -4 dB against its maximum of +2 dB,
     // so a cut may go down to 6 dB times the scale.
-    const float targets[] = { -4, 2, 1, -1, -3, -4, -4, -4, -5, -9 };
-    auto targetAt = [&] (double f) {
-        if (f <= 31.5) return (double) targets[0];
-        if (f >= 16000.0) return (double) targets[9];
-        int n = 0;
-        while (f >= track::kOctaves[n + 1])
-            ++n;
-        const double a = track::kOctaves[n], b = track::kOctaves[n + 1];
-        return (double) targets[n] + (double) (targets[n + 1] - targets[n]) * std::log (f / a) / std::log (b / a);
-    };
+    const auto targetAt = drumSumTargetAt;
 
     auto makeBump = [&] (float height, int first, int last) {
         auto a = makeAnalysis();
@@ -588,16 +593,7 @@ TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
 TEST (TrackRulesEq, TwoBumpsAreCutLargestFirst)
 {
     // The drum sum's target, flat enough between 1 and 4 kHz; a smooth base 20 dB under it.
-    const float targets[] = { -4, 2, 1, -1, -3, -4, -4, -4, -5, -9 };
-    auto targetAt = [&] (double f) {
-        if (f <= 31.5) return (double) targets[0];
-        if (f >= 16000.0) return (double) targets[9];
-        int n = 0;
-        while (f >= track::kOctaves[n + 1])
-            ++n;
-        const double a = track::kOctaves[n], b = track::kOctaves[n + 1];
-        return (double) targets[n] + (double) (targets[n + 1] - targets[n]) * std::log (f / a) / std::log (b / a);
-    };
+    const auto targetAt = drumSumTargetAt;
 
     auto a = makeAnalysis();
     for (int i = 0; i < 31; ++i)
