@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ch
 {
@@ -16,6 +17,197 @@ float glideLog (float from, float to) noexcept
     const double a = std::log (std::max ((double) from, 1e-6));
     const double b = std::log (std::max ((double) to, 1e-6));
     return (float) std::exp (a + (b - a) * EqBand::kGlide);
+}
+
+// Two channels side by side: one instruction filters both, each lane exactly as a double alone.
+using Pair = double __attribute__ ((vector_size (16)));
+
+template <typename T>
+inline T splat (double v) noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+        return v;
+    else
+        return T { v, v };
+}
+
+/** The cascade over a run of samples, for its shape: an optional one-pole section first, then
+    NumSvf state-variable sections. Coefficients and states live in registers for the whole run;
+    per section the arithmetic is that of eq::Section::process. */
+template <int NumSvf, bool OnePole, typename T>
+inline void runShape (const eq::Cascade& c, T* x, int n, T (&state)[4][2]) noexcept
+{
+    constexpr int first = OnePole ? 1 : 0;
+    constexpr int slots = NumSvf > 0 ? NumSvf : 1;
+    T a1[slots], a2[slots], a3[slots], m0[slots], m1[slots], m2[slots], s1[slots], s2[slots];
+    for (int k = 0; k < NumSvf; ++k)
+    {
+        const auto& sec = c.sections[first + k];
+        a1[k] = splat<T> (sec.a1);
+        a2[k] = splat<T> (sec.a2);
+        a3[k] = splat<T> (sec.a3);
+        m0[k] = splat<T> (sec.m0);
+        m1[k] = splat<T> (sec.m1);
+        m2[k] = splat<T> (sec.m2);
+        s1[k] = state[first + k][0];
+        s2[k] = state[first + k][1];
+    }
+    const T G = splat<T> (c.sections[0].G);
+    const bool highPass = c.sections[0].highPass;
+    const T two = splat<T> (2.0);
+    T p = state[0][0];
+
+    for (int i = 0; i < n; ++i)
+    {
+        T v = x[i];
+        if constexpr (OnePole)
+        {
+            const T u = (v - p) * G;
+            const T lp = u + p;
+            p = lp + u;
+            v = highPass ? v - lp : lp;
+        }
+        for (int k = 0; k < NumSvf; ++k)
+        {
+            const T d = v - s2[k];
+            const T bp = a1[k] * s1[k] + a2[k] * d;
+            const T lp = s2[k] + a2[k] * s1[k] + a3[k] * d;
+            s1[k] = two * bp - s1[k];
+            s2[k] = two * lp - s2[k];
+            v = m0[k] * v + m1[k] * bp + m2[k] * lp;
+        }
+        x[i] = v;
+    }
+
+    if constexpr (OnePole)
+        state[0][0] = p;
+    for (int k = 0; k < NumSvf; ++k)
+    {
+        state[first + k][0] = s1[k];
+        state[first + k][1] = s2[k];
+    }
+}
+
+template <int NumSvf, bool OnePole>
+void runMonoShape (const eq::Cascade& c, double* x, int n, double (*st)[2]) noexcept
+{
+    double state[4][2];
+    for (int k = 0; k < 4; ++k)
+        state[k][0] = st[k][0], state[k][1] = st[k][1];
+    runShape<NumSvf, OnePole> (c, x, n, state);
+    for (int k = 0; k < 4; ++k)
+        st[k][0] = state[k][0], st[k][1] = state[k][1];
+}
+
+template <int NumSvf, bool OnePole>
+void runPairShape (const eq::Cascade& c, double* a, double* b, int n, double (*stA)[2], double (*stB)[2]) noexcept
+{
+    Pair state[4][2];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 2; ++j)
+            state[k][j] = Pair { stA[k][j], stB[k][j] };
+    Pair x[EqBand::kSubBlock];
+    for (int i = 0; i < n; ++i)
+        x[i] = Pair { a[i], b[i] };
+    runShape<NumSvf, OnePole> (c, x, n, state);
+    for (int i = 0; i < n; ++i)
+        a[i] = x[i][0], b[i] = x[i][1];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 2; ++j)
+            stA[k][j] = state[k][j][0], stB[k][j] = state[k][j][1];
+}
+
+/** Any other arrangement of sections, one sample at a time. */
+void runMonoAny (const eq::Cascade& c, double* x, int n, double (*st)[2]) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = c.process (x[i], st);
+}
+
+void runPairAny (const eq::Cascade& c, double* a, double* b, int n, double (*stA)[2], double (*stB)[2]) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        c.processPair (a[i], b[i], stA, stB);
+}
+
+/** The kernels for a designed cascade. */
+void chooseKernels (const eq::Cascade& c, EqBand::RunMono& mono, EqBand::RunPair& pair) noexcept
+{
+    bool laterOnePole = false;
+    for (int i = 1; i < c.count; ++i)
+        laterOnePole = laterOnePole || c.sections[i].onePole != 0;
+    const bool onePole = c.count > 0 && c.sections[0].onePole != 0;
+    const int numSvf = c.count - (onePole ? 1 : 0);
+
+    mono = runMonoAny;
+    pair = runPairAny;
+    if (laterOnePole || c.count < 0 || c.count > 4)
+        return;
+
+#define ZH_SHAPE(N, P) mono = runMonoShape<N, P>; pair = runPairShape<N, P>; break;
+    if (onePole)
+    {
+        switch (numSvf)
+        {
+            case 0: ZH_SHAPE (0, true)
+            case 1: ZH_SHAPE (1, true)
+            case 2: ZH_SHAPE (2, true)
+            default: ZH_SHAPE (3, true)
+        }
+    }
+    else
+    {
+        switch (numSvf)
+        {
+            case 0: ZH_SHAPE (0, false)
+            case 1: ZH_SHAPE (1, false)
+            case 2: ZH_SHAPE (2, false)
+            case 3: ZH_SHAPE (3, false)
+            default: ZH_SHAPE (4, false)
+        }
+    }
+#undef ZH_SHAPE
+}
+
+template <typename Key>
+bool sameKey (const Key& a, const Key& b) noexcept;
+
+template <>
+bool sameKey (const EqBand::GlideKey& a, const EqBand::GlideKey& b) noexcept
+{
+    return a.from == b.from && a.to == b.to;
+}
+
+template <>
+bool sameKey (const EqBand::DesignKey& a, const EqBand::DesignKey& b) noexcept
+{
+    return a.type == b.type && a.slope == b.slope && a.freq == b.freq && a.q == b.q && a.gain == b.gain && a.rate == b.rate;
+}
+
+template <>
+bool sameKey (const EqBand::DetectorKey& a, const EqBand::DetectorKey& b) noexcept
+{
+    return a.type == b.type && a.freq == b.freq && a.q == b.q && a.rate == b.rate;
+}
+
+template <>
+bool sameKey (const EqBand::TimesKey& a, const EqBand::TimesKey& b) noexcept
+{
+    return a.attack == b.attack && a.release == b.release && a.rate == b.rate;
+}
+
+/** The memo's value for key, computed only when the key differs from the last one. A NaN in a
+    key never compares equal, so it is recomputed every time, as before. */
+template <typename Key, typename Value, typename Compute>
+const Value& remember (EqBand::Memo<Key, Value>& memo, const Key& key, Compute&& compute) noexcept
+{
+    if (! (memo.valid && sameKey (memo.key, key)))
+    {
+        memo.key = key;
+        memo.value = compute();
+        memo.valid = true;
+    }
+    return memo.value;
 }
 } // namespace
 
@@ -97,8 +289,8 @@ void EqBand::process (float* left, float* right, int numSamples, const eq::BandS
 
 void EqBand::beginSubBlock() noexcept
 {
-    current.freq = glideLog (current.freq, target.freq);
-    current.q = glideLog (current.q, target.q);
+    current.freq = remember (freqGlide, GlideKey { current.freq, target.freq }, [&] { return glideLog (current.freq, target.freq); });
+    current.q = remember (qGlide, GlideKey { current.q, target.q }, [&] { return glideLog (current.q, target.q); });
     current.gain += (target.gain - current.gain) * (float) kGlide;
     current.type = target.type;
     current.slope = target.slope;
@@ -142,30 +334,38 @@ void EqBand::beginSubBlock() noexcept
         const double amount = std::min (0.75 * std::max (e - (double) current.thresh, 0.0), (double) std::abs (current.range));
         dynDb = (float) (current.range < 0.0f ? -amount : amount);
 
-        const double f = current.freq < 10.0f ? 10.0 : std::min ((double) current.freq, 0.49 * sampleRate);
-        detector = eq::Section();
-        detector.g = std::tan (kPi * f / sampleRate);
-        if (current.type == 0)
+        detector = remember (detectorMemo, DetectorKey { current.type, current.freq, current.q, sampleRate }, [&]
         {
-            detector.k = current.q < 0.1f ? 10.0 : 1.0 / std::min ((double) current.q, 40.0);
-            detector.m0 = 0.0; detector.m1 = detector.k; detector.m2 = 0.0;
-        }
-        else if (current.type == 1)
-        {
-            detector.k = kSqrt2;
-            detector.m0 = 0.0; detector.m1 = 0.0; detector.m2 = 1.0;
-        }
-        else
-        {
-            detector.k = kSqrt2;
-            detector.m0 = 1.0; detector.m1 = -kSqrt2; detector.m2 = -1.0;
-        }
-        detector.updateSvf();
+            const double f = current.freq < 10.0f ? 10.0 : std::min ((double) current.freq, 0.49 * sampleRate);
+            eq::Section d;
+            d.g = std::tan (kPi * f / sampleRate);
+            if (current.type == 0)
+            {
+                d.k = current.q < 0.1f ? 10.0 : 1.0 / std::min ((double) current.q, 40.0);
+                d.m0 = 0.0; d.m1 = d.k; d.m2 = 0.0;
+            }
+            else if (current.type == 1)
+            {
+                d.k = kSqrt2;
+                d.m0 = 0.0; d.m1 = 0.0; d.m2 = 1.0;
+            }
+            else
+            {
+                d.k = kSqrt2;
+                d.m0 = 1.0; d.m1 = -kSqrt2; d.m2 = -1.0;
+            }
+            d.updateSvf();
+            return d;
+        });
 
-        const double attackMs = std::max ((double) current.attack, 0.1);
-        const double releaseMs = std::max ((double) current.release, 1.0);
-        attackCoef = std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
-        releaseCoef = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+        const auto& times = remember (timesMemo, TimesKey { current.attack, current.release, sampleRate }, [&]
+        {
+            const double attackMs = std::max ((double) current.attack, 0.1);
+            const double releaseMs = std::max ((double) current.release, 1.0);
+            return Times { std::exp (-1.0 / (attackMs * 0.001 * sampleRate)), std::exp (-1.0 / (releaseMs * 0.001 * sampleRate)) };
+        });
+        attackCoef = times.attack;
+        releaseCoef = times.release;
     }
     else
     {
@@ -173,18 +373,40 @@ void EqBand::beginSubBlock() noexcept
     }
 
     const float gain = shelfOrBell ? current.gain + dynDb : current.gain;
-    cascade = eq::design (current, gain, sampleRate);
+    const DesignKey key { current.type, current.slope, current.freq, current.q, gain, sampleRate };
+    if (! (designMemo.valid && sameKey (designMemo.key, key)))
+    {
+        designMemo.key = key;
+        designMemo.value = eq::design (current, gain, sampleRate);
+        designMemo.valid = true;
+        chooseKernels (designMemo.value, runMono, runPair);
+    }
+    cascade = designMemo.value;
 }
 
 void EqBand::runDetector (const float* left, const float* right, int n) noexcept
 {
+    // Coefficients and states in locals, so that they stay in registers across the sub-block.
+    const double a1 = detector.a1, a2 = detector.a2, a3 = detector.a3;
+    const double m0 = detector.m0, m1 = detector.m1, m2 = detector.m2;
+    const double attack = attackCoef, release = releaseCoef;
     double env = detectorEnv;
+    double sa1 = detectorState[0][0], sa2 = detectorState[0][1];
+    double sb1 = detectorState[1][0], sb2 = detectorState[1][1];
+
+    auto svf = [&] (double x, double& s1, double& s2)
+    {
+        const double d = x - s2;
+        const double bp = a1 * s1 + a2 * d;
+        const double lp = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0 * bp - s1;
+        s2 = 2.0 * lp - s2;
+        return m0 * x + m1 * bp + m2 * lp;
+    };
     auto follow = [&] (double level)
     {
-        env = level + (env - level) * (level > env ? attackCoef : releaseCoef);
+        env = level + (env - level) * (level > env ? attack : release);
     };
-    auto& a = detectorState[0];
-    auto& b = detectorState[1];
 
     switch (current.place)
     {
@@ -193,8 +415,8 @@ void EqBand::runDetector (const float* left, const float* right, int n) noexcept
             {
                 for (int i = 0; i < n; ++i)
                 {
-                    const double ya = std::abs (detector.process ((double) left[i], a[0], a[1]));
-                    const double yb = std::abs (detector.process ((double) right[i], b[0], b[1]));
+                    const double ya = std::abs (svf ((double) left[i], sa1, sa2));
+                    const double yb = std::abs (svf ((double) right[i], sb1, sb2));
                     follow (std::max (ya, yb));
                 }
                 break;
@@ -202,31 +424,37 @@ void EqBand::runDetector (const float* left, const float* right, int n) noexcept
             [[fallthrough]];
         case 1:
             for (int i = 0; i < n; ++i)
-                follow (std::abs (detector.process ((double) left[i], a[0], a[1])));
+                follow (std::abs (svf ((double) left[i], sa1, sa2)));
             break;
         case 2:
         {
             const float* x = right != nullptr ? right : left;
             for (int i = 0; i < n; ++i)
-                follow (std::abs (detector.process ((double) x[i], a[0], a[1])));
+                follow (std::abs (svf ((double) x[i], sa1, sa2)));
             break;
         }
         case 3:
-            for (int i = 0; i < n; ++i)
-            {
-                const double m = right != nullptr ? ((double) left[i] + (double) right[i]) * 0.5 : (double) left[i];
-                follow (std::abs (detector.process (m, a[0], a[1])));
-            }
+            if (right != nullptr)
+                for (int i = 0; i < n; ++i)
+                    follow (std::abs (svf (((double) left[i] + (double) right[i]) * 0.5, sa1, sa2)));
+            else
+                for (int i = 0; i < n; ++i)
+                    follow (std::abs (svf ((double) left[i], sa1, sa2)));
             break;
         default:
-            for (int i = 0; i < n; ++i)
-            {
-                const double s = right != nullptr ? ((double) left[i] - (double) right[i]) * 0.5 : 0.0;
-                follow (std::abs (detector.process (s, a[0], a[1])));
-            }
+            if (right != nullptr)
+                for (int i = 0; i < n; ++i)
+                    follow (std::abs (svf (((double) left[i] - (double) right[i]) * 0.5, sa1, sa2)));
+            else
+                for (int i = 0; i < n; ++i)
+                    follow (std::abs (svf (0.0, sa1, sa2)));
             break;
     }
 
+    detectorState[0][0] = sa1;
+    detectorState[0][1] = sa2;
+    detectorState[1][0] = sb1;
+    detectorState[1][1] = sb2;
     detectorEnv = env;
 }
 
@@ -241,24 +469,33 @@ void EqBand::filter (float* left, float* right, int n) noexcept
 template <bool Blend>
 void EqBand::filterPlace (float* left, float* right, int n) noexcept
 {
-    const eq::Cascade& c = cascade;
-    const double wFrom = (double) fadeFrom;
-    const double wSpan = (double) fadeTo - (double) fadeFrom;
-    const int pos = subPos;
-
     // Weight of the i-th sample of this call: from dry towards filtered across the 16 samples.
-    auto weight = [&] (int i) { return wFrom + wSpan * ((double) (pos + i + 1) * (1.0 / kSubBlock)); };
+    double w[kSubBlock];
+    if constexpr (Blend)
+    {
+        const double wFrom = (double) fadeFrom;
+        const double wSpan = (double) fadeTo - (double) fadeFrom;
+        for (int i = 0; i < n; ++i)
+            w[i] = wFrom + wSpan * ((double) (subPos + i + 1) * (1.0 / kSubBlock));
+    }
+
+    auto blend = [&] (double dry, double wet, int i)
+    {
+        if constexpr (Blend)
+            return dry + w[i] * (wet - dry);
+        else
+            return wet;
+    };
+
+    double a[kSubBlock], b[kSubBlock];
 
     auto one = [&] (float* x, double (*st)[2])
     {
         for (int i = 0; i < n; ++i)
-        {
-            const double dry = (double) x[i];
-            double y = c.process (dry, st);
-            if constexpr (Blend)
-                y = dry + weight (i) * (y - dry);
-            x[i] = (float) y;
-        }
+            a[i] = (double) x[i];
+        runMono (cascade, a, n, st);
+        for (int i = 0; i < n; ++i)
+            x[i] = (float) blend ((double) x[i], a[i], i);
     };
 
     switch (current.place)
@@ -277,38 +514,28 @@ void EqBand::filterPlace (float* left, float* right, int n) noexcept
                 break;
             }
             for (int i = 0; i < n; ++i)
+                a[i] = ((double) left[i] + (double) right[i]) * 0.5;
+            runMono (cascade, a, n, bandState[0]);
+            for (int i = 0; i < n; ++i)
             {
                 const double l = (double) left[i], r = (double) right[i];
                 const double s = (l - r) * 0.5;
-                const double m = c.process ((l + r) * 0.5, bandState[0]);
-                double lo = m + s, ro = m - s;
-                if constexpr (Blend)
-                {
-                    const double w = weight (i);
-                    lo = l + w * (lo - l);
-                    ro = r + w * (ro - r);
-                }
-                left[i] = (float) lo;
-                right[i] = (float) ro;
+                left[i] = (float) blend (l, a[i] + s, i);
+                right[i] = (float) blend (r, a[i] - s, i);
             }
             break;
         case 4:
             if (right == nullptr)
                 break;
             for (int i = 0; i < n; ++i)
+                a[i] = ((double) left[i] - (double) right[i]) * 0.5;
+            runMono (cascade, a, n, bandState[0]);
+            for (int i = 0; i < n; ++i)
             {
                 const double l = (double) left[i], r = (double) right[i];
                 const double m = (l + r) * 0.5;
-                const double s = c.process ((l - r) * 0.5, bandState[0]);
-                double lo = m + s, ro = m - s;
-                if constexpr (Blend)
-                {
-                    const double w = weight (i);
-                    lo = l + w * (lo - l);
-                    ro = r + w * (ro - r);
-                }
-                left[i] = (float) lo;
-                right[i] = (float) ro;
+                left[i] = (float) blend (l, m + a[i], i);
+                right[i] = (float) blend (r, m - a[i], i);
             }
             break;
         default:
@@ -319,17 +546,14 @@ void EqBand::filterPlace (float* left, float* right, int n) noexcept
             }
             for (int i = 0; i < n; ++i)
             {
-                const double l = (double) left[i], r = (double) right[i];
-                double lo = l, ro = r;
-                c.processPair (lo, ro, bandState[0], bandState[1]);
-                if constexpr (Blend)
-                {
-                    const double w = weight (i);
-                    lo = l + w * (lo - l);
-                    ro = r + w * (ro - r);
-                }
-                left[i] = (float) lo;
-                right[i] = (float) ro;
+                a[i] = (double) left[i];
+                b[i] = (double) right[i];
+            }
+            runPair (cascade, a, b, n, bandState[0], bandState[1]);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = (float) blend ((double) left[i], a[i], i);
+                right[i] = (float) blend ((double) right[i], b[i], i);
             }
             break;
     }

@@ -45,6 +45,31 @@ public:
     eq::Section detector;
     double attackCoef = 0.0, releaseCoef = 0.0;
 
+    /** The last inputs and result of a pure per-sub-block computation: once a band has settled,
+        its glides, designs and detector coefficients repeat, and are then taken from here. */
+    template <typename Key, typename Value>
+    struct Memo
+    {
+        Key key {};
+        Value value {};
+        bool valid = false;
+    };
+    struct GlideKey { float from, to; };
+    struct DesignKey { int32_t type, slope; float freq, q, gain; double rate; };
+    struct DetectorKey { int32_t type; float freq, q; double rate; };
+    struct TimesKey { float attack, release; double rate; };
+    struct Times { double attack, release; };
+    Memo<GlideKey, float> freqGlide, qGlide;
+    Memo<DesignKey, eq::Cascade> designMemo;
+    Memo<DetectorKey, eq::Section> detectorMemo;
+    Memo<TimesKey, Times> timesMemo;
+
+    // The kernels that run the cascade's shape over a run of samples, chosen whenever it is designed.
+    using RunMono = void (*) (const eq::Cascade&, double*, int, double (*)[2]) noexcept;
+    using RunPair = void (*) (const eq::Cascade&, double*, double*, int, double (*)[2], double (*)[2]) noexcept;
+    RunMono runMono = nullptr;
+    RunPair runPair = nullptr;
+
 private:
     void clearState() noexcept;
     void beginSubBlock() noexcept;
@@ -53,5 +78,6 @@ private:
 
     template <bool Blend>
     void filterPlace (float* left, float* right, int n) noexcept;
+
 };
 } // namespace ch

@@ -50,20 +50,91 @@ float Saturator::getLatencyInSamples() const noexcept
     return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f;
 }
 
+namespace
+{
+template <int Mode>
+inline double curveOf (double q) noexcept
+{
+    if constexpr (Mode == 0)
+        return std::tanh (q + 0.25) - kTubeOffset;
+    else if constexpr (Mode == 1)
+        return q / std::sqrt (q * q + 1.0);
+    else if constexpr (Mode == 2)
+        return std::tanh (q);
+    else
+    {
+        // (1 + q^6)^(1/6) as a cube root of a square root: no general power per sample.
+        const double q2 = q * q;
+        return q / std::cbrt (std::sqrt (1.0 + q2 * q2 * q2));
+    }
+}
+} // namespace
+
 double Saturator::curve (int mode, double q) noexcept
 {
     switch (mode)
     {
-        case 0: return std::tanh (q + 0.25) - kTubeOffset;
-        case 1: return q / std::sqrt (q * q + 1.0);
-        case 2: return std::tanh (q);
-        default:
+        case 0: return curveOf<0> (q);
+        case 1: return curveOf<1> (q);
+        case 2: return curveOf<2> (q);
+        default: return curveOf<3> (q);
+    }
+}
+
+template <int Mode>
+void Saturator::shapeAndBlock (float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept
+{
+    // The curve has no memory, so it runs over the whole oversampled slice first, free of the
+    // DC blocker's recursion; the blocker then runs both channels side by side.
+    double* y0 = shaped[0];
+    double* y1 = shaped[1];
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = (double) x0[i];
+        const double w = curveOf<Mode> (drive * v) * normalise;
+        y0[i] = v + (w - v) * mix;
+    }
+    if (x1 != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            // (1 + q^6)^(1/6) as a cube root of a square root: no general power per sample.
-            const double q2 = q * q;
-            return q / std::cbrt (std::sqrt (1.0 + q2 * q2 * q2));
+            const double v = (double) x1[i];
+            const double w = curveOf<Mode> (drive * v) * normalise;
+            y1[i] = v + (w - v) * mix;
         }
     }
+
+    const double k = dcCoeff;
+    double in0 = dcIn[0], out0 = dcOut[0];
+    if (x1 == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double out = (y0[i] - in0) + k * out0;
+            in0 = y0[i];
+            out0 = out;
+            x0[i] = (float) out;
+        }
+    }
+    else
+    {
+        double in1 = dcIn[1], out1 = dcOut[1];
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = (y0[i] - in0) + k * out0;
+            const double b = (y1[i] - in1) + k * out1;
+            in0 = y0[i];
+            in1 = y1[i];
+            out0 = a;
+            out1 = b;
+            x0[i] = (float) a;
+            x1[i] = (float) b;
+        }
+        dcIn[1] = in1;
+        dcOut[1] = out1;
+    }
+    dcIn[0] = in0;
+    dcOut[0] = out0;
 }
 
 void Saturator::process (float* left, float* right, int numSamples, float driveDb, float modeValue, float mixPct) noexcept
@@ -100,23 +171,15 @@ void Saturator::process (float* left, float* right, int numSamples, float driveD
     juce::dsp::AudioBlock<float> block (channelPointers, (size_t) numUsed, (size_t) numSamples);
     auto up = oversampler->processSamplesUp (block);
 
-    for (int c = 0; c < numUsed; ++c)
+    const int n = (int) up.getNumSamples();
+    float* x0 = up.getChannelPointer (0);
+    float* x1 = numUsed > 1 ? up.getChannelPointer (1) : nullptr;
+    switch (mode)
     {
-        float* x = up.getChannelPointer ((size_t) c);
-        const int n = (int) up.getNumSamples();
-        double prevIn = dcIn[c], prevOut = dcOut[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const double v = (double) x[i];
-            const double w = curve (mode, drive * v) * normalise;
-            const double y = v + (w - v) * mix;
-            const double out = (y - prevIn) + dcCoeff * prevOut;
-            prevIn = y;
-            prevOut = out;
-            x[i] = (float) out;
-        }
-        dcIn[c] = prevIn;
-        dcOut[c] = prevOut;
+        case 0: shapeAndBlock<0> (x0, x1, n, drive, normalise, mix); break;
+        case 1: shapeAndBlock<1> (x0, x1, n, drive, normalise, mix); break;
+        case 2: shapeAndBlock<2> (x0, x1, n, drive, normalise, mix); break;
+        default: shapeAndBlock<3> (x0, x1, n, drive, normalise, mix); break;
     }
 
     oversampler->processSamplesDown (block);

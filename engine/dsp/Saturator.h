@@ -41,6 +41,12 @@ public:
     float autoGain = 1.0f;
 
 private:
+    template <int Mode>
+    void shapeAndBlock (float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept;
+
+    // The shaped, mixed oversampled slice of each channel, before the DC blocker.
+    double shaped[2][2 * 512] {};
+
     // Set by reset, cleared by process: a stage that is already at rest skips the oversampler's reset.
     bool atRest = true;
 };
