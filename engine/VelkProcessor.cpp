@@ -70,6 +70,9 @@ VelkProcessor::VelkProcessor()
 VelkProcessor::~VelkProcessor()
 {
     mix::Registry::get().unregisterInstance (*this);
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+        teardownLock = std::make_unique<juce::MessageManagerLock>();
 }
 
 juce::AudioProcessorEditor* VelkProcessor::createEditor()

@@ -141,6 +141,11 @@ public:
     std::atomic<float> eqBandDynDb[8];
     ScopeFifo inputScope, outputScope;
 
+    /** Held while the members are destroyed when a host deletes the instance off the message thread
+        (JUCE's LV2 wrapper does): the parameter tree's timer runs on the message thread and must not
+        fire into a half-destroyed tree. Declared before `parameters`, so it is released after it. */
+    std::unique_ptr<juce::MessageManagerLock> teardownLock;
+
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<ParamPointers> paramPointers;
     double sampleRate = 48000.0;
