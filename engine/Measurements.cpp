@@ -113,13 +113,29 @@ void VelkProcessor::runTrackMeasurement (const float* left, const float* right, 
     trackBank.accumulate (left, right, numSamples);
 
     // 10 ms blocks of the louder channel's power; +3 dB puts a full-scale sine at 0 dB.
-    for (int i = 0; i < numSamples; ++i)
+    // Summed in runs up to the next block end, so the sample loop carries no test.
+    for (int i = 0; i < numSamples;)
     {
-        const double l = (double) left[i];
-        const double r = right != nullptr ? (double) right[i] : 0.0;
-        blockSum += std::max (l * l, r * r);
+        const int end = i + std::min (numSamples - i, blockLength - blockPos);
+        double sum = 0.0;
+        if (right != nullptr)
+        {
+            for (int n = i; n < end; ++n)
+            {
+                const double l = (double) left[n], r = (double) right[n];
+                sum += std::max (l * l, r * r);
+            }
+        }
+        else
+        {
+            for (int n = i; n < end; ++n)
+                sum += (double) left[n] * (double) left[n];
+        }
+        blockSum += sum;
+        blockPos += end - i;
+        i = end;
 
-        if (++blockPos >= blockLength)
+        if (blockPos >= blockLength)
         {
             const double v = 10.0 * std::log10 (std::max (blockSum / blockLength, 1e-14)) + 3.0;
             if (v > -100.0)

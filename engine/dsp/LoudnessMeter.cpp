@@ -20,13 +20,50 @@ constexpr double kOffset = 0.691;
 
 inline double toLufs (double meanSquare) noexcept { return 10.0 * std::log10 (meanSquare) - kOffset; }
 
-/** Transposed direct form II; c = b0, b1, b2, a1, a2. */
-inline double biquad (const double* c, double x, double& s1, double& s2) noexcept
+/** Two doubles, one per channel: the stereo loop runs both channels through the same filters
+    in the two lanes of one vector register. As two scalar chains it was bound by the amount of
+    arithmetic; as one vector chain it costs about what a mono channel does. */
+typedef double Pair __attribute__ ((vector_size (16)));
+
+/** Transposed direct form II; c = b0, b1, b2, a1, a2. The input terms and the old s2 are summed
+    before y is known, so one multiply and one subtraction lie between y and the next s1. */
+template <typename T>
+inline T biquad (const double* c, T x, T& s1, T& s2) noexcept
 {
-    const double y = c[0] * x + s1;
-    s1 = c[1] * x - c[3] * y + s2;
+    const T y = c[0] * x + s1;
+    s1 = (c[1] * x + s2) - c[3] * y;
     s2 = c[2] * x - c[4] * y;
     return y;
+}
+
+/** Weighted energy of a stretch of both channels; s and t are the two channels' states. */
+double weighStereo (const double* pre, const double* rlb, double* s, double* t,
+                    const float* left, const float* right, int numSamples) noexcept
+{
+    Pair z0 { s[0], t[0] }, z1 { s[1], t[1] }, z2 { s[2], t[2] }, z3 { s[3], t[3] };
+    Pair sum {};
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const Pair x { (double) left[n], (double) right[n] };
+        const Pair y = biquad (rlb, biquad (pre, x, z0, z1), z2, z3);
+        sum += y * y;
+    }
+    s[0] = z0[0]; s[1] = z1[0]; s[2] = z2[0]; s[3] = z3[0];
+    t[0] = z0[1]; t[1] = z1[1]; t[2] = z2[1]; t[3] = z3[1];
+    return sum[0] + sum[1];
+}
+
+double weighMono (const double* pre, const double* rlb, double* s, const float* left, int numSamples) noexcept
+{
+    double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+    double sum = 0.0;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const double y = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
+        sum += y * y;
+    }
+    s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
+    return sum;
 }
 } // namespace
 
@@ -84,36 +121,9 @@ void LoudnessMeter::process (const float* left, const float* right, int numSampl
     while (i < numSamples)
     {
         const int end = i + std::min (numSamples - i, hopLength - hopPos);
-        double sum = 0.0;
-
-        if (right != nullptr)
-        {
-            // Both channels in one loop: their filter chains are independent, so they overlap.
-            double* s = biquadState[0];
-            double* t = biquadState[1];
-            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-            double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
-            for (int n = i; n < end; ++n)
-            {
-                const double yl = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
-                const double yr = biquad (rlb, biquad (pre, (double) right[n], t0, t1), t2, t3);
-                sum += yl * yl + yr * yr;
-            }
-            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
-            t[0] = t0; t[1] = t1; t[2] = t2; t[3] = t3;
-        }
-        else
-        {
-            double* s = biquadState[0];
-            double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-            for (int n = i; n < end; ++n)
-            {
-                const double y = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
-                sum += y * y;
-            }
-            s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
-        }
-
+        const double sum = right != nullptr
+                               ? weighStereo (pre, rlb, biquadState[0], biquadState[1], left + i, right + i, end - i)
+                               : weighMono (pre, rlb, biquadState[0], left + i, end - i);
         hopSum += sum;
         hopPos += end - i;
         i = end;

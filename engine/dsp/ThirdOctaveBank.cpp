@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ch
 {
@@ -10,8 +11,65 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQ = 4.32;
 constexpr float kAbsent = -140.0f;
+constexpr int kLanes = ThirdOctaveBank::lanes;
 
 inline bool bandMeasured (double centre, double rate) noexcept { return centre < 0.45 * rate; }
+
+/** The band-pass recursion of eq::Section::process, every lane per sample. The lane loop has a
+    fixed trip count and no branches, so it becomes whole-vector arithmetic; each lane's chain
+    of dependent operations overlaps with the other lanes'. The energies gather the squared
+    band-pass outputs before the output gain, which the caller applies once per slice.
+    The channel count is a template parameter: a test inside the sample loop keeps gcc from
+    vectorising the lane loop at all. */
+template <bool stereo>
+inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict a1, const double* __restrict a2,
+                                                        const double* __restrict a3, double* __restrict s1,
+                                                        double* __restrict s2, double* __restrict e,
+                                                        const float* left, const float* right, int numSamples) noexcept
+{
+    alignas (64) double t1[kLanes], t2[kLanes], sum[kLanes];
+    for (int j = 0; j < kLanes; ++j)
+    {
+        t1[j] = s1[j];
+        t2[j] = s2[j];
+        sum[j] = 0.0;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const double x = stereo ? ((double) left[n] + (double) right[n]) * 0.5 : (double) left[n];
+        for (int j = 0; j < kLanes; ++j)
+        {
+            const double d = x - t2[j];
+            const double bp = a1[j] * t1[j] + a2[j] * d;
+            const double lp = t2[j] + a2[j] * t1[j] + a3[j] * d;
+            t1[j] = 2.0 * bp - t1[j];
+            t2[j] = 2.0 * lp - t2[j];
+            sum[j] += bp * bp;
+        }
+    }
+
+    for (int j = 0; j < kLanes; ++j)
+    {
+        s1[j] = t1[j];
+        s2[j] = t2[j];
+        e[j] = sum[j];
+    }
+}
+
+/** Built twice where the target allows it: with FMA (which brings 256-bit AVX, four doubles
+    a vector) and for the baseline; the loader picks the first the processor supports. */
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__ ((target_clones ("fma", "default")))
+#endif
+void runLanes (const double* a1, const double* a2, const double* a3, double* s1, double* s2, double* e,
+               const float* left, const float* right, int numSamples) noexcept
+{
+    if (right != nullptr)
+        runLanesOf<true> (a1, a2, a3, s1, s2, e, left, right, numSamples);
+    else
+        runLanesOf<false> (a1, a2, a3, s1, s2, e, left, right, numSamples);
+}
 } // namespace
 
 double ThirdOctaveBank::centreHz (int band) noexcept
@@ -36,67 +94,32 @@ void ThirdOctaveBank::prepare (double rate) noexcept
         s.m1 = s.k; // k times the band-pass output peaks at unity gain
         s.m2 = 0.0;
         s.updateSvf();
+
+        a1[i] = s.a1;
+        a2[i] = s.a2;
+        a3[i] = s.a3;
+        outGain2[i] = s.m1 * s.m1;
     }
+    for (int i = numBands; i < lanes; ++i)
+        a1[i] = a2[i] = a3[i] = outGain2[i] = 0.0;
 
     clear();
 }
 
 void ThirdOctaveBank::clear() noexcept
 {
-    for (auto& s : state)
-        s[0] = s[1] = 0.0;
+    std::fill (std::begin (state[0]), std::end (state[0]), 0.0);
+    std::fill (std::begin (state[1]), std::end (state[1]), 0.0);
     std::fill (std::begin (energy), std::end (energy), 0.0);
     sampleCount = 0;
 }
 
-namespace
-{
-/** Runs G band-pass sections side by side over the slice: each section's recursion is a chain
-    of dependent operations, so running several at once keeps the pipeline busy. */
-template <int G>
-void accumulateGroup (const eq::Section* sec, double (*state)[2], double* energy,
-                      const float* left, const float* right, int numSamples) noexcept
-{
-    double a1[G], a2[G], a3[G], m1[G], s1[G], s2[G], e[G];
-    for (int j = 0; j < G; ++j)
-    {
-        a1[j] = sec[j].a1; a2[j] = sec[j].a2; a3[j] = sec[j].a3; m1[j] = sec[j].m1;
-        s1[j] = state[j][0]; s2[j] = state[j][1]; e[j] = 0.0;
-    }
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const double x = right != nullptr ? ((double) left[n] + (double) right[n]) * 0.5 : (double) left[n];
-        for (int j = 0; j < G; ++j)
-        {
-            // The band-pass output of eq::Section::process with the mix (0, m1, 0).
-            const double d = x - s2[j];
-            const double bp = a1[j] * s1[j] + a2[j] * d;
-            const double lp = s2[j] + a2[j] * s1[j] + a3[j] * d;
-            s1[j] = 2.0 * bp - s1[j];
-            s2[j] = 2.0 * lp - s2[j];
-            const double y = m1[j] * bp;
-            e[j] += y * y;
-        }
-    }
-
-    for (int j = 0; j < G; ++j)
-    {
-        state[j][0] = s1[j];
-        state[j][1] = s2[j];
-        energy[j] += e[j];
-    }
-}
-} // namespace
-
 void ThirdOctaveBank::accumulate (const float* left, const float* right, int numSamples) noexcept
 {
-    constexpr int group = 4;
-    int b = 0;
-    for (; b + group <= numBands; b += group)
-        accumulateGroup<group> (sections + b, state + b, energy + b, left, right, numSamples);
-    for (; b < numBands; ++b)
-        accumulateGroup<1> (sections + b, state + b, energy + b, left, right, numSamples);
+    alignas (64) double slice[lanes];
+    runLanes (a1, a2, a3, state[0], state[1], slice, left, right, numSamples);
+    for (int j = 0; j < lanes; ++j)
+        energy[j] += outGain2[j] * slice[j];
 
     sampleCount += numSamples;
 }

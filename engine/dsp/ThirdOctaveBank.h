@@ -5,11 +5,16 @@
 
 namespace ch
 {
-/** 31 third-octave band-passes (Q 4.32) whose output energies are summed since the last clear. */
+/** 31 third-octave band-passes (Q 4.32) whose output energies are summed since the last clear.
+
+    The sections are designed as eq::Section, but run from one array per coefficient and per
+    state across the bands (padded to 32 lanes), so each sample updates every band with a few
+    vector operations instead of 31 separate recursions. */
 class ThirdOctaveBank
 {
 public:
     static constexpr int numBands = 31;
+    static constexpr int lanes = 32; // numBands padded to whole vectors; lane 31 is silent
 
     /** Nominal centre of band i: 1 kHz at band 17, a third of an octave apart. */
     static double centreHz (int band) noexcept;
@@ -25,8 +30,15 @@ public:
 
     double sampleRate = 48000.0;
     eq::Section sections[numBands];
-    double state[numBands][2] {};
-    double energy[numBands] {};
+
+    // The sections' SVF coefficients by lane; the padding lane has all zero and never moves.
+    alignas (64) double a1[lanes] {};
+    alignas (64) double a2[lanes] {};
+    alignas (64) double a3[lanes] {};
+    alignas (64) double outGain2[lanes] {}; // square of the band-pass mix m1, applied per slice
+
+    alignas (64) double state[2][lanes] {}; // the two integrator states of each band
+    alignas (64) double energy[lanes] {};   // sum of squared band outputs since the clear
     int64_t sampleCount = 0;
 };
 } // namespace ch
