@@ -77,13 +77,34 @@ void VelkProcessor::runUnmaskStage (float* left, float* right, int numSamples)
 
 void VelkProcessor::publishOutputBands (const float* left, const float* right, int numSamples)
 {
-    outBands.process (left, right, numSamples);
-
     if (ownSlot < 0)
         return;
 
     auto& slot = mix::Registry::get().slots[std::min (std::max (ownSlot, 0), mix::Registry::numSlots - 1)];
-    for (int b = 0; b < ch::BandEnvelopes::numBands; ++b)
-        slot.bandDb[b].store (outBands.levelDb (b));
+
+    // Sixteen band-passes per sample are most of an idle instance's cost, so the levels are measured
+    // only while some instance follows this one. When following starts the envelopes begin from
+    // silence and rise with their 5 ms attack: on a steady tone within about a dB of the true level
+    // after 20 ms and a quarter dB after 50 ms (the attack acts only near the waveform's peaks).
+    // A follower that has just picked its target starts its own measurement from silence too, so
+    // the two sides rise together; its cuts are smoothed over at least 5 ms more. Unwatched, the
+    // slot reads -120 dB. The count is raised every slice either way, so a follower sees this
+    // instance as live exactly as before.
+    if (slot.watchers.load (std::memory_order_relaxed) > 0)
+    {
+        if (! outBands.active)
+            outBands.clear();
+        outBands.active = true;
+        outBands.process (left, right, numSamples);
+        for (int b = 0; b < ch::BandEnvelopes::numBands; ++b)
+            slot.bandDb[b].store (outBands.levelDb (b));
+    }
+    else if (outBands.active)
+    {
+        outBands.active = false;
+        for (auto& level : slot.bandDb)
+            level.store (-120.0f);
+    }
+
     slot.publishCount.fetch_add (1);
 }

@@ -58,6 +58,7 @@ void Registry::setFocus (const VelkProcessor* p)
 void Registry::resolveUnmaskTargets()
 {
     const juce::ScopedLock sl (lock);
+    int watchers[numSlots] {};
     for (auto* p : instances)
     {
         const auto wantedId = p->unmaskTargetId.load();
@@ -78,7 +79,13 @@ void Registry::resolveUnmaskTargets()
 
         p->targetGeneration.exchange (generation);
         p->targetSlot.exchange (slot);
+        if (slot >= 0)
+            ++watchers[slot];
     }
+
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[i].watchers.load() != watchers[i])
+            slots[i].watchers.store (watchers[i]);
 }
 
 juce::int64 Registry::drawUniqueId (const VelkProcessor& self, const std::function<juce::int64()>& draw)

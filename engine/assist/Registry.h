@@ -15,6 +15,10 @@ struct UnmaskSlot
     std::atomic<int> generation { 0 };
     std::atomic<int> publishCount { 0 };
     std::atomic<float> bandDb[16] {};
+    /** How many registered instances follow this slot as their Unmask target (set under the
+        registry's lock by resolveUnmaskTargets). The owner measures its band levels only while
+        this is above 0; nobody else reads them. */
+    std::atomic<int> watchers { 0 };
 };
 
 namespace mix

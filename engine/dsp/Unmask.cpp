@@ -38,30 +38,196 @@ eq::BandSettings bellSettings (double freq) noexcept
     return s;
 }
 
-/** One sample of the mono sum through all band-passes into the power envelopes. */
-inline void measure (double x, const eq::Section* sections, double (*state)[2], double* env, double attack,
-                     double release) noexcept
+#if defined(__x86_64__) && defined(__has_attribute)
+  #if __has_attribute(target_clones)
+    #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+  #endif
+#endif
+#ifndef ZARNHOLT_VECTOR_CLONES
+  #define ZARNHOLT_VECTOR_CLONES
+#endif
+
+/** A block of the mono sum through all band-passes into the power envelopes. The states sit in
+    local arrays for the block and the bands are the inner loop, so the compiler runs the sixteen
+    bands side by side in vector registers; the arithmetic is eq::Section::process's with the mix
+    (0, k, 0) of a band-pass, in the same order, and the envelope's attack or release is a select. */
+ZARNHOLT_VECTOR_CLONES
+void measureBlock (const float* left, const float* right, int numSamples, const ch::BandPassBank& bank,
+                   double (*state)[2], double* env, double attack, double release) noexcept
 {
+    alignas (64) double s1[kBands], s2[kBands], e[kBands];
     for (int b = 0; b < kBands; ++b)
     {
-        const double y = sections[b].process (x, state[b][0], state[b][1]);
-        const double p = y * y;
-        env[b] = p + (env[b] - p) * (p > env[b] ? attack : release);
+        s1[b] = state[b][0];
+        s2[b] = state[b][1];
+        e[b] = env[b];
+    }
+
+    constexpr int chunk = 64;
+    alignas (64) double xs[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        if (right == nullptr)
+            for (int i = 0; i < n; ++i)
+                xs[i] = (double) left[start + i];
+        else
+            for (int i = 0; i < n; ++i)
+                xs[i] = ((double) left[start + i] + (double) right[start + i]) * 0.5;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = xs[i];
+            for (int b = 0; b < kBands; ++b)
+            {
+                const double d = x - s2[b];
+                const double bp = bank.a1[b] * s1[b] + bank.a2[b] * d;
+                const double lp = s2[b] + bank.a2[b] * s1[b] + bank.a3[b] * d;
+                s1[b] = 2.0 * bp - s1[b];
+                s2[b] = 2.0 * lp - s2[b];
+                const double y = bank.m1[b] * bp;
+                const double p = y * y;
+                e[b] = p + (e[b] - p) * (p > e[b] ? attack : release);
+            }
+        }
+    }
+
+    for (int b = 0; b < kBands; ++b)
+    {
+        state[b][0] = s1[b];
+        state[b][1] = s2[b];
+        env[b] = e[b];
     }
 }
 
-inline void measureBlock (const float* left, const float* right, int numSamples, const eq::Section* sections,
-                          double (*state)[2], double* env, double attack, double release) noexcept
+/** The ducking bell of gain gainDb on a band whose frequency term is g: eq::design's bell (q 2)
+    without its tangent, which depends on the band alone. */
+eq::Section bellSection (double g, float gainDb) noexcept
 {
-    if (right == nullptr)
+    constexpr double ln10Over40 = 2.302585092994045684 / 40.0;
+    const double A = std::exp ((double) gainDb * ln10Over40);
+    eq::Section s;
+    s.g = g;
+    s.k = 1.0 / (2.0 * A);
+    s.m0 = 1.0;
+    s.m1 = s.k * (A * A - 1.0);
+    s.m2 = 0.0;
+    s.updateSvf();
+    return s;
+}
+
+/** Left and right side by side: both channels share every bell's coefficients. */
+typedef double Pair __attribute__ ((vector_size (16)));
+typedef float PairF __attribute__ ((vector_size (8)));
+
+/** Runs a sub-block through a group of up to four bells in series, sample by sample and both
+    channels at once, so that the bells' state recursions (the only serial dependencies) overlap in
+    the CPU instead of running one after another. The arithmetic is eq::Section::process's with the
+    bell's mix (1, m1, 0), and every value between two bells is rounded to float as the channel
+    buffer held it when the bells ran one at a time; only the factors 2 of the state update are
+    folded into the coefficients, which scales by powers of two and so rounds identically. */
+template <int G>
+inline void runBellGroup (const eq::Section* bells, const int* bands, float* left, float* right, int n,
+                          double (*stateL)[2], double (*stateR)[2]) noexcept
+{
+    Pair b1[G], b2[G], b3[G], h1[G], s1[G], s2[G];
+    for (int j = 0; j < G; ++j)
     {
-        for (int i = 0; i < numSamples; ++i)
-            measure ((double) left[i], sections, state, env, attack, release);
+        const auto& bell = bells[bands[j]];
+        b1[j] = Pair { 2.0 * bell.a1, 2.0 * bell.a1 };
+        b2[j] = Pair { 2.0 * bell.a2, 2.0 * bell.a2 };
+        b3[j] = Pair { 2.0 * bell.a3, 2.0 * bell.a3 };
+        h1[j] = Pair { 0.5 * bell.m1, 0.5 * bell.m1 };
+        s1[j] = Pair { stateL[bands[j]][0], stateR[bands[j]][0] };
+        s2[j] = Pair { stateL[bands[j]][1], stateR[bands[j]][1] };
     }
-    else
+
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
-            measure (((double) left[i] + (double) right[i]) * 0.5, sections, state, env, attack, release);
+        Pair x { (double) left[i], (double) right[i] };
+        for (int j = 0; j < G; ++j)
+        {
+            const Pair d = x - s2[j];
+            const Pair t = b1[j] * s1[j] + b2[j] * d;
+            const Pair u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
+            x = __builtin_convertvector (__builtin_convertvector (x + h1[j] * t, PairF), Pair);
+            s1[j] = t - s1[j];
+            s2[j] = u - s2[j];
+        }
+        left[i] = (float) x[0];
+        right[i] = (float) x[1];
+    }
+
+    for (int j = 0; j < G; ++j)
+    {
+        stateL[bands[j]][0] = s1[j][0];
+        stateL[bands[j]][1] = s2[j][0];
+        stateR[bands[j]][0] = s1[j][1];
+        stateR[bands[j]][1] = s2[j][1];
+    }
+}
+
+/** Mono: one channel, the same arithmetic. */
+template <int G>
+inline void runBellGroupMono (const eq::Section* bells, const int* bands, float* left, int n, double (*state)[2]) noexcept
+{
+    double b1[G], b2[G], b3[G], h1[G], s1[G], s2[G];
+    for (int j = 0; j < G; ++j)
+    {
+        const auto& bell = bells[bands[j]];
+        b1[j] = 2.0 * bell.a1;
+        b2[j] = 2.0 * bell.a2;
+        b3[j] = 2.0 * bell.a3;
+        h1[j] = 0.5 * bell.m1;
+        s1[j] = state[bands[j]][0];
+        s2[j] = state[bands[j]][1];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        double x = (double) left[i];
+        for (int j = 0; j < G; ++j)
+        {
+            const double d = x - s2[j];
+            const double t = b1[j] * s1[j] + b2[j] * d;
+            const double u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
+            x = (double) (float) (x + h1[j] * t);
+            s1[j] = t - s1[j];
+            s2[j] = u - s2[j];
+        }
+        left[i] = (float) x;
+    }
+
+    for (int j = 0; j < G; ++j)
+    {
+        state[bands[j]][0] = s1[j];
+        state[bands[j]][1] = s2[j];
+    }
+}
+
+template <int G, bool stereo>
+inline void runGroup (const eq::Section* bells, const int* bands, float* left, float* right, int n,
+                      double (*stateL)[2], double (*stateR)[2]) noexcept
+{
+    if constexpr (stereo)
+        runBellGroup<G> (bells, bands, left, right, n, stateL, stateR);
+    else
+        runBellGroupMono<G> (bells, bands, left, n, stateL);
+}
+
+template <bool stereo>
+void runBells (const eq::Section* bells, const int* bands, int count, float* left, float* right, int n,
+               double (*stateL)[2], double (*stateR)[2]) noexcept
+{
+    for (; count >= 4; count -= 4, bands += 4)
+        runGroup<4, stereo> (bells, bands, left, right, n, stateL, stateR);
+    switch (count)
+    {
+        case 3: runGroup<3, stereo> (bells, bands, left, right, n, stateL, stateR); break;
+        case 2: runGroup<2, stereo> (bells, bands, left, right, n, stateL, stateR); break;
+        case 1: runGroup<1, stereo> (bells, bands, left, right, n, stateL, stateR); break;
+        default: break;
     }
 }
 
@@ -83,6 +249,17 @@ inline double powerToDb (double p) noexcept { return 10.0 * std::log10 (std::max
 
 namespace ch
 {
+void BandPassBank::set (const eq::Section* sections) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        a1[b] = sections[b].a1;
+        a2[b] = sections[b].a2;
+        a3[b] = sections[b].a3;
+        m1[b] = sections[b].m1;
+    }
+}
+
 double BandEnvelopes::bandFreq (int band) noexcept
 {
     // 62.5 * 2^(band / 2): exact powers of two for even bands, times sqrt 2 for odd ones.
@@ -94,6 +271,7 @@ void BandEnvelopes::prepare (double sampleRate) noexcept
 {
     for (int b = 0; b < numBands; ++b)
         sections[b] = bandPass (b, sampleRate);
+    bank.set (sections);
     attackCoeff = std::exp (-1.0 / (0.005 * sampleRate));
     releaseCoeff = std::exp (-1.0 / (0.12 * sampleRate));
     clear();
@@ -110,7 +288,7 @@ void BandEnvelopes::clear() noexcept
 
 void BandEnvelopes::process (const float* left, const float* right, int numSamples) noexcept
 {
-    measureBlock (left, right, numSamples, sections, state, env, attackCoeff, releaseCoeff);
+    measureBlock (left, right, numSamples, bank, state, env, attackCoeff, releaseCoeff);
     healBands (state, env);
 }
 
@@ -126,7 +304,11 @@ void Ducker::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     for (int b = 0; b < numBands; ++b)
+    {
         sections[b] = bandPass (b, sampleRate);
+        bellG[b] = eq::design (bellSettings (ch::BandEnvelopes::bandFreq (b)), 0.0f, sampleRate).sections[0].g;
+    }
+    bank.set (sections);
     attackCoeff = std::exp (-1.0 / (0.005 * sampleRate));
     releaseCoeff = std::exp (-1.0 / (0.12 * sampleRate));
 
@@ -161,6 +343,7 @@ void Ducker::clear() noexcept
             channel[b][0] = channel[b][1] = 0.0;
     }
     anyBell = false;
+    bellCount = 0;
 }
 
 void Ducker::updateCuts (const float* targetDb, const Settings& settings, double attackSmooth,
@@ -225,6 +408,8 @@ void Ducker::designBells() noexcept
     }
 
     anyBell = false;
+    bellCount = 0;
+    bellCount = 0;
     for (int b = 0; b < numBands; ++b)
     {
         if (x[b] > -0.02f)
@@ -235,8 +420,13 @@ void Ducker::designBells() noexcept
             continue;
         }
 
-        bells[b] = eq::design (bellSettings (ch::BandEnvelopes::bandFreq (b)), x[b], sampleRate).sections[0];
+        if (! bellOn[b] || x[b] != bellGainDb[b])
+        {
+            bells[b] = bellSection (bellG[b], x[b]);
+            bellGainDb[b] = x[b];
+        }
         bellOn[b] = true;
+        bellBands[bellCount++] = b;
         anyBell = true;
     }
 }
@@ -255,6 +445,7 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
     {
         // Switched off: the bells stop at once and start from rest when switched on again.
         anyBell = false;
+        bellCount = 0;
         for (int b = 0; b < numBands; ++b)
         {
             bellOn[b] = false;
@@ -270,25 +461,14 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
 
-        measureBlock (l, r, n, sections, state, env, attackCoeff, releaseCoeff);
+        measureBlock (l, r, n, bank, state, env, attackCoeff, releaseCoeff);
 
         if (anyBell)
         {
-            for (int b = 0; b < numBands; ++b)
-            {
-                if (! bellOn[b])
-                    continue;
-                const auto& bell = bells[b];
-                auto& sl = bellState[0][b];
-                for (int i = 0; i < n; ++i)
-                    l[i] = (float) bell.process ((double) l[i], sl[0], sl[1]);
-                if (r != nullptr)
-                {
-                    auto& sr = bellState[1][b];
-                    for (int i = 0; i < n; ++i)
-                        r[i] = (float) bell.process ((double) r[i], sr[0], sr[1]);
-                }
-            }
+            if (r != nullptr)
+                runBells<true> (bells, bellBands, bellCount, l, r, n, bellState[0], bellState[1]);
+            else
+                runBells<false> (bells, bellBands, bellCount, l, r, n, bellState[0], bellState[1]);
         }
 
         start += n;

@@ -4,6 +4,19 @@
 
 namespace ch
 {
+/** The coefficients of the sixteen measuring band-passes, one array per coefficient, so that one
+    sample runs through all bands in a few vector operations. */
+struct BandPassBank
+{
+    static constexpr int numBands = 16;
+    alignas (64) double a1[numBands] {};
+    alignas (64) double a2[numBands] {};
+    alignas (64) double a3[numBands] {};
+    alignas (64) double m1[numBands] {};
+
+    void set (const eq::Section* sections) noexcept;
+};
+
 /** Power envelopes of sixteen half-octave bands (62.5 Hz to 11.3 kHz) of a mono sum. */
 class BandEnvelopes
 {
@@ -25,6 +38,9 @@ public:
     double env[numBands] {};
     double attackCoeff = 0.0;
     double releaseCoeff = 0.0;
+    BandPassBank bank;
+    /** The envelopes ran in the last slice: their owner's levels were wanted. */
+    bool active = false;
 };
 } // namespace ch
 
@@ -68,6 +84,7 @@ public:
     float wantDb[numBands] {};
     float ownDb[numBands] {};
     double bellState[2][numBands][2] {};
+    ch::BandPassBank bank;
 
 private:
     void updateCuts (const float* targetDb, const Settings& settings, double attackSmooth,
@@ -78,6 +95,13 @@ private:
     eq::Section bells[numBands];
     bool bellOn[numBands] {};
     bool anyBell = false;
+    // The bands whose bell cuts, in band order.
+    int bellBands[numBands] {};
+    int bellCount = 0;
+    // Per band the bell's frequency term (fixed by the band) and the gain it was last designed
+    // for: a bell is redesigned only when its gain moves.
+    double bellG[numBands] {};
+    float bellGainDb[numBands] {};
     // Samples of the current sub-block already processed: the cadence is carried across calls,
     // so it does not depend on how the host cuts its blocks.
     int subPos = 0;
