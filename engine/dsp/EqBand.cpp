@@ -32,51 +32,99 @@ inline T splat (double v) noexcept
 }
 
 /** The cascade over a run of samples, for its shape: an optional one-pole section first, then
-    NumSvf state-variable sections. Coefficients and states live in registers for the whole run;
-    per section the arithmetic is that of eq::Section::process. */
+    NumSvf state-variable sections. Coefficients and states live in registers for the whole run.
+
+    The sections are skewed by one sample each: in one step section k takes sample i - k, so the
+    steps of the sections are independent of each other and the CPU overlaps their recursions
+    instead of waiting for a sample to pass through every section in turn.
+
+    Per section the arithmetic is that of eq::Section::process, with the factors 2 of the state
+    update folded into the coefficients (and the halves into the output mix). Scaling by a power
+    of two is exact, so every product and sum rounds as before; it only takes one multiply off
+    each state's recursion. */
 template <int NumSvf, bool OnePole, typename T>
 inline void runShape (const eq::Cascade& c, T* x, int n, T (&state)[4][2]) noexcept
 {
     constexpr int first = OnePole ? 1 : 0;
     constexpr int slots = NumSvf > 0 ? NumSvf : 1;
-    T a1[slots], a2[slots], a3[slots], m0[slots], m1[slots], m2[slots], s1[slots], s2[slots];
+    T b1[slots], b2[slots], b3[slots], h0[slots], h1[slots], h2[slots], s1[slots], s2[slots];
+    T carry[slots];
     for (int k = 0; k < NumSvf; ++k)
     {
         const auto& sec = c.sections[first + k];
-        a1[k] = splat<T> (sec.a1);
-        a2[k] = splat<T> (sec.a2);
-        a3[k] = splat<T> (sec.a3);
-        m0[k] = splat<T> (sec.m0);
-        m1[k] = splat<T> (sec.m1);
-        m2[k] = splat<T> (sec.m2);
+        b1[k] = splat<T> (2.0 * sec.a1);
+        b2[k] = splat<T> (2.0 * sec.a2);
+        b3[k] = splat<T> (2.0 * sec.a3);
+        h0[k] = splat<T> (sec.m0);
+        h1[k] = splat<T> (0.5 * sec.m1);
+        h2[k] = splat<T> (0.5 * sec.m2);
         s1[k] = state[first + k][0];
         s2[k] = state[first + k][1];
+        carry[k] = splat<T> (0.0);
     }
     const T G = splat<T> (c.sections[0].G);
     const bool highPass = c.sections[0].highPass;
-    const T two = splat<T> (2.0);
     T p = state[0][0];
 
-    for (int i = 0; i < n; ++i)
+    auto onePole = [&] (T v)
     {
-        T v = x[i];
+        const T u = (v - p) * G;
+        const T lp = u + p;
+        p = lp + u;
+        return highPass ? v - lp : lp;
+    };
+
+    if constexpr (NumSvf == 0)
+    {
         if constexpr (OnePole)
+            for (int i = 0; i < n; ++i)
+                x[i] = onePole (x[i]);
+    }
+    else
+    {
+        // One step: section k on sample i - k, the last section first so that each section takes
+        // the sample its predecessor finished in the step before.
+        auto step = [&] (int i, auto guarded)
         {
-            const T u = (v - p) * G;
-            const T lp = u + p;
-            p = lp + u;
-            v = highPass ? v - lp : lp;
-        }
-        for (int k = 0; k < NumSvf; ++k)
-        {
-            const T d = v - s2[k];
-            const T bp = a1[k] * s1[k] + a2[k] * d;
-            const T lp = s2[k] + a2[k] * s1[k] + a3[k] * d;
-            s1[k] = two * bp - s1[k];
-            s2[k] = two * lp - s2[k];
-            v = m0[k] * v + m1[k] * bp + m2[k] * lp;
-        }
-        x[i] = v;
+            for (int k = NumSvf - 1; k >= 0; --k)
+            {
+                const int j = i - k;
+                if constexpr (decltype (guarded)::value)
+                    if (j < 0 || j >= n)
+                        continue;
+                T v;
+                if (k == 0)
+                {
+                    v = x[i];
+                    if constexpr (OnePole)
+                        v = onePole (v);
+                }
+                else
+                {
+                    v = carry[k];
+                }
+                const T d = v - s2[k];
+                const T t = b1[k] * s1[k] + b2[k] * d;
+                const T u = (s2[k] + s2[k] + b2[k] * s1[k]) + b3[k] * d;
+                s1[k] = t - s1[k];
+                s2[k] = u - s2[k];
+                const T y = h0[k] * v + h1[k] * t + h2[k] * u;
+                if (k == NumSvf - 1)
+                    x[j] = y;
+                else
+                    carry[k + 1] = y;
+            }
+        };
+
+        constexpr int lag = NumSvf - 1;
+        const int steadyEnd = std::max (n, lag);
+        int i = 0;
+        for (; i < lag; ++i)
+            step (i, std::true_type {});
+        for (; i < n; ++i)
+            step (i, std::false_type {});
+        for (i = steadyEnd; i < n + lag; ++i)
+            step (i, std::true_type {});
     }
 
     if constexpr (OnePole)
@@ -387,9 +435,11 @@ void EqBand::beginSubBlock() noexcept
 void EqBand::runDetector (const float* left, const float* right, int n) noexcept
 {
     // Coefficients and states in locals, so that they stay in registers across the sub-block.
-    const double a1 = detector.a1, a2 = detector.a2, a3 = detector.a3;
-    const double m0 = detector.m0, m1 = detector.m1, m2 = detector.m2;
-    const double attack = attackCoef, release = releaseCoef;
+    // As in runShape, the factors 2 of the state update sit in the coefficients (exact).
+    const double b1 = 2.0 * detector.a1, b2 = 2.0 * detector.a2, b3 = 2.0 * detector.a3;
+    const double h0 = detector.m0, h1 = 0.5 * detector.m1, h2 = 0.5 * detector.m2;
+    // Rise or fall is taken by index, not by a branch: on noise it flips unpredictably.
+    const double coefs[2] = { releaseCoef, attackCoef };
     double env = detectorEnv;
     double sa1 = detectorState[0][0], sa2 = detectorState[0][1];
     double sb1 = detectorState[1][0], sb2 = detectorState[1][1];
@@ -397,15 +447,15 @@ void EqBand::runDetector (const float* left, const float* right, int n) noexcept
     auto svf = [&] (double x, double& s1, double& s2)
     {
         const double d = x - s2;
-        const double bp = a1 * s1 + a2 * d;
-        const double lp = s2 + a2 * s1 + a3 * d;
-        s1 = 2.0 * bp - s1;
-        s2 = 2.0 * lp - s2;
-        return m0 * x + m1 * bp + m2 * lp;
+        const double t = b1 * s1 + b2 * d;
+        const double u = (s2 + s2 + b2 * s1) + b3 * d;
+        s1 = t - s1;
+        s2 = u - s2;
+        return h0 * x + h1 * t + h2 * u;
     };
     auto follow = [&] (double level)
     {
-        env = level + (env - level) * (level > env ? attack : release);
+        env = level + (env - level) * coefs[level > env ? 1 : 0];
     };
 
     switch (current.place)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -121,11 +122,29 @@ eq::Section bellSection (double g, float gainDb) noexcept
 typedef double Pair __attribute__ ((vector_size (16)));
 typedef float PairF __attribute__ ((vector_size (8)));
 
+/** Runs step (i, guarded) for the steps of a run of n samples through G stages skewed by one
+    sample each (stage j takes sample i - j): the stages' recursions are then independent within a
+    step and overlap in the CPU. Only the first and last G - 1 steps need the guard that skips
+    stages outside the run. */
+template <int G, typename Step>
+inline void skewed (int n, Step&& step) noexcept
+{
+    constexpr int lag = G - 1;
+    int i = 0;
+    for (; i < lag; ++i)
+        step (i, std::true_type {});
+    for (; i < n; ++i)
+        step (i, std::false_type {});
+    for (i = std::max (n, lag); i < n + lag; ++i)
+        step (i, std::true_type {});
+}
+
 /** Runs a sub-block through a group of up to four bells in series, sample by sample and both
     channels at once, so that the bells' state recursions (the only serial dependencies) overlap in
     the CPU instead of running one after another. The arithmetic is eq::Section::process's with the
     bell's mix (1, m1, 0), and every value between two bells is rounded to float as the channel
-    buffer held it when the bells ran one at a time; only the factors 2 of the state update are
+    buffer held it when the bells ran one at a time (each bell on its own sample, see skewed());
+    only the factors 2 of the state update are
     folded into the coefficients, which scales by powers of two and so rounds identically. */
 template <int G>
 inline void runBellGroup (const eq::Section* bells, const int* bands, float* left, float* right, int n,
@@ -143,21 +162,34 @@ inline void runBellGroup (const eq::Section* bells, const int* bands, float* lef
         s2[j] = Pair { stateL[bands[j]][1], stateR[bands[j]][1] };
     }
 
-    for (int i = 0; i < n; ++i)
+    Pair carry[G] {};
+    auto step = [&] (int i, auto guarded)
     {
-        Pair x { (double) left[i], (double) right[i] };
-        for (int j = 0; j < G; ++j)
+        for (int j = G - 1; j >= 0; --j)
         {
+            const int at = i - j;
+            if constexpr (decltype (guarded)::value)
+                if (at < 0 || at >= n)
+                    continue;
+            const Pair x = j == 0 ? Pair { (double) left[i], (double) right[i] } : carry[j];
             const Pair d = x - s2[j];
             const Pair t = b1[j] * s1[j] + b2[j] * d;
             const Pair u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
-            x = __builtin_convertvector (__builtin_convertvector (x + h1[j] * t, PairF), Pair);
+            const Pair y = __builtin_convertvector (__builtin_convertvector (x + h1[j] * t, PairF), Pair);
             s1[j] = t - s1[j];
             s2[j] = u - s2[j];
+            if (j == G - 1)
+            {
+                left[at] = (float) y[0];
+                right[at] = (float) y[1];
+            }
+            else
+            {
+                carry[j + 1] = y;
+            }
         }
-        left[i] = (float) x[0];
-        right[i] = (float) x[1];
-    }
+    };
+    skewed<G> (n, step);
 
     for (int j = 0; j < G; ++j)
     {
@@ -184,20 +216,29 @@ inline void runBellGroupMono (const eq::Section* bells, const int* bands, float*
         s2[j] = state[bands[j]][1];
     }
 
-    for (int i = 0; i < n; ++i)
+    double carry[G] {};
+    auto step = [&] (int i, auto guarded)
     {
-        double x = (double) left[i];
-        for (int j = 0; j < G; ++j)
+        for (int j = G - 1; j >= 0; --j)
         {
+            const int at = i - j;
+            if constexpr (decltype (guarded)::value)
+                if (at < 0 || at >= n)
+                    continue;
+            const double x = j == 0 ? (double) left[i] : carry[j];
             const double d = x - s2[j];
             const double t = b1[j] * s1[j] + b2[j] * d;
             const double u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
-            x = (double) (float) (x + h1[j] * t);
+            const double y = (double) (float) (x + h1[j] * t);
             s1[j] = t - s1[j];
             s2[j] = u - s2[j];
+            if (j == G - 1)
+                left[at] = (float) y;
+            else
+                carry[j + 1] = y;
         }
-        left[i] = (float) x;
-    }
+    };
+    skewed<G> (n, step);
 
     for (int j = 0; j < G; ++j)
     {
