@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ch
 {
 namespace
@@ -93,6 +97,34 @@ ZH_INLINE double curveOf (double q) noexcept
         return inner ? q * w : std::copysign (w, q);
     }
 }
+/** One channel of the oversampled slice through the curve and the mix into y. */
+template <int Mode>
+void shapeChannel (const float* x, double* y, int n, double drive, double normalise, double mix) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // The compiler keeps the square root scalar (it may have to set errno); the packed square root
+    // and division are the same correctly rounded operations, two samples at a time.
+    if constexpr (Mode == 1)
+    {
+        const __m128d d = _mm_set1_pd (drive), nrm = _mm_set1_pd (normalise), mx = _mm_set1_pd (mix),
+                      one = _mm_set1_pd (1.0);
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d v = _mm_set_pd ((double) x[i + 1], (double) x[i]);
+            const __m128d q = _mm_mul_pd (d, v);
+            const __m128d w = _mm_mul_pd (_mm_div_pd (q, _mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (q, q), one))), nrm);
+            _mm_storeu_pd (y + i, _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (w, v), mx)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const double v = (double) x[i];
+        const double w = curveOf<Mode> (drive * v) * normalise;
+        y[i] = v + (w - v) * mix;
+    }
+}
 } // namespace
 
 double Saturator::curve (int mode, double q) noexcept
@@ -113,21 +145,9 @@ void Saturator::shapeAndBlock (float* x0, float* x1, int n, double drive, double
     // DC blocker's recursion; the blocker then runs both channels side by side.
     double* y0 = shaped[0];
     double* y1 = shaped[1];
-    for (int i = 0; i < n; ++i)
-    {
-        const double v = (double) x0[i];
-        const double w = curveOf<Mode> (drive * v) * normalise;
-        y0[i] = v + (w - v) * mix;
-    }
+    shapeChannel<Mode> (x0, y0, n, drive, normalise, mix);
     if (x1 != nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double v = (double) x1[i];
-            const double w = curveOf<Mode> (drive * v) * normalise;
-            y1[i] = v + (w - v) * mix;
-        }
-    }
+        shapeChannel<Mode> (x1, y1, n, drive, normalise, mix);
 
     const double k = dcCoeff;
     double in0 = dcIn[0], out0 = dcOut[0];
