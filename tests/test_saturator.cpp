@@ -277,3 +277,57 @@ TEST (DynModules, SwitchedOffPassesUnchangedAndRestartsFromRest)
         EXPECT_EQ (run (p), run (fresh)) << "switched on again it starts from rest";
     }
 }
+
+TEST (Saturator, CurvesMatchLongDoubleReferencesOverTheWholeRange)
+{
+    // Independent references in long double, densely, including tiny, huge and negative arguments and
+    // the join of the sixth-root curve's two pieces at |q| = 1.
+    const auto reference = [] (int mode, long double q) -> long double {
+        switch (mode)
+        {
+            case 0: return std::tanh (q + 0.25L) - 0.24491866L;
+            case 1: return q / std::sqrt (q * q + 1.0L);
+            case 2: return std::tanh (q);
+            default: return q / std::pow (1.0L + std::pow (std::fabs (q), 6.0L), 1.0L / 6.0L);
+        }
+    };
+
+    std::vector<double> grid;
+    for (double m = 1.0e-300; m < 1.0e150; m *= 1.0173)
+        grid.push_back (m);
+    for (int i = 0; i <= 200000; ++i)
+        grid.push_back (i * 1.0e-4); // 0..20, dense over the bend of every curve
+    for (double m : { 0.05, 0.25, 1.0, 354.0, 350.0, 1.0e8, 1.0e60 })
+        for (double d : { -1.0e-15, 0.0, 1.0e-15 })
+            grid.push_back (m * (1.0 + d));
+    const size_t positives = grid.size();
+    for (size_t i = 0; i < positives; ++i)
+        grid.push_back (-grid[i]);
+
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        double worst = 0.0, worstAt = 0.0;
+        for (double q : grid)
+        {
+            const long double want = reference (mode, (long double) q);
+            const double got = ch::Saturator::curve (mode, q);
+            // Relative error; the tube curve is an offset tanh, so near its zero crossing relative to 0.01.
+            const long double scale = std::max (std::fabs (want), mode == 0 ? 1.0e-2L : 1.0e-300L);
+            const double err = (double) (std::fabs ((long double) got - want) / scale);
+            if (! (err <= worst))
+            {
+                worst = err;
+                worstAt = q;
+            }
+        }
+        EXPECT_LT (worst, 1.0e-13) << "mode " << mode << " worst at q = " << worstAt;
+    }
+
+    EXPECT_EQ (ch::Saturator::curve (2, std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ (ch::Saturator::curve (1, -1.0e30), -1.0);
+    EXPECT_EQ (ch::Saturator::curve (3, -std::numeric_limits<double>::infinity()), -1.0);
+    EXPECT_EQ (ch::Saturator::curve (2, 0.0), 0.0);
+    EXPECT_EQ (ch::Saturator::curve (3, 0.0), 0.0);
+    for (int mode = 0; mode < 4; ++mode)
+        EXPECT_TRUE (std::isnan (ch::Saturator::curve (mode, std::numeric_limits<double>::quiet_NaN()))) << mode;
+}

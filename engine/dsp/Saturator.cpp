@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ch
 {
 namespace
@@ -52,8 +56,29 @@ float Saturator::getLatencyInSamples() const noexcept
 
 namespace
 {
+// The sixth-root curve as plain arithmetic with selects rather than cube and square roots of 1 + q^6,
+// which also overflowed to a zero output for |q| above about 1e51.
+#if defined(__GNUC__)
+#define ZH_INLINE inline __attribute__ ((always_inline))
+#else
+#define ZH_INLINE inline
+#endif
+
+/** (1 + v)^(-1/6) for v in 0..1: chord as first guess, four Newton steps on w^-6 = 1 + v. */
+ZH_INLINE double sixthRootInverse (double v) noexcept
+{
+    const double u = 1.0 + v;
+    double w = 1.0 - 0.10910128185966073 * v;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double w2 = w * w;
+        w = w * (7.0 - u * (w2 * w2 * w2)) * (1.0 / 6.0);
+    }
+    return w;
+}
+
 template <int Mode>
-inline double curveOf (double q) noexcept
+ZH_INLINE double curveOf (double q) noexcept
 {
     if constexpr (Mode == 0)
         return std::tanh (q + 0.25) - kTubeOffset;
@@ -63,9 +88,41 @@ inline double curveOf (double q) noexcept
         return std::tanh (q);
     else
     {
-        // (1 + q^6)^(1/6) as a cube root of a square root: no general power per sample.
-        const double q2 = q * q;
-        return q / std::cbrt (std::sqrt (1.0 + q2 * q2 * q2));
+        // q / (1 + q^6)^(1/6); above |q| = 1 as sign (q) / (1 + q^-6)^(1/6), so q^6 never overflows.
+        const double qa = std::fabs (q);
+        const bool inner = qa <= 1.0;
+        const double z = inner ? qa : 1.0 / qa;
+        const double z2 = z * z;
+        const double w = sixthRootInverse (z2 * z2 * z2);
+        return inner ? q * w : std::copysign (w, q);
+    }
+}
+/** One channel of the oversampled slice through the curve and the mix into y. */
+template <int Mode>
+void shapeChannel (const float* x, double* y, int n, double drive, double normalise, double mix) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // The compiler keeps the square root scalar (it may have to set errno); the packed square root
+    // and division are the same correctly rounded operations, two samples at a time.
+    if constexpr (Mode == 1)
+    {
+        const __m128d d = _mm_set1_pd (drive), nrm = _mm_set1_pd (normalise), mx = _mm_set1_pd (mix),
+                      one = _mm_set1_pd (1.0);
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d v = _mm_set_pd ((double) x[i + 1], (double) x[i]);
+            const __m128d q = _mm_mul_pd (d, v);
+            const __m128d w = _mm_mul_pd (_mm_div_pd (q, _mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (q, q), one))), nrm);
+            _mm_storeu_pd (y + i, _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (w, v), mx)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const double v = (double) x[i];
+        const double w = curveOf<Mode> (drive * v) * normalise;
+        y[i] = v + (w - v) * mix;
     }
 }
 } // namespace
@@ -88,21 +145,9 @@ void Saturator::shapeAndBlock (float* x0, float* x1, int n, double drive, double
     // DC blocker's recursion; the blocker then runs both channels side by side.
     double* y0 = shaped[0];
     double* y1 = shaped[1];
-    for (int i = 0; i < n; ++i)
-    {
-        const double v = (double) x0[i];
-        const double w = curveOf<Mode> (drive * v) * normalise;
-        y0[i] = v + (w - v) * mix;
-    }
+    shapeChannel<Mode> (x0, y0, n, drive, normalise, mix);
     if (x1 != nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double v = (double) x1[i];
-            const double w = curveOf<Mode> (drive * v) * normalise;
-            y1[i] = v + (w - v) * mix;
-        }
-    }
+        shapeChannel<Mode> (x1, y1, n, drive, normalise, mix);
 
     const double k = dcCoeff;
     double in0 = dcIn[0], out0 = dcOut[0];
@@ -184,35 +229,61 @@ void Saturator::process (float* left, float* right, int numSamples, float driveD
 
     oversampler->processSamplesDown (block);
 
-    float* const gainRight = right;
+    // The automatic gain is one serial recursion; everything that does not depend on the gain is
+    // taken out of it first. With a2 = a², the output power is a2 · e and the target
+    // sqrt ((msIn + 1e-10) / (msOut / a2 + 1e-10)) = sqrt ((msIn + 1e-10) · a2 / (msOut + 1e-10 · a2)),
+    // one division instead of two (a stays within 0.25..4).
+    double* const energy = scratch;
+    if (right != nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = (double) left[i], r = (double) right[i];
+            energy[i] = (l * l + r * r) * 0.5;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = (double) left[i];
+            energy[i] = l * l;
+        }
+    }
+
+    // Rearranged so that the chain from one gain to the next is as short as it can be:
+    // msOut = c · msOut + (1 - c) · a2 · e and the denominator msOut + 1e-10 · a2 each take one
+    // multiply-add on a2; the gain moves as 0.9995 · a + 0.0005 · t.
+    const double c = rmsCoeff;
+    const double level = msIn + 1e-10;
+    for (int i = 0; i < numSamples; ++i)
+        energy[i] *= 1.0 - c;
+    double ms = msOut;
     double a = (double) autoGain;
     for (int i = 0; i < numSamples; ++i)
     {
-        const double l = a * (double) left[i];
-        double p;
-        if (gainRight != nullptr)
-        {
-            const double r = a * (double) gainRight[i];
-            p = (l * l + r * r) * 0.5;
-        }
-        else
-        {
-            p = l * l;
-        }
-        msOut = p + (msOut - p) * rmsCoeff;
+        const double a2 = a * a;
+        const double held = c * ms;
+        const double e = energy[i];
+        ms = a2 * e + held;
+        const double denominator = a2 * (e + 1e-10) + held;
 
-        double t = std::sqrt ((msIn + 1e-10) / (msOut / (a * a) + 1e-10));
+        double t = std::sqrt (level * a2 / denominator);
         // Written so that a NaN target lands on the lower bound instead of passing.
         t = t < 4.0 ? t : 4.0;
         if (! (t >= 0.25))
             t = 0.25;
 
-        a = a + (t - a) * 0.0005;
-        const float g = (float) a;
-        left[i] *= g;
-        if (gainRight != nullptr)
-            gainRight[i] *= g;
+        a = 0.9995 * a + 0.0005 * t;
+        energy[i] = a;
     }
+    msOut = ms;
+
+    for (int i = 0; i < numSamples; ++i)
+        left[i] *= (float) energy[i];
+    if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            right[i] *= (float) energy[i];
     autoGain = (float) a;
 
     // A non-finite value would stay in the recursive states (and in the oversampler's filters) for good.

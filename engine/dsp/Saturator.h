@@ -47,6 +47,9 @@ private:
     // The shaped, mixed oversampled slice of each channel, before the DC blocker.
     double shaped[2][2 * 512] {};
 
+    // Per-sample power of the downsampled slice, then the automatic gain per sample.
+    double scratch[512] {};
+
     // Set by reset, cleared by process: a stage that is already at rest skips the oversampler's reset.
     bool atRest = true;
 };
