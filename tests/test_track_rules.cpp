@@ -485,6 +485,17 @@ TEST (TrackRulesEq, ResetLeavesTheUsersFrequenciesAndTimes)
     }
 }
 
+// A flat analysis whose level histogram holds the given (bin, count) pairs.
+template <typename Bins>
+static track::Analysis analysisWithLevels (const Bins& bins)
+{
+    auto a = makeAnalysis();
+    fill (a, {});
+    for (const auto& [bin, count] : bins)
+        a.hist[bin] += count;
+    return a;
+}
+
 // The drum sum's target curve, interpolated on a logarithmic frequency axis between its octave
 // points: the independent reference the bump tests build their spectra on.
 static double drumSumTargetAt (double f)
@@ -741,10 +752,7 @@ TEST (TrackRulesDynamics, CompressorPlacedOnTheLoudLevel)
 
     for (const auto& c : cases)
     {
-        auto a = makeAnalysis();
-        fill (a, {});
-        for (const auto& [bin, count] : c.bins)
-            a.hist[bin] += count;
+        const auto a = analysisWithLevels (c.bins);
 
         const auto s = track::suggest (a, c.role, c.intensity);
         SCOPED_TRACE (c.text);
@@ -822,10 +830,7 @@ TEST (TrackRulesDynamics, GateAndExpanderFromTheLevelSpread)
 
     for (const auto& c : cases)
     {
-        auto a = makeAnalysis();
-        fill (a, {});
-        for (const auto& [bin, count] : c.bins)
-            a.hist[bin] += count;
+        const auto a = analysisWithLevels (c.bins);
 
         const auto s = track::suggest (a, c.role, c.intensity);
         SCOPED_TRACE (juce::String (c.role) + " " + utf8 (c.text));
