@@ -71,7 +71,10 @@ VelkProcessor::~VelkProcessor()
 {
     mix::Registry::get().unregisterInstance (*this);
 
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    // Only JUCE's LV2 wrapper deletes off the message thread while its own message thread keeps
+    // running; elsewhere a host's UI thread may be the one waiting for this deletion.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        wrapperType == wrapperType_LV2 && mm != nullptr && ! mm->isThisTheMessageThread())
         teardownLock = std::make_unique<juce::MessageManagerLock>();
 }
 

@@ -141,9 +141,9 @@ public:
     std::atomic<float> eqBandDynDb[8];
     ScopeFifo inputScope, outputScope;
 
-    /** Held while the members are destroyed when a host deletes the instance off the message thread
-        (JUCE's LV2 wrapper does): the parameter tree's timer runs on the message thread and must not
-        fire into a half-destroyed tree. Declared before `parameters`, so it is released after it. */
+    /** Held while the members are destroyed when JUCE's LV2 wrapper deletes the instance off the
+        message thread: the parameter tree's timer runs there and must not fire into a half-destroyed
+        tree. Declared before `parameters`, so it is released after it. */
     std::unique_ptr<juce::MessageManagerLock> teardownLock;
 
     juce::AudioProcessorValueTreeState parameters;
