@@ -223,17 +223,20 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
     }
 }
 
+// The state of an instance that no longer exists, so its saved id is free to be taken.
+static juce::MemoryBlock stateOfDestroyedInstance (juce::int64& savedId)
+{
+    VelkProcessor gone;
+    savedId = gone.instanceId.load();
+    return save (gone);
+}
+
 // Two blocks carrying the same saved id: the first instance to load gets the id, the second
 // keeps its own, so no two registered instances ever share one.
 TEST (StateBytes, SavedIdGoesOnlyToTheFirstLoad)
 {
-    juce::MemoryBlock block;
     juce::int64 savedId = 0;
-    {
-        VelkProcessor gone;
-        savedId = gone.instanceId.load();
-        block = save (gone);
-    }
+    const auto block = stateOfDestroyedInstance (savedId);
 
     VelkProcessor first, second;
     const auto secondId = second.instanceId.load();
@@ -538,13 +541,8 @@ TEST (StateRestore, ConcurrentLoadsNeverShareAnId)
 {
     for (int round = 0; round < 30; ++round)
     {
-        juce::MemoryBlock block;
         juce::int64 savedId = 0;
-        {
-            VelkProcessor gone;
-            savedId = gone.instanceId.load();
-            block = save (gone);
-        }
+        const auto block = stateOfDestroyedInstance (savedId);
 
         VelkProcessor x, y;
         std::atomic<int> ready { 0 };
