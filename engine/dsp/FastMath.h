@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+/** exp2 and log2 in double precision as branch-free arithmetic, so that loops over a block of
+    samples vectorise (the libm calls keep such loops scalar). Their error is a few double ulps,
+    far below a float ulp of anything the chain computes from them. */
+namespace fastmath
+{
+namespace detail
+{
+inline std::uint64_t bitsOf (double x) noexcept
+{
+    std::uint64_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+inline double fromBits (std::uint64_t b) noexcept
+{
+    double x;
+    std::memcpy (&x, &b, sizeof x);
+    return x;
+}
+} // namespace detail
+
+/** 2^x. Arguments beyond ±1020 are limited there (0 and infinity are never reached); a NaN gives
+    2^-1020, which keeps a NaN from travelling on. */
+inline double exp2 (double x) noexcept
+{
+    x = x > -1020.0 ? x : -1020.0; // also catches a NaN
+    x = x < 1020.0 ? x : 1020.0;
+
+    // Adding 1.5 · 2^52 rounds to the nearest integer and leaves it in the low mantissa bits.
+    constexpr double shifter = 6755399441055744.0;
+    const double shifted = x + shifter;
+    const double n = shifted - shifter;
+    const double f = (x - n) * 0.69314718055994530942; // |f| <= ln 2 / 2
+
+    // Taylor series of e^f to degree 13: the remainder is below 1e-17 relative.
+    double p = 1.0 / 6227020800.0;
+    p = p * f + 1.0 / 479001600.0;
+    p = p * f + 1.0 / 39916800.0;
+    p = p * f + 1.0 / 3628800.0;
+    p = p * f + 1.0 / 362880.0;
+    p = p * f + 1.0 / 40320.0;
+    p = p * f + 1.0 / 5040.0;
+    p = p * f + 1.0 / 720.0;
+    p = p * f + 1.0 / 120.0;
+    p = p * f + 1.0 / 24.0;
+    p = p * f + 1.0 / 6.0;
+    p = p * f + 0.5;
+    p = p * f + 1.0;
+    p = p * f + 1.0;
+
+    // The low bits of the shifted value are n in two's complement; moved into the exponent field,
+    // everything above them falls off the top.
+    const std::uint64_t scale = (detail::bitsOf (shifted) + 1023u) << 52;
+    return p * detail::fromBits (scale);
+}
+
+/** log2 (x) for a positive, finite, normal x (callers keep their arguments away from 0). */
+inline double log2 (double x) noexcept
+{
+    const std::uint64_t b = detail::bitsOf (x);
+    // The biased exponent (the sign bit is 0) placed in the mantissa of 2^52 turns into a double
+    // without an integer conversion, which would not vectorise.
+    constexpr double twoTo52 = 4503599627370496.0;
+    double e = detail::fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
+    double m = detail::fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
+
+    // Centre the mantissa on 1, in sqrt(0.5)..sqrt(2), so that the series below converges fast.
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+
+    // ln m = 2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.1716: odd series to s^21.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double p = 1.0 / 21.0;
+    p = p * s2 + 1.0 / 19.0;
+    p = p * s2 + 1.0 / 17.0;
+    p = p * s2 + 1.0 / 15.0;
+    p = p * s2 + 1.0 / 13.0;
+    p = p * s2 + 1.0 / 11.0;
+    p = p * s2 + 1.0 / 9.0;
+    p = p * s2 + 1.0 / 7.0;
+    p = p * s2 + 1.0 / 5.0;
+    p = p * s2 + 1.0 / 3.0;
+    p = p * s2 + 1.0;
+
+    constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
+    return e + twoOverLn2 * s * p;
+}
+} // namespace fastmath
