@@ -155,6 +155,66 @@ TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
     }
 }
 
+TEST (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
+{
+    // Each band summed sample by sample through the plain state-variable band-pass, one band at a
+    // time; the bank must give the same energies (to far below a float's precision) and carry its
+    // states across slices of any length, for a mono and a stereo input.
+    struct Case
+    {
+        double rate;
+        bool stereo;
+    };
+    for (const Case c : { Case { 48000.0, true }, Case { 44100.0, false }, Case { 96000.0, true } })
+    {
+        SCOPED_TRACE (c.rate);
+        const size_t length = 6000;
+        std::vector<float> l (length), r (length);
+        juce::Random rng (11);
+        for (size_t n = 0; n < length; ++n)
+        {
+            // Noise plus a slow sine, so the lowest bands carry energy too.
+            l[n] = 0.5f * (rng.nextFloat() - 0.5f) + (float) (0.3 * std::sin (2.0 * kPi * 25.0 * (double) n / c.rate));
+            r[n] = 0.5f * (rng.nextFloat() - 0.5f);
+        }
+
+        ch::ThirdOctaveBank bank;
+        bank.prepare (c.rate);
+        const float* right = c.stereo ? r.data() : nullptr;
+        size_t start = 0;
+        for (const int slice : { 1, 7, 512, 33, 2000, 3447 })
+        {
+            bank.accumulate (l.data() + start, right != nullptr ? right + start : nullptr, slice);
+            start += (size_t) slice;
+        }
+        ASSERT_EQ (start, length);
+
+        for (int i = 0; i < ch::ThirdOctaveBank::numBands; ++i)
+        {
+            const double design = std::max (std::min (bandCentre (i), 0.45 * c.rate), 5.0);
+            const double g = std::tan (kPi * design / c.rate), k = 1.0 / 4.32;
+            const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+            double s1 = 0.0, s2 = 0.0, sum = 0.0;
+            for (size_t n = 0; n < length; ++n)
+            {
+                const double x = c.stereo ? ((double) l[n] + (double) r[n]) * 0.5 : (double) l[n];
+                const double d = x - s2;
+                const double bp = a1 * s1 + a2 * d;
+                const double lp = s2 + a2 * s1 + a3 * d;
+                s1 = 2.0 * bp - s1;
+                s2 = 2.0 * lp - s2;
+                sum += (k * bp) * (k * bp);
+            }
+            EXPECT_NEAR (bank.energy[i] / sum, 1.0, 1e-9) << "band " << i;
+            EXPECT_NEAR (bank.state[0][i], s1, 1e-9 * (std::abs (s1) + 1e-3)) << "band " << i;
+            EXPECT_NEAR (bank.state[1][i], s2, 1e-9 * (std::abs (s2) + 1e-3)) << "band " << i;
+        }
+        EXPECT_EQ (bank.energy[31], 0.0) << "the padding lane stays silent";
+        EXPECT_EQ (bank.state[0][31], 0.0);
+        EXPECT_EQ (bank.sampleCount, (int64_t) length);
+    }
+}
+
 TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
 {
     struct Case

@@ -15,23 +15,27 @@ constexpr int kLanes = ThirdOctaveBank::lanes;
 
 inline bool bandMeasured (double centre, double rate) noexcept { return centre < 0.45 * rate; }
 
-/** The band-pass recursion of eq::Section::process, every lane per sample. The lane loop has a
-    fixed trip count and no branches, so it becomes whole-vector arithmetic; each lane's chain
-    of dependent operations overlaps with the other lanes'. The energies gather the squared
-    band-pass outputs before the output gain, which the caller applies once per slice.
-    The channel count is a template parameter: a test inside the sample loop keeps gcc from
-    vectorising the lane loop at all. */
+/** The band-pass recursion of eq::Section::process, every lane per sample, rewritten as a
+    state-space update on scaled states u1 = s1 / (2 a2), u2 = s2 / (2 a3):
+        u1' = (2 a1 - 1) u1 - 2 a3 u2 + x,   u2' = 2 a1 u1 + (1 - 2 a3) u2 + x,
+    and the band-pass output bp = (s1 + s1') / 2 = a2 (u1 + u1'). That is the same filter with
+    four multiply-adds per lane and sample instead of seven operations: the lanes run side by
+    side in vector registers, and their number of operations, not their chains, set the pace.
+    The energies gather (u1 + u1')^2; the caller applies a2^2 and the output gain per slice.
+    The lane loop has a fixed trip count and no branches. The channel count is a template
+    parameter: a test inside the sample loop keeps gcc from vectorising the lane loop at all. */
 template <bool stereo>
-inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict a1, const double* __restrict a2,
-                                                        const double* __restrict a3, double* __restrict s1,
-                                                        double* __restrict s2, double* __restrict e,
-                                                        const float* left, const float* right, int numSamples) noexcept
+inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict c11, const double* __restrict c12,
+                                                        const double* __restrict c21, const double* __restrict c22,
+                                                        double* __restrict u1, double* __restrict u2,
+                                                        double* __restrict e, const float* left,
+                                                        const float* right, int numSamples) noexcept
 {
     alignas (64) double t1[kLanes], t2[kLanes], sum[kLanes];
     for (int j = 0; j < kLanes; ++j)
     {
-        t1[j] = s1[j];
-        t2[j] = s2[j];
+        t1[j] = u1[j];
+        t2[j] = u2[j];
         sum[j] = 0.0;
     }
 
@@ -40,35 +44,36 @@ inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict
         const double x = stereo ? ((double) left[n] + (double) right[n]) * 0.5 : (double) left[n];
         for (int j = 0; j < kLanes; ++j)
         {
-            const double d = x - t2[j];
-            const double bp = a1[j] * t1[j] + a2[j] * d;
-            const double lp = t2[j] + a2[j] * t1[j] + a3[j] * d;
-            t1[j] = 2.0 * bp - t1[j];
-            t2[j] = 2.0 * lp - t2[j];
-            sum[j] += bp * bp;
+            const double next1 = c11[j] * t1[j] + (c12[j] * t2[j] + x);
+            const double next2 = c21[j] * t1[j] + (c22[j] * t2[j] + x);
+            const double s = t1[j] + next1;
+            sum[j] += s * s;
+            t1[j] = next1;
+            t2[j] = next2;
         }
     }
 
     for (int j = 0; j < kLanes; ++j)
     {
-        s1[j] = t1[j];
-        s2[j] = t2[j];
+        u1[j] = t1[j];
+        u2[j] = t2[j];
         e[j] = sum[j];
     }
 }
 
-/** Built twice where the target allows it: with FMA (which brings 256-bit AVX, four doubles
-    a vector) and for the baseline; the loader picks the first the processor supports. */
+/** Built three times where the target allows it: with AVX-512 (eight doubles a vector, and
+    registers enough to keep every lane's states and coefficients), with FMA (which brings
+    256-bit AVX) and for the baseline; the loader picks the first the processor supports. */
 #if defined(__x86_64__) && defined(__ELF__)
-__attribute__ ((target_clones ("fma", "default")))
+__attribute__ ((target_clones ("avx512f", "fma", "default")))
 #endif
-void runLanes (const double* a1, const double* a2, const double* a3, double* s1, double* s2, double* e,
-               const float* left, const float* right, int numSamples) noexcept
+void runLanes (const double* c11, const double* c12, const double* c21, const double* c22, double* u1, double* u2,
+               double* e, const float* left, const float* right, int numSamples) noexcept
 {
     if (right != nullptr)
-        runLanesOf<true> (a1, a2, a3, s1, s2, e, left, right, numSamples);
+        runLanesOf<true> (c11, c12, c21, c22, u1, u2, e, left, right, numSamples);
     else
-        runLanesOf<false> (a1, a2, a3, s1, s2, e, left, right, numSamples);
+        runLanesOf<false> (c11, c12, c21, c22, u1, u2, e, left, right, numSamples);
 }
 } // namespace
 
@@ -99,9 +104,23 @@ void ThirdOctaveBank::prepare (double rate) noexcept
         a2[i] = s.a2;
         a3[i] = s.a3;
         outGain2[i] = s.m1 * s.m1;
+
+        c11[i] = 2.0 * s.a1 - 1.0;
+        c12[i] = -2.0 * s.a3;
+        c21[i] = 2.0 * s.a1;
+        c22[i] = 1.0 - 2.0 * s.a3;
+        toScaled[0][i] = 0.5 / s.a2;
+        toScaled[1][i] = 0.5 / s.a3;
+        energyGain[i] = outGain2[i] * s.a2 * s.a2;
     }
+    // The padding lane runs on its input alone; its scale factors of 0 keep it out of the
+    // states and energies.
     for (int i = numBands; i < lanes; ++i)
+    {
         a1[i] = a2[i] = a3[i] = outGain2[i] = 0.0;
+        c11[i] = c12[i] = c21[i] = c22[i] = 0.0;
+        toScaled[0][i] = toScaled[1][i] = energyGain[i] = 0.0;
+    }
 
     clear();
 }
@@ -116,10 +135,19 @@ void ThirdOctaveBank::clear() noexcept
 
 void ThirdOctaveBank::accumulate (const float* left, const float* right, int numSamples) noexcept
 {
-    alignas (64) double slice[lanes];
-    runLanes (a1, a2, a3, state[0], state[1], slice, left, right, numSamples);
+    alignas (64) double u1[lanes], u2[lanes], slice[lanes];
     for (int j = 0; j < lanes; ++j)
-        energy[j] += outGain2[j] * slice[j];
+    {
+        u1[j] = state[0][j] * toScaled[0][j];
+        u2[j] = state[1][j] * toScaled[1][j];
+    }
+    runLanes (c11, c12, c21, c22, u1, u2, slice, left, right, numSamples);
+    for (int j = 0; j < lanes; ++j)
+    {
+        state[0][j] = u1[j] * (2.0 * a2[j]);
+        state[1][j] = u2[j] * (2.0 * a3[j]);
+        energy[j] += energyGain[j] * slice[j];
+    }
 
     sampleCount += numSamples;
 }

@@ -37,6 +37,14 @@ public:
     alignas (64) double a3[lanes] {};
     alignas (64) double outGain2[lanes] {}; // square of the band-pass mix m1, applied per slice
 
+    // The same sections as a state-space update on scaled states (see accumulate).
+    alignas (64) double c11[lanes] {};
+    alignas (64) double c12[lanes] {};
+    alignas (64) double c21[lanes] {};
+    alignas (64) double c22[lanes] {};
+    alignas (64) double toScaled[2][lanes] {}; // 1 / (2 a2), 1 / (2 a3)
+    alignas (64) double energyGain[lanes] {};  // outGain2 · a2^2
+
     alignas (64) double state[2][lanes] {}; // the two integrator states of each band
     alignas (64) double energy[lanes] {};   // sum of squared band outputs since the clear
     int64_t sampleCount = 0;
