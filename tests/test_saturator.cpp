@@ -331,3 +331,67 @@ TEST (Saturator, CurvesMatchLongDoubleReferencesOverTheWholeRange)
     for (int mode = 0; mode < 4; ++mode)
         EXPECT_TRUE (std::isnan (ch::Saturator::curve (mode, std::numeric_limits<double>::quiet_NaN()))) << mode;
 }
+
+TEST (Saturator, SmoothCurvesAreTanhToAFractionOfAFloatUlp)
+{
+    // The soft curve is tanh, the tube curve an offset tanh; both are computed without libm.
+    // Their error, in ulps of the float the chain keeps, over stretches that cover the series
+    // near 0, its hand-over to the exponential form at 1/8, the bend and the saturation. The
+    // tube curve crosses zero at q = -0.25, where its offset leaves a few double ulps of 0.25:
+    // there it is held to the float ulps of 0.01.
+    struct Range
+    {
+        double from, to;
+    };
+    const Range ranges[] = { { 1.0e-300, 1.0e-8 }, { 1.0e-8, 0.1 }, { 0.1, 0.15 }, { 0.15, 1.0 }, { 1.0, 10.0 }, { 10.0, 800.0 } };
+
+    const auto floatUlps = [] (double got, double want, double floor) {
+        const double size = std::max (std::fabs (want), floor);
+        const double ulp = std::max ((double) std::nextafter ((float) size, 1.0e30f) - (double) (float) size,
+                                     (double) std::numeric_limits<float>::denorm_min());
+        return std::fabs (got - want) / ulp;
+    };
+
+    for (const Range& r : ranges)
+    {
+        double worstSoft = 0.0, worstTube = 0.0;
+        const double step = std::pow (r.to / r.from, 1.0 / 20000.0);
+        for (double m = r.from; m <= r.to; m *= step)
+            for (const double q : { m, -m })
+            {
+                worstSoft = std::max (worstSoft, floatUlps (ch::Saturator::curve (2, q), std::tanh (q), 0.0));
+                worstTube = std::max (worstTube, floatUlps (ch::Saturator::curve (0, q), std::tanh (q + 0.25) - 0.24491866, 0.01));
+            }
+        EXPECT_LT (worstSoft, 1.0e-6) << "soft curve, " << r.from << " .. " << r.to;
+        EXPECT_LT (worstTube, 1.0e-6) << "tube curve, " << r.from << " .. " << r.to;
+    }
+}
+
+TEST (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
+{
+    // The 300 ms mean square of the input, sample by sample, against the stage's value after slices
+    // of uneven lengths, stereo and mono.
+    const double c = std::exp (-1.0 / (0.3 * kRate));
+    for (const bool stereo : { true, false })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        ch::Saturator sat;
+        sat.prepare (kRate, stereo ? 2 : 1);
+        juce::Random rng (5);
+        double want = 1.0e-6;
+        for (const int n : { 1, 512, 37, 300, 511, 2, 512 })
+        {
+            std::vector<float> l ((size_t) n), r ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                l[(size_t) i] = rng.nextFloat() - 0.5f;
+                r[(size_t) i] = 0.3f * (rng.nextFloat() - 0.5f);
+                const double a = (double) l[(size_t) i], b = (double) r[(size_t) i];
+                const double p = stereo ? (a * a + b * b) * 0.5 : a * a;
+                want = c * want + (1.0 - c) * p;
+            }
+            sat.process (l.data(), stereo ? r.data() : nullptr, n, 12.0f, 2.0f, 100.0f);
+            EXPECT_NEAR (sat.msIn / want, 1.0, 1.0e-12) << "after a slice of " << n;
+        }
+    }
+}

@@ -1,11 +1,8 @@
 #include "engine/dsp/Saturator.h"
+#include "engine/dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ch
 {
@@ -31,6 +28,9 @@ void Saturator::prepare (double rate, int numChannels)
 
     dcCoeff = 1.0 - kTwoPi * 8.0 / (2.0 * sampleRate);
     rmsCoeff = std::exp (-1.0 / (0.3 * sampleRate));
+    decayPowers[0] = 1.0;
+    for (int k = 1; k <= kMaxSlice; ++k)
+        decayPowers[k] = std::pow (rmsCoeff, (double) k);
     atRest = false;
     reset();
 }
@@ -77,15 +77,43 @@ ZH_INLINE double sixthRootInverse (double v) noexcept
     return w;
 }
 
+/** tanh in double precision as branch-free arithmetic, so the curve loops vectorise (the libm
+    call kept them scalar). Above |q| = 1/8 as 1 - 2 / (e^2|q| + 1): the subtraction loses at most
+    a factor of eight in relative accuracy there, a few double ulps. Below, where it would lose
+    more, the odd Taylor series to q^17, whose remainder is below 1e-17 relative. Both are
+    computed and one is selected; a NaN passes as a NaN. */
+ZH_INLINE double fastTanh (double q) noexcept
+{
+    const double a = std::fabs (q);
+
+    constexpr double twoLog2e = 2.8853900817779268; // 2 / ln 2
+    const double e = fastmath::exp2 (twoLog2e * a);
+    const double large = 1.0 - 2.0 / (e + 1.0);
+
+    const double a2 = a * a;
+    double p = 6404582.0 / 10854718875.0;
+    p = p * a2 - 929569.0 / 638512875.0;
+    p = p * a2 + 21844.0 / 6081075.0;
+    p = p * a2 - 1382.0 / 155925.0;
+    p = p * a2 + 62.0 / 2835.0;
+    p = p * a2 - 17.0 / 315.0;
+    p = p * a2 + 2.0 / 15.0;
+    p = p * a2 - 1.0 / 3.0;
+    const double small = a + a * (a2 * p);
+
+    const double r = std::copysign (a < 0.125 ? small : large, q);
+    return q == q ? r : q;
+}
+
 template <int Mode>
 ZH_INLINE double curveOf (double q) noexcept
 {
     if constexpr (Mode == 0)
-        return std::tanh (q + 0.25) - kTubeOffset;
+        return fastTanh (q + 0.25) - kTubeOffset;
     else if constexpr (Mode == 1)
         return q / std::sqrt (q * q + 1.0);
     else if constexpr (Mode == 2)
-        return std::tanh (q);
+        return fastTanh (q);
     else
     {
         // q / (1 + q^6)^(1/6); above |q| = 1 as sign (q) / (1 + q^-6)^(1/6), so q^6 never overflows.
@@ -99,30 +127,47 @@ ZH_INLINE double curveOf (double q) noexcept
 }
 /** One channel of the oversampled slice through the curve and the mix into y. */
 template <int Mode>
-void shapeChannel (const float* x, double* y, int n, double drive, double normalise, double mix) noexcept
+ZH_INLINE void shapeChannel (const float* __restrict x, double* __restrict y, int n, double drive,
+                             double normalise, double mix) noexcept
 {
-    int i = 0;
-#if defined(__SSE2__)
-    // The compiler keeps the square root scalar (it may have to set errno); the packed square root
-    // and division are the same correctly rounded operations, two samples at a time.
-    if constexpr (Mode == 1)
-    {
-        const __m128d d = _mm_set1_pd (drive), nrm = _mm_set1_pd (normalise), mx = _mm_set1_pd (mix),
-                      one = _mm_set1_pd (1.0);
-        for (; i + 2 <= n; i += 2)
-        {
-            const __m128d v = _mm_set_pd ((double) x[i + 1], (double) x[i]);
-            const __m128d q = _mm_mul_pd (d, v);
-            const __m128d w = _mm_mul_pd (_mm_div_pd (q, _mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (q, q), one))), nrm);
-            _mm_storeu_pd (y + i, _mm_add_pd (v, _mm_mul_pd (_mm_sub_pd (w, v), mx)));
-        }
-    }
-#endif
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
     {
         const double v = (double) x[i];
         const double w = curveOf<Mode> (drive * v) * normalise;
         y[i] = v + (w - v) * mix;
+    }
+}
+
+/** The curve loops are branch-free, so they become vector code; built for AVX-512 (eight
+    doubles a vector), AVX2 and the baseline, the loader picking the first the processor has. */
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#endif
+void shapeChannels (int mode, const float* x0, const float* x1, double* y0, double* y1, int n, double drive,
+                    double normalise, double mix) noexcept
+{
+    switch (mode)
+    {
+        case 0:
+            shapeChannel<0> (x0, y0, n, drive, normalise, mix);
+            if (x1 != nullptr)
+                shapeChannel<0> (x1, y1, n, drive, normalise, mix);
+            break;
+        case 1:
+            shapeChannel<1> (x0, y0, n, drive, normalise, mix);
+            if (x1 != nullptr)
+                shapeChannel<1> (x1, y1, n, drive, normalise, mix);
+            break;
+        case 2:
+            shapeChannel<2> (x0, y0, n, drive, normalise, mix);
+            if (x1 != nullptr)
+                shapeChannel<2> (x1, y1, n, drive, normalise, mix);
+            break;
+        default:
+            shapeChannel<3> (x0, y0, n, drive, normalise, mix);
+            if (x1 != nullptr)
+                shapeChannel<3> (x1, y1, n, drive, normalise, mix);
+            break;
     }
 }
 } // namespace
@@ -138,16 +183,13 @@ double Saturator::curve (int mode, double q) noexcept
     }
 }
 
-template <int Mode>
-void Saturator::shapeAndBlock (float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept
+void Saturator::shapeAndBlock (int mode, float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept
 {
     // The curve has no memory, so it runs over the whole oversampled slice first, free of the
     // DC blocker's recursion; the blocker then runs both channels side by side.
     double* y0 = shaped[0];
     double* y1 = shaped[1];
-    shapeChannel<Mode> (x0, y0, n, drive, normalise, mix);
-    if (x1 != nullptr)
-        shapeChannel<Mode> (x1, y1, n, drive, normalise, mix);
+    shapeChannels (mode, x0, x1, y0, y1, n, drive, normalise, mix);
 
     const double k = dcCoeff;
     double in0 = dcIn[0], out0 = dcOut[0];
@@ -195,20 +237,30 @@ void Saturator::process (float* left, float* right, int numSamples, float driveD
     const double normalise = 1.0 / std::max (0.5 * drive + 0.5, 1.0);
     const bool stereo = right != nullptr && channels > 1;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The input's mean square needs only its value at the end of the slice:
+    // msIn · c^n + (1 - c) · sum of c^(n-1-i) · p_i, a weighted sum that vectorises, where the
+    // recursion sample by sample was one long chain.
     {
-        const double l = (double) left[i];
-        double p;
+        const double* const w = decayPowers;
+        const int last = numSamples - 1;
+        double weighted = 0.0;
         if (right != nullptr)
         {
-            const double r = (double) right[i];
-            p = (l * l + r * r) * 0.5;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double l = (double) left[i], r = (double) right[i];
+                weighted += w[last - i] * ((l * l + r * r) * 0.5);
+            }
         }
         else
         {
-            p = l * l;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double l = (double) left[i];
+                weighted += w[last - i] * (l * l);
+            }
         }
-        msIn = p + (msIn - p) * rmsCoeff;
+        msIn = msIn * decayPowers[numSamples] + (1.0 - rmsCoeff) * weighted;
     }
 
     float* channelPointers[2] = { left, stereo ? right : nullptr };
@@ -219,13 +271,7 @@ void Saturator::process (float* left, float* right, int numSamples, float driveD
     const int n = (int) up.getNumSamples();
     float* x0 = up.getChannelPointer (0);
     float* x1 = numUsed > 1 ? up.getChannelPointer (1) : nullptr;
-    switch (mode)
-    {
-        case 0: shapeAndBlock<0> (x0, x1, n, drive, normalise, mix); break;
-        case 1: shapeAndBlock<1> (x0, x1, n, drive, normalise, mix); break;
-        case 2: shapeAndBlock<2> (x0, x1, n, drive, normalise, mix); break;
-        default: shapeAndBlock<3> (x0, x1, n, drive, normalise, mix); break;
-    }
+    shapeAndBlock (mode, x0, x1, n, drive, normalise, mix);
 
     oversampler->processSamplesDown (block);
 

@@ -41,11 +41,13 @@ public:
     float autoGain = 1.0f;
 
 private:
-    template <int Mode>
-    void shapeAndBlock (float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept;
+    void shapeAndBlock (int mode, float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept;
 
     // The shaped, mixed oversampled slice of each channel, before the DC blocker.
     double shaped[2][2 * 512] {};
+
+    // rmsCoeff^k for k = 0..512: the weights of the input's mean square over a slice.
+    double decayPowers[512 + 1] {};
 
     // Per-sample power of the downsampled slice, then the automatic gain per sample.
     double scratch[512] {};
