@@ -224,10 +224,11 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
     // 4. Equaliser.
     if (on (pp.eqOn))
     {
+        eq::BandSettings targets[8];
         for (int b = 0; b < 8; ++b)
         {
             const auto& bp = bandParamPointers[b];
-            eq::BandSettings t;
+            auto& t = targets[b];
             t.enabled = on (bp.used) && on (bp.on);
             t.type = juce::jlimit (0, 6, (int) value (bp.type));
             t.freq = value (bp.freq);
@@ -239,9 +240,10 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
             t.attack = value (bp.attack);
             t.release = value (bp.release);
             t.place = juce::jlimit (0, 4, (int) value (bp.place));
-            eqBands[b].process (left, right, numSamples, t);
-            eqBandDynDb[b].exchange (eqBands[b].getDynDb());
         }
+        ch::EqBand::processChain (eqBands, targets, 8, left, right, numSamples);
+        for (int b = 0; b < 8; ++b)
+            eqBandDynDb[b].exchange (eqBands[b].getDynDb());
     }
     else
     {

@@ -289,6 +289,12 @@ void EqBand::clearState() noexcept
 
 void EqBand::process (float* left, float* right, int numSamples, const eq::BandSettings& t) noexcept
 {
+    if (begin (t))
+        run (left, right, numSamples);
+}
+
+bool EqBand::begin (const eq::BandSettings& t) noexcept
+{
     target = t;
     target.type = std::clamp ((int) target.type, 0, 6);
     target.slope = std::clamp ((int) target.slope, 0, 5);
@@ -309,9 +315,13 @@ void EqBand::process (float* left, float* right, int numSamples, const eq::BandS
         fade = 0.0f;
         subPos = 0;
         subActive = false;
-        return;
+        return false;
     }
+    return true;
+}
 
+void EqBand::run (float* left, float* right, int numSamples) noexcept
+{
     for (int i = 0; i < numSamples;)
     {
         if (subPos == 0)
@@ -428,8 +438,14 @@ void EqBand::beginSubBlock() noexcept
         designMemo.value = eq::design (current, gain, sampleRate);
         designMemo.valid = true;
         chooseKernels (designMemo.value, runMono, runPair);
+
+        // Only the sections in use: a whole cascade is several hundred bytes, copied for every
+        // sub-block of a dynamic band. Without a new design the cascade is still the memo's.
+        const auto& designed = designMemo.value;
+        cascade.count = designed.count;
+        for (int s = 0; s < designed.count; ++s)
+            cascade.sections[s] = designed.sections[s];
     }
-    cascade = designMemo.value;
 }
 
 void EqBand::runDetector (const float* left, const float* right, int n) noexcept

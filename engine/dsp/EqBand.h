@@ -25,6 +25,12 @@ public:
     /** Runs the band over one slice in place; right is null for mono. */
     void process (float* left, float* right, int numSamples, const eq::BandSettings& target) noexcept;
 
+    /** Runs count bands in series over one slice in place, with the same result as calling
+        process() on each band in turn. Each band works one sub-block behind the band before it,
+        so the recursions of all bands run side by side instead of one after another. */
+    static void processChain (EqBand* bands, const eq::BandSettings* targets, int count,
+                              float* left, float* right, int numSamples) noexcept;
+
     float getDynDb() const noexcept { return dynDb; }
 
     double sampleRate = 48000.0;
@@ -71,6 +77,9 @@ public:
     RunPair runPair = nullptr;
 
 private:
+    /** Takes the slice's settings; false when the band is idle and has nothing to run. */
+    bool begin (const eq::BandSettings& target) noexcept;
+    void run (float* left, float* right, int numSamples) noexcept;
     void clearState() noexcept;
     void beginSubBlock() noexcept;
     void runDetector (const float* left, const float* right, int n) noexcept;
