@@ -132,6 +132,7 @@ eq::Section bellSection (double g, float gainDb) noexcept
 typedef double V4 __attribute__ ((vector_size (32)));
 typedef float V4F __attribute__ ((vector_size (16)));
 typedef long long M4 __attribute__ ((vector_size (32)));
+typedef double V2 __attribute__ ((vector_size (16)));
 
 /** Each value rounded to float, as a float buffer would hold it. Written element by element
     because gcc lowers a direct conversion of the float vector back to double in two halves through
@@ -154,8 +155,8 @@ ZARNHOLT_ALWAYS_INLINE void roundToFloat (V4& x) noexcept
 using BellStates = double[2][2];
 
 template <int G, bool stereo>
-ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* bells, const int* bands, float* left,
-                                          float* right, int n, BellStates* states) noexcept
+ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* bells, const int* bands, double* io, int n,
+                                          double two, BellStates* states) noexcept
 {
     constexpr int lanesPerBell = stereo ? 2 : 1;
     constexpr int bellsPerVector = 4 / lanesPerBell;
@@ -212,13 +213,12 @@ ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* be
     auto step = [&] (int i, auto guarded) ZARNHOLT_ALWAYS_INLINE_LAMBDA
     {
         constexpr bool edge = decltype (guarded)::value;
-        V4 in {};
-        if (! edge || i < n)
-        {
-            in[0] = (double) left[i];
-            if constexpr (stereo)
-                in[1] = (double) right[i];
-        }
+        // Past the run this reads the zeros behind it; the bells it reaches are idle.
+        V4 in;
+        if constexpr (stereo)
+            std::memcpy (&in, io + 2 * i, sizeof in);
+        else
+            in = V4 { io[i], 0.0, 0.0, 0.0 };
 
         V4 x[V];
         if constexpr (stereo)
@@ -241,7 +241,7 @@ ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* be
         {
             const V4 d = x[v] - s2[v];
             const V4 t = b1[v] * s1[v] + b2[v] * d;
-            const V4 u = (s2[v] + s2[v] + b2[v] * s1[v]) + b3[v] * d;
+            const V4 u = (two * s2[v] + b2[v] * s1[v]) + b3[v] * d;
             y[v] = x[v] + h1[v] * t;
             roundToFloat (y[v]);
             const V4 n1 = t - s1[v];
@@ -263,9 +263,15 @@ ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* be
         const int out = i - (G - 1);
         if (! edge || out >= 0)
         {
-            left[out] = (float) y[lastVector][lastLane];
             if constexpr (stereo)
-                right[out] = (float) y[lastVector][lastLane + 1];
+            {
+                const V2 o = __builtin_shufflevector (y[lastVector], y[lastVector], lastLane, lastLane + 1);
+                std::memcpy (io + 2 * out, &o, sizeof o);
+            }
+            else
+            {
+                io[out] = y[lastVector][lastLane];
+            }
         }
     };
 
@@ -292,25 +298,51 @@ ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* be
     }
 }
 
+/** Read through a volatile, so that the compiler keeps the state's doubling a multiplication
+    (exact either way) instead of an addition: the additions' ports are the busier ones. */
+volatile double stateScale = 2.0;
+
 template <bool stereo>
 ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
                                       float* right, int n, BellStates* states) noexcept
 {
+    // The run as doubles, left and right interleaved, followed by zeros the skewed reads may reach.
+    constexpr int lanesPerBell = stereo ? 2 : 1;
+    alignas (32) double io[lanesPerBell * (um::Ducker::subBlock + 8)];
+    for (int i = 0; i < n; ++i)
+    {
+        io[lanesPerBell * i] = (double) left[i];
+        if constexpr (stereo)
+            io[2 * i + 1] = (double) right[i];
+    }
+    for (int i = lanesPerBell * n; i < lanesPerBell * (n + 8); ++i)
+        io[i] = 0.0;
+
+    const double two = stateScale;
+
     // Groups of eight: long enough that the recursions' latency hides behind the group's other
     // bells, short enough that the skew's extra steps per sub-block stay few.
     for (; count > 0; count -= 8, bands += 8)
     {
         switch (std::min (count, 8))
         {
-            case 1: runBellGroup<1, stereo> (bells, bands, left, right, n, states); break;
-            case 2: runBellGroup<2, stereo> (bells, bands, left, right, n, states); break;
-            case 3: runBellGroup<3, stereo> (bells, bands, left, right, n, states); break;
-            case 4: runBellGroup<4, stereo> (bells, bands, left, right, n, states); break;
-            case 5: runBellGroup<5, stereo> (bells, bands, left, right, n, states); break;
-            case 6: runBellGroup<6, stereo> (bells, bands, left, right, n, states); break;
-            case 7: runBellGroup<7, stereo> (bells, bands, left, right, n, states); break;
-            default: runBellGroup<8, stereo> (bells, bands, left, right, n, states); break;
+            case 1: runBellGroup<1, stereo> (bells, bands, io, n, two, states); break;
+            case 2: runBellGroup<2, stereo> (bells, bands, io, n, two, states); break;
+            case 3: runBellGroup<3, stereo> (bells, bands, io, n, two, states); break;
+            case 4: runBellGroup<4, stereo> (bells, bands, io, n, two, states); break;
+            case 5: runBellGroup<5, stereo> (bells, bands, io, n, two, states); break;
+            case 6: runBellGroup<6, stereo> (bells, bands, io, n, two, states); break;
+            case 7: runBellGroup<7, stereo> (bells, bands, io, n, two, states); break;
+            default: runBellGroup<8, stereo> (bells, bands, io, n, two, states); break;
         }
+    }
+
+    // Every value is a float already.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (float) io[lanesPerBell * i];
+        if constexpr (stereo)
+            right[i] = (float) io[2 * i + 1];
     }
 }
 
