@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -118,158 +120,289 @@ eq::Section bellSection (double g, float gainDb) noexcept
     return s;
 }
 
-/** Left and right side by side: both channels share every bell's coefficients. */
-typedef double Pair __attribute__ ((vector_size (16)));
-typedef float PairF __attribute__ ((vector_size (8)));
+// The bell runner's helpers must be inlined into the vector clones to be compiled for them.
+#if defined(__GNUC__)
+  #define ZARNHOLT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+  #define ZARNHOLT_ALWAYS_INLINE inline
+  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA
+#endif
 
-/** Runs step (i, guarded) for the steps of a run of n samples through G stages skewed by one
-    sample each (stage j takes sample i - j): the stages' recursions are then independent within a
-    step and overlap in the CPU. Only the first and last G - 1 steps need the guard that skips
-    stages outside the run. */
-template <int G, typename Step>
-inline void skewed (int n, Step&& step) noexcept
+typedef double V4 __attribute__ ((vector_size (32)));
+typedef float V4F __attribute__ ((vector_size (16)));
+typedef long long M4 __attribute__ ((vector_size (32)));
+typedef double V2 __attribute__ ((vector_size (16)));
+
+/** Each value rounded to float, as a float buffer would hold it. Written element by element
+    because gcc lowers a direct conversion of the float vector back to double in two halves through
+    memory, while these four element conversions become one instruction. */
+ZARNHOLT_ALWAYS_INLINE void roundToFloat (V4& x) noexcept
 {
+    const V4F f = __builtin_convertvector (x, V4F);
+    x = V4 { (double) f[0], (double) f[1], (double) f[2], (double) f[3] };
+}
+
+/** Runs a sub-block through up to eight bells in series, all of them at once: bell j takes sample
+    i - j at step i (skewed by one sample each), so within a step the bells are independent and sit
+    side by side in the lanes of a few vectors, left and right next to each other when stereo.
+    Between steps every bell's output moves one bell along, which is a shift by one bell's lanes
+    across the vectors. The arithmetic per lane is eq::Section::process's with the bell's mix
+    (1, m1, 0), in the same order, and every value between two bells is rounded to float as the
+    channel buffer held it when the bells ran one at a time; only the factors 2 of the state update
+    are folded into the coefficients, which scales by powers of two and so rounds identically.
+    In the first and last G - 1 steps the bells outside the run keep their states. */
+using BellStates = double[2][2];
+
+template <int G, bool stereo>
+ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* bells, const int* bands, double* io, int n,
+                                          double two, BellStates* states) noexcept
+{
+    constexpr int lanesPerBell = stereo ? 2 : 1;
+    constexpr int bellsPerVector = 4 / lanesPerBell;
+    constexpr int V = (G + bellsPerVector - 1) / bellsPerVector;
+    constexpr int lastVector = (G - 1) / bellsPerVector;
+    constexpr int lastLane = ((G - 1) % bellsPerVector) * lanesPerBell;
+
+    // Lanes past the last bell carry zero coefficients and states; they stay at rest and nothing
+    // reads their outputs.
+    V4 b1[V], b2[V], b3[V], h1[V], s1[V], s2[V], bellIndex[V];
+    for (int v = 0; v < V; ++v)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            bellIndex[v][lane] = (double) (v * bellsPerVector + lane / lanesPerBell);
+
+        if constexpr (stereo)
+        {
+            // Both of a bell's channels share its coefficients: each vector is two pairs.
+            const int j0 = bands[2 * v];
+            const bool second = 2 * v + 1 < G;
+            const int j1 = second ? bands[2 * v + 1] : j0;
+            auto join = [second] (V4& to, const double* lo, const double* hi)
+            {
+                to = V4 { lo[0], lo[1], second ? hi[0] : 0.0, second ? hi[1] : 0.0 };
+            };
+            join (b1[v], bells[j0].b1, bells[j1].b1);
+            join (b2[v], bells[j0].b2, bells[j1].b2);
+            join (b3[v], bells[j0].b3, bells[j1].b3);
+            join (h1[v], bells[j0].h1, bells[j1].h1);
+            join (s1[v], states[j0][0], states[j1][0]);
+            join (s2[v], states[j0][1], states[j1][1]);
+        }
+        else
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int k = 4 * v + lane;
+                const bool on = k < G;
+                const int j = on ? bands[k] : bands[0];
+                b1[v][lane] = on ? bells[j].b1[0] : 0.0;
+                b2[v][lane] = on ? bells[j].b2[0] : 0.0;
+                b3[v][lane] = on ? bells[j].b3[0] : 0.0;
+                h1[v][lane] = on ? bells[j].h1[0] : 0.0;
+                s1[v][lane] = on ? states[j][0][0] : 0.0;
+                s2[v][lane] = on ? states[j][1][0] : 0.0;
+            }
+        }
+    }
+
+    V4 y[V];
+    for (int v = 0; v < V; ++v)
+        y[v] = V4 {};
+
+    auto step = [&] (int i, auto guarded) ZARNHOLT_ALWAYS_INLINE_LAMBDA
+    {
+        constexpr bool edge = decltype (guarded)::value;
+        // Past the run this reads the zeros behind it; the bells it reaches are idle.
+        V4 in;
+        if constexpr (stereo)
+            std::memcpy (&in, io + 2 * i, sizeof in);
+        else
+            in = V4 { io[i], 0.0, 0.0, 0.0 };
+
+        V4 x[V];
+        if constexpr (stereo)
+        {
+            x[0] = __builtin_shufflevector (in, y[0], 0, 1, 4, 5);
+            for (int v = 1; v < V; ++v)
+                x[v] = __builtin_shufflevector (y[v - 1], y[v], 2, 3, 4, 5);
+        }
+        else
+        {
+            x[0] = __builtin_shufflevector (in, y[0], 0, 4, 5, 6);
+            for (int v = 1; v < V; ++v)
+                x[v] = __builtin_shufflevector (y[v - 1], y[v], 3, 4, 5, 6);
+        }
+
+        const double at = (double) i;
+        const V4 now { at, at, at, at };
+        const V4 end { at - (double) n, at - (double) n, at - (double) n, at - (double) n };
+        for (int v = 0; v < V; ++v)
+        {
+            const V4 d = x[v] - s2[v];
+            const V4 t = b1[v] * s1[v] + b2[v] * d;
+            const V4 u = (two * s2[v] + b2[v] * s1[v]) + b3[v] * d;
+            y[v] = x[v] + h1[v] * t;
+            roundToFloat (y[v]);
+            const V4 n1 = t - s1[v];
+            const V4 n2 = u - s2[v];
+            if constexpr (edge)
+            {
+                // Bell j runs in this step when sample i - j lies in the run.
+                const M4 run = (bellIndex[v] <= now) & (bellIndex[v] > end);
+                s1[v] = (V4) (((M4) n1 & run) | ((M4) s1[v] & ~run));
+                s2[v] = (V4) (((M4) n2 & run) | ((M4) s2[v] & ~run));
+            }
+            else
+            {
+                s1[v] = n1;
+                s2[v] = n2;
+            }
+        }
+
+        const int out = i - (G - 1);
+        if (! edge || out >= 0)
+        {
+            if constexpr (stereo)
+            {
+                const V2 o = __builtin_shufflevector (y[lastVector], y[lastVector], lastLane, lastLane + 1);
+                std::memcpy (io + 2 * out, &o, sizeof o);
+            }
+            else
+            {
+                io[out] = y[lastVector][lastLane];
+            }
+        }
+    };
+
     constexpr int lag = G - 1;
     int i = 0;
-    for (; i < lag; ++i)
+    for (; i < std::min (lag, n); ++i)
         step (i, std::true_type {});
     for (; i < n; ++i)
         step (i, std::false_type {});
-    for (i = std::max (n, lag); i < n + lag; ++i)
+    for (; i < n + lag; ++i)
         step (i, std::true_type {});
-}
 
-/** Runs a sub-block through a group of up to four bells in series, sample by sample and both
-    channels at once, so that the bells' state recursions (the only serial dependencies) overlap in
-    the CPU instead of running one after another. The arithmetic is eq::Section::process's with the
-    bell's mix (1, m1, 0), and every value between two bells is rounded to float as the channel
-    buffer held it when the bells ran one at a time (each bell on its own sample, see skewed());
-    only the factors 2 of the state update are
-    folded into the coefficients, which scales by powers of two and so rounds identically. */
-template <int G>
-inline void runBellGroup (const eq::Section* bells, const int* bands, float* left, float* right, int n,
-                          double (*stateL)[2], double (*stateR)[2]) noexcept
-{
-    Pair b1[G], b2[G], b3[G], h1[G], s1[G], s2[G];
-    for (int j = 0; j < G; ++j)
+    for (int k = 0; k < G; ++k)
     {
-        const auto& bell = bells[bands[j]];
-        b1[j] = Pair { 2.0 * bell.a1, 2.0 * bell.a1 };
-        b2[j] = Pair { 2.0 * bell.a2, 2.0 * bell.a2 };
-        b3[j] = Pair { 2.0 * bell.a3, 2.0 * bell.a3 };
-        h1[j] = Pair { 0.5 * bell.m1, 0.5 * bell.m1 };
-        s1[j] = Pair { stateL[bands[j]][0], stateR[bands[j]][0] };
-        s2[j] = Pair { stateL[bands[j]][1], stateR[bands[j]][1] };
-    }
-
-    Pair carry[G] {};
-    auto step = [&] (int i, auto guarded)
-    {
-        for (int j = G - 1; j >= 0; --j)
+        auto& st = states[bands[k]];
+        const int v = k / bellsPerVector, lane = (k % bellsPerVector) * lanesPerBell;
+        st[0][0] = s1[v][lane];
+        st[1][0] = s2[v][lane];
+        if constexpr (stereo)
         {
-            const int at = i - j;
-            if constexpr (decltype (guarded)::value)
-                if (at < 0 || at >= n)
-                    continue;
-            const Pair x = j == 0 ? Pair { (double) left[i], (double) right[i] } : carry[j];
-            const Pair d = x - s2[j];
-            const Pair t = b1[j] * s1[j] + b2[j] * d;
-            const Pair u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
-            const Pair y = __builtin_convertvector (__builtin_convertvector (x + h1[j] * t, PairF), Pair);
-            s1[j] = t - s1[j];
-            s2[j] = u - s2[j];
-            if (j == G - 1)
-            {
-                left[at] = (float) y[0];
-                right[at] = (float) y[1];
-            }
-            else
-            {
-                carry[j + 1] = y;
-            }
+            st[0][1] = s1[v][lane + 1];
+            st[1][1] = s2[v][lane + 1];
         }
-    };
-    skewed<G> (n, step);
-
-    for (int j = 0; j < G; ++j)
-    {
-        stateL[bands[j]][0] = s1[j][0];
-        stateL[bands[j]][1] = s2[j][0];
-        stateR[bands[j]][0] = s1[j][1];
-        stateR[bands[j]][1] = s2[j][1];
     }
 }
 
-/** Mono: one channel, the same arithmetic. */
-template <int G>
-inline void runBellGroupMono (const eq::Section* bells, const int* bands, float* left, int n, double (*state)[2]) noexcept
-{
-    double b1[G], b2[G], b3[G], h1[G], s1[G], s2[G];
-    for (int j = 0; j < G; ++j)
-    {
-        const auto& bell = bells[bands[j]];
-        b1[j] = 2.0 * bell.a1;
-        b2[j] = 2.0 * bell.a2;
-        b3[j] = 2.0 * bell.a3;
-        h1[j] = 0.5 * bell.m1;
-        s1[j] = state[bands[j]][0];
-        s2[j] = state[bands[j]][1];
-    }
-
-    double carry[G] {};
-    auto step = [&] (int i, auto guarded)
-    {
-        for (int j = G - 1; j >= 0; --j)
-        {
-            const int at = i - j;
-            if constexpr (decltype (guarded)::value)
-                if (at < 0 || at >= n)
-                    continue;
-            const double x = j == 0 ? (double) left[i] : carry[j];
-            const double d = x - s2[j];
-            const double t = b1[j] * s1[j] + b2[j] * d;
-            const double u = (s2[j] + s2[j] + b2[j] * s1[j]) + b3[j] * d;
-            const double y = (double) (float) (x + h1[j] * t);
-            s1[j] = t - s1[j];
-            s2[j] = u - s2[j];
-            if (j == G - 1)
-                left[at] = (float) y;
-            else
-                carry[j + 1] = y;
-        }
-    };
-    skewed<G> (n, step);
-
-    for (int j = 0; j < G; ++j)
-    {
-        state[bands[j]][0] = s1[j];
-        state[bands[j]][1] = s2[j];
-    }
-}
-
-template <int G, bool stereo>
-inline void runGroup (const eq::Section* bells, const int* bands, float* left, float* right, int n,
-                      double (*stateL)[2], double (*stateR)[2]) noexcept
-{
-    if constexpr (stereo)
-        runBellGroup<G> (bells, bands, left, right, n, stateL, stateR);
-    else
-        runBellGroupMono<G> (bells, bands, left, n, stateL);
-}
+/** Read through a volatile, so that the compiler keeps the state's doubling a multiplication
+    (exact either way) instead of an addition: the additions' ports are the busier ones. */
+volatile double stateScale = 2.0;
 
 template <bool stereo>
-void runBells (const eq::Section* bells, const int* bands, int count, float* left, float* right, int n,
-               double (*stateL)[2], double (*stateR)[2]) noexcept
+ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
+                                      float* right, int n, BellStates* states) noexcept
 {
-    for (; count >= 4; count -= 4, bands += 4)
-        runGroup<4, stereo> (bells, bands, left, right, n, stateL, stateR);
-    switch (count)
+    // The run as doubles, left and right interleaved, followed by zeros the skewed reads may reach.
+    constexpr int lanesPerBell = stereo ? 2 : 1;
+    alignas (32) double io[lanesPerBell * (um::Ducker::subBlock + 8)];
+    for (int i = 0; i < n; ++i)
     {
-        case 3: runGroup<3, stereo> (bells, bands, left, right, n, stateL, stateR); break;
-        case 2: runGroup<2, stereo> (bells, bands, left, right, n, stateL, stateR); break;
-        case 1: runGroup<1, stereo> (bells, bands, left, right, n, stateL, stateR); break;
-        default: break;
+        io[lanesPerBell * i] = (double) left[i];
+        if constexpr (stereo)
+            io[2 * i + 1] = (double) right[i];
     }
+    for (int i = lanesPerBell * n; i < lanesPerBell * (n + 8); ++i)
+        io[i] = 0.0;
+
+    const double two = stateScale;
+
+    // Groups of eight: long enough that the recursions' latency hides behind the group's other
+    // bells, short enough that the skew's extra steps per sub-block stay few.
+    for (; count > 0; count -= 8, bands += 8)
+    {
+        switch (std::min (count, 8))
+        {
+            case 1: runBellGroup<1, stereo> (bells, bands, io, n, two, states); break;
+            case 2: runBellGroup<2, stereo> (bells, bands, io, n, two, states); break;
+            case 3: runBellGroup<3, stereo> (bells, bands, io, n, two, states); break;
+            case 4: runBellGroup<4, stereo> (bells, bands, io, n, two, states); break;
+            case 5: runBellGroup<5, stereo> (bells, bands, io, n, two, states); break;
+            case 6: runBellGroup<6, stereo> (bells, bands, io, n, two, states); break;
+            case 7: runBellGroup<7, stereo> (bells, bands, io, n, two, states); break;
+            default: runBellGroup<8, stereo> (bells, bands, io, n, two, states); break;
+        }
+    }
+
+    // Every value is a float already.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (float) io[lanesPerBell * i];
+        if constexpr (stereo)
+            right[i] = (float) io[2 * i + 1];
+    }
+}
+
+ZARNHOLT_VECTOR_CLONES
+void runBellsStereo (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left, float* right,
+                     int n, BellStates* states) noexcept
+{
+    runBells<true> (bells, bands, count, left, right, n, states);
+}
+
+ZARNHOLT_VECTOR_CLONES
+void runBellsMono (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left, int n,
+                   BellStates* states) noexcept
+{
+    runBells<false> (bells, bands, count, left, nullptr, n, states);
+}
+
+typedef float Lanes __attribute__ ((vector_size (4 * um::Ducker::batch)));
+typedef std::int32_t LaneMask __attribute__ ((vector_size (4 * um::Ducker::batch)));
+
+/** The bell gains that realise the wanted cuts of up to `batch` sub-blocks at once, one sub-block
+    per lane (want and x are [band][lane]): three relaxation passes against the interaction matrix,
+    each row's sum taken in band order. A single solve is a long chain of dependent additions; the
+    sub-blocks' solves are independent, so side by side in the lanes of a vector they cost about
+    as much as one. Every lane does exactly the float operations of a solve on its own. */
+ZARNHOLT_VECTOR_CLONES
+void solveCuts (const float (*interaction)[kBands], const float (*want)[um::Ducker::batch],
+                float (*x)[um::Ducker::batch]) noexcept
+{
+    Lanes w[kBands], cut[kBands];
+    LaneMask keep[kBands];
+    for (int i = 0; i < kBands; ++i)
+    {
+        std::memcpy (&w[i], want[i], sizeof (Lanes));
+        cut[i] = w[i];
+        // Rows that want no cut hold zero.
+        keep[i] = ~(w[i] > -0.02f);
+    }
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        for (int i = 0; i < kBands; ++i)
+        {
+            Lanes sum {};
+            for (int j = 0; j < kBands; ++j)
+                sum += interaction[i][j] * cut[j];
+
+            const Lanes v = cut[i] + 0.6f * (w[i] - sum);
+            const Lanes deepest = 1.5f * w[i];
+            // min (v, 0), then max (that, deepest), as std::min and std::max pick (NaN included).
+            const LaneMask positive = 0.0f < v;
+            const Lanes low = (Lanes) ((LaneMask) v & ~positive);
+            const LaneMask below = low < deepest;
+            const LaneMask clamped = ((LaneMask) deepest & below) | ((LaneMask) low & ~below);
+            cut[i] = (Lanes) (clamped & keep[i]);
+        }
+    }
+
+    for (int i = 0; i < kBands; ++i)
+        std::memcpy (x[i], &cut[i], sizeof (Lanes));
 }
 
 /** A band whose filter went non-finite (a broken signal upstream) starts again from rest. */
@@ -380,8 +513,7 @@ void Ducker::clear() noexcept
         env[b] = 0.0;
         wantDb[b] = 0.0f;
         bellOn[b] = false;
-        for (auto& channel : bellState)
-            channel[b][0] = channel[b][1] = 0.0;
+        bellState[b][0][0] = bellState[b][0][1] = bellState[b][1][0] = bellState[b][1][1] = 0.0;
     }
     anyBell = false;
     bellCount = 0;
@@ -423,47 +555,31 @@ void Ducker::updateCuts (const float* targetDb, const Settings& settings, double
     }
 }
 
-void Ducker::designBells() noexcept
+void Ducker::applyCuts (int lane) noexcept
 {
     float x[numBands];
-    std::copy (std::begin (wantDb), std::end (wantDb), x);
-
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        for (int i = 0; i < numBands; ++i)
-        {
-            if (wantDb[i] > -0.02f)
-            {
-                x[i] = 0.0f;
-                continue;
-            }
-
-            float sum = 0.0f;
-            for (int j = 0; j < numBands; ++j)
-                sum += interaction[i][j] * x[j];
-
-            const float v = x[i] + 0.6f * (wantDb[i] - sum);
-            const float deepest = 1.5f * wantDb[i];
-            x[i] = v < deepest ? deepest : std::min (v, 0.0f);
-        }
-    }
+    for (int b = 0; b < numBands; ++b)
+        x[b] = solvedDb[b][lane];
 
     anyBell = false;
-    bellCount = 0;
     bellCount = 0;
     for (int b = 0; b < numBands; ++b)
     {
         if (x[b] > -0.02f)
         {
             bellOn[b] = false;
-            for (auto& channel : bellState)
-                channel[b][0] = channel[b][1] = 0.0;
+            bellState[b][0][0] = bellState[b][0][1] = bellState[b][1][0] = bellState[b][1][1] = 0.0;
             continue;
         }
 
         if (! bellOn[b] || x[b] != bellGainDb[b])
         {
-            bells[b] = bellSection (bellG[b], x[b]);
+            const auto bell = bellSection (bellG[b], x[b]);
+            auto& c = bells[b];
+            c.b1[0] = c.b1[1] = 2.0 * bell.a1;
+            c.b2[0] = c.b2[1] = 2.0 * bell.a2;
+            c.b3[0] = c.b3[1] = 2.0 * bell.a3;
+            c.h1[0] = c.h1[1] = 0.5 * bell.m1;
             bellGainDb[b] = x[b];
         }
         bellOn[b] = true;
@@ -490,37 +606,67 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
         for (int b = 0; b < numBands; ++b)
         {
             bellOn[b] = false;
-            for (auto& channel : bellState)
-                channel[b][0] = channel[b][1] = 0.0;
+            bellState[b][0][0] = bellState[b][0][1] = bellState[b][1][0] = bellState[b][1][1] = 0.0;
         }
     }
 
+    // The audio is taken in segments of up to `batch` sub-blocks: first the whole segment is
+    // measured and the wanted cuts smoothed once per sub-block (the measurement reads the input,
+    // which the bells change only afterwards), then the bell gains for all of its sub-blocks are
+    // solved together, then the bells run, each sub-block with the gains of the one before.
     int start = 0;
     while (start < numSamples)
     {
-        const int n = std::min (subBlock - subPos, numSamples - start);
+        const int segment = std::min (numSamples - start, (subBlock - subPos) + (batch - 1) * subBlock);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
+        const int firstPos = subPos;
 
-        measureBlock (l, r, n, bank, state, env, attackCoeff, releaseCoeff);
-
-        if (anyBell)
+        int solved = 0;
+        for (int at = 0; at < segment;)
         {
-            if (r != nullptr)
-                runBells<true> (bells, bellBands, bellCount, l, r, n, bellState[0], bellState[1]);
-            else
-                runBells<false> (bells, bellBands, bellCount, l, r, n, bellState[0], bellState[1]);
+            const int n = std::min (subBlock - subPos, segment - at);
+            measureBlock (l + at, r != nullptr ? r + at : nullptr, n, bank, state, env, attackCoeff, releaseCoeff);
+            at += n;
+            subPos += n;
+            if (subPos >= subBlock)
+            {
+                subPos = 0;
+                updateCuts (targetDb, settings, attackSmooth, releaseSmooth);
+                if (enabled)
+                {
+                    for (int b = 0; b < numBands; ++b)
+                        pendingDb[b][solved] = wantDb[b];
+                    ++solved;
+                }
+            }
         }
 
-        start += n;
-        subPos += n;
-        if (subPos >= subBlock)
+        if (solved > 0)
+            solveCuts (interaction, pendingDb, solvedDb);
+
+        int pos = firstPos, applied = 0;
+        for (int at = 0; at < segment;)
         {
-            subPos = 0;
-            updateCuts (targetDb, settings, attackSmooth, releaseSmooth);
-            if (enabled)
-                designBells();
+            const int n = std::min (subBlock - pos, segment - at);
+            if (anyBell)
+            {
+                if (r != nullptr)
+                    runBellsStereo (bells, bellBands, bellCount, l + at, r + at, n, bellState);
+                else
+                    runBellsMono (bells, bellBands, bellCount, l + at, n, bellState);
+            }
+            at += n;
+            pos += n;
+            if (pos >= subBlock)
+            {
+                pos = 0;
+                if (enabled)
+                    applyCuts (applied++);
+            }
         }
+
+        start += segment;
     }
 }
 } // namespace um

@@ -63,6 +63,8 @@ public:
     static constexpr int numBands = 16;
     /** Wanted cuts and bells are renewed once per this many samples of audio. */
     static constexpr int subBlock = 32;
+    /** Sub-blocks whose bell gains are solved together. */
+    static constexpr int batch = 16;
 
     /** Designs the measurement and builds the interaction matrix (not real-time). */
     void prepare (double sampleRate) noexcept;
@@ -83,16 +85,25 @@ public:
     float interaction[numBands][numBands] {};
     float wantDb[numBands] {};
     float ownDb[numBands] {};
-    double bellState[2][numBands][2] {};
+    /** Per band the bell's two states, each as a {left, right} pair (mono uses the left). */
+    alignas (32) double bellState[numBands][2][2] {};
     ch::BandPassBank bank;
+
+    /** Per band the coefficients of its bell as the bell runner reads them, each twice (one per
+        channel): 2 a1, 2 a2, 2 a3 and m1 / 2. */
+    struct BellCoefficients
+    {
+        alignas (32) double b1[2], b2[2], b3[2], h1[2];
+    };
 
 private:
     void updateCuts (const float* targetDb, const Settings& settings, double attackSmooth,
                      double releaseSmooth) noexcept;
-    void designBells() noexcept;
+    /** Puts the bell gains of lane `lane` of solvedDb in force. */
+    void applyCuts (int lane) noexcept;
 
     // The bells in force for the current sub-block; bellOn marks the bands that cut.
-    eq::Section bells[numBands];
+    BellCoefficients bells[numBands];
     bool bellOn[numBands] {};
     bool anyBell = false;
     // The bands whose bell cuts, in band order.
@@ -102,6 +113,9 @@ private:
     // for: a bell is redesigned only when its gain moves.
     double bellG[numBands] {};
     float bellGainDb[numBands] {};
+    // Wanted cuts of the sub-blocks of a segment and the bell gains solved from them, [band][lane].
+    alignas (64) float pendingDb[numBands][batch] {};
+    alignas (64) float solvedDb[numBands][batch] {};
     // Samples of the current sub-block already processed: the cadence is carried across calls,
     // so it does not depend on how the host cuts its blocks.
     int subPos = 0;
