@@ -347,6 +347,7 @@ void EqBand::run (float* left, float* right, int numSamples) noexcept
 
 void EqBand::beginSubBlock() noexcept
 {
+    changes = 0;
     current.freq = remember (freqGlide, GlideKey { current.freq, target.freq }, [&] { return glideLog (current.freq, target.freq); });
     current.q = remember (qGlide, GlideKey { current.q, target.q }, [&] { return glideLog (current.q, target.q); });
     current.gain += (target.gain - current.gain) * (float) kGlide;
@@ -364,6 +365,7 @@ void EqBand::beginSubBlock() noexcept
             for (auto& s : channel)
                 s[0] = s[1] = 0.0;
         current.place = target.place;
+        changes |= clearedFilter;
     }
 
     const float old = fade;
@@ -374,6 +376,7 @@ void EqBand::beginSubBlock() noexcept
         current.enabled = false;
         subActive = false;
         clearState();
+        changes |= clearedFilter | clearedDetector;
         return;
     }
 
@@ -392,7 +395,10 @@ void EqBand::beginSubBlock() noexcept
         const double amount = std::min (0.75 * std::max (e - (double) current.thresh, 0.0), (double) std::abs (current.range));
         dynDb = (float) (current.range < 0.0f ? -amount : amount);
 
-        detector = remember (detectorMemo, DetectorKey { current.type, current.freq, current.q, sampleRate }, [&]
+        const DetectorKey detectorKey { current.type, current.freq, current.q, sampleRate };
+        if (! (detectorMemo.valid && sameKey (detectorMemo.key, detectorKey)))
+            changes |= newDetector;
+        detector = remember (detectorMemo, detectorKey, [&]
         {
             const double f = current.freq < 10.0f ? 10.0 : std::min ((double) current.freq, 0.49 * sampleRate);
             eq::Section d;
@@ -437,6 +443,7 @@ void EqBand::beginSubBlock() noexcept
         designMemo.key = key;
         designMemo.value = eq::design (current, gain, sampleRate);
         designMemo.valid = true;
+        changes |= newCascade;
         chooseKernels (designMemo.value, runMono, runPair);
 
         // Only the sections in use: a whole cascade is several hundred bytes, copied for every

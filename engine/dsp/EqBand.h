@@ -33,6 +33,17 @@ public:
 
     float getDynDb() const noexcept { return dynDb; }
 
+    /** What the last beginSubBlock() changed, for a runner that keeps copies of the band's
+        coefficients and states: new sections, a new detector, states set back to zero. */
+    enum Change : uint8_t
+    {
+        newCascade = 1,
+        newDetector = 2,
+        clearedFilter = 4,
+        clearedDetector = 8
+    };
+    uint8_t changes = 0;
+
     double sampleRate = 48000.0;
     eq::BandSettings target, current;
     double bandState[2][4][2] {};

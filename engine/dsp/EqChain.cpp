@@ -69,10 +69,10 @@ using MAt = long long __attribute__ ((vector_size (kWidth * sizeof (long long)),
 #define ZH_SPLAT(x) (V { (x), (x), (x), (x) })
 static_assert (kWidth == 4, "ZH_SPLAT fills four lanes");
 
-/** All units over steps steps, then the level followers over followSteps samples. In the steps
+/** Units unitFrom to unitTo over steps steps, then the level followers over followSteps samples. In the steps
     from openFrom to openTo every unit is at work, and no lane needs to keep its state. */
 ZARNHOLT_EQ_CLONES
-void runUnits (Units& k, int numUnits, int steps, int openFrom, int openTo, int numFollowers, int followSteps) noexcept
+void runUnits (Units& k, int unitFrom, int unitTo, int steps, int openFrom, int openTo, int numFollowers, int followSteps) noexcept
 {
     // Step by step over all groups of units: the groups of one step do not depend on each other
     // (a group's first lane takes what the last lane of the group below produced in the step
@@ -83,7 +83,7 @@ void runUnits (Units& k, int numUnits, int steps, int openFrom, int openTo, int 
         const double* before = k.out[j] + kPad;
         double* after = k.out[j + 1] + kPad;
         const V jv = ZH_SPLAT ((double) j);
-        for (int u = 0; u < numUnits; u += kWidth)
+        for (int u = unitFrom; u < unitTo; u += kWidth)
         {
             const V b1 = ZH_LOAD (k.b1 + u), b2 = ZH_LOAD (k.b2 + u), b3 = ZH_LOAD (k.b3 + u);
             const V h0 = ZH_LOAD (k.h0 + u), h1 = ZH_LOAD (k.h1 + u), h2 = ZH_LOAD (k.h2 + u);
@@ -153,19 +153,21 @@ Listen detectorRoute (int place, bool stereo) noexcept
     }
 }
 
-/** A band's part in one round: its slice of samples and the units it was given. */
-struct Work
+/** How a band's sub-block is run: not at all, by the band itself, or on units laid out thus. */
+struct Shape
 {
-    EqBand* band = nullptr;
-    float* left = nullptr;
-    float* right = nullptr;
-    int n = 0;
+    bool active = false;
+    bool own = false;
+    bool detecting = false;
     Route route = Route::none;
     Listen listen = Listen::left;
     int sections = 0;
-    int unitA = -1, unitB = -1;       // first section of each filter channel
-    int detectA = -1, detectB = -1;   // detector filters
-    int follower = -1;
+
+    bool operator== (const Shape& o) const noexcept
+    {
+        return active == o.active && own == o.own && detecting == o.detecting && route == o.route
+               && listen == o.listen && sections == o.sections;
+    }
 };
 
 /** A cascade the units can run: state-variable sections only, as many as a channel has room for. */
@@ -177,6 +179,233 @@ bool unitsCanRun (const eq::Cascade& c) noexcept
         if (c.sections[i].onePole != 0)
             return false;
     return true;
+}
+
+Shape shapeOf (const EqBand& band, bool stereo) noexcept
+{
+    Shape s;
+    if (! band.subActive)
+        return s;
+    s.active = true;
+    if (! unitsCanRun (band.cascade))
+    {
+        s.own = true;
+        return s;
+    }
+    s.detecting = band.detecting;
+    if (s.detecting)
+        s.listen = detectorRoute (band.current.place, stereo);
+    s.route = filterRoute (band.current.place, stereo);
+    s.sections = s.route == Route::none ? 0 : band.cascade.count;
+    return s;
+}
+
+/** A band's place in the units for as long as its shape holds. Between the band's sub-blocks the
+    units hold its sections' and detectors' states; the band's own copies are brought up to date
+    whenever the places are dealt anew, and when the slice is done. */
+struct Slot
+{
+    EqBand* band = nullptr;
+    Shape shape;
+    int first = 0, last = 0;          // its units
+    int unitA = -1, unitB = -1;       // first section of each filter channel
+    int detectA = -1, detectB = -1;   // detector filters
+    int follower = -1;
+    int stateA = 0;                   // which of the band's channels unitA's states are
+    int n = -1;                       // samples this round; the ends of the units are set for it
+};
+
+struct Plan
+{
+    Units& k;
+    Slot slots[kMaxBands];
+    int numSlots = 0;
+    int numUnits = 0, paddedUnits = 0, numFollowers = 0;
+
+    void setSection (int u, const eq::Section& sec) noexcept
+    {
+        k.b1[u] = 2.0 * sec.a1;
+        k.b2[u] = 2.0 * sec.a2;
+        k.b3[u] = 2.0 * sec.a3;
+        k.h0[u] = sec.m0;
+        k.h1[u] = 0.5 * sec.m1;
+        k.h2[u] = 0.5 * sec.m2;
+    }
+
+    void setCascade (const Slot& s) noexcept
+    {
+        const auto& c = s.band->cascade;
+        for (int i = 0; i < s.shape.sections; ++i)
+        {
+            setSection (s.unitA + i, c.sections[i]);
+            if (s.unitB >= 0)
+                setSection (s.unitB + i, c.sections[i]);
+        }
+    }
+
+    void setDetector (const Slot& s) noexcept
+    {
+        if (s.detectA >= 0)
+            setSection (s.detectA, s.band->detector);
+        if (s.detectB >= 0)
+            setSection (s.detectB, s.band->detector);
+    }
+
+    void setState (int u, const double* state) noexcept
+    {
+        k.s1[u] = state[0];
+        k.s2[u] = state[1];
+    }
+
+    void getState (int u, double* state) const noexcept
+    {
+        state[0] = k.s1[u];
+        state[1] = k.s2[u];
+    }
+
+    /** The band's states into its units. */
+    void load (const Slot& s) noexcept
+    {
+        auto& band = *s.band;
+        if (s.detectA >= 0)
+            setState (s.detectA, band.detectorState[0]);
+        if (s.detectB >= 0)
+            setState (s.detectB, band.detectorState[1]);
+        for (int i = 0; i < s.shape.sections; ++i)
+        {
+            setState (s.unitA + i, band.bandState[s.stateA][i]);
+            if (s.unitB >= 0)
+                setState (s.unitB + i, band.bandState[1][i]);
+        }
+    }
+
+    /** Its units' states back into the band. */
+    void keep (const Slot& s) const noexcept
+    {
+        auto& band = *s.band;
+        if (s.detectA >= 0)
+            getState (s.detectA, band.detectorState[0]);
+        if (s.detectB >= 0)
+            getState (s.detectB, band.detectorState[1]);
+        for (int i = 0; i < s.shape.sections; ++i)
+        {
+            getState (s.unitA + i, band.bandState[s.stateA][i]);
+            if (s.unitB >= 0)
+                getState (s.unitB + i, band.bandState[1][i]);
+        }
+    }
+
+    /** What the band's last sub-block start changed, carried into its units. */
+    void follow (const Slot& s) noexcept
+    {
+        const auto changes = s.band->changes;
+        if (changes == 0)
+            return;
+        static constexpr double zero[2] {};
+        if ((changes & EqBand::clearedDetector) != 0)
+        {
+            if (s.detectA >= 0)
+                setState (s.detectA, zero);
+            if (s.detectB >= 0)
+                setState (s.detectB, zero);
+        }
+        if ((changes & EqBand::clearedFilter) != 0)
+            for (int i = 0; i < s.shape.sections; ++i)
+            {
+                setState (s.unitA + i, zero);
+                if (s.unitB >= 0)
+                    setState (s.unitB + i, zero);
+            }
+        if ((changes & EqBand::newCascade) != 0)
+            setCascade (s);
+        if ((changes & EqBand::newDetector) != 0)
+            setDetector (s);
+    }
+
+    /** Deals out the units to every slot by its shape, in the order of the slots. */
+    void deal (bool stereo) noexcept
+    {
+        numUnits = numFollowers = 0;
+        for (int a = 0; a < numSlots; ++a)
+        {
+            auto& s = slots[a];
+            s.shape = shapeOf (*s.band, stereo);
+            s.unitA = s.unitB = s.detectA = s.detectB = s.follower = -1;
+            s.stateA = 0;
+            s.n = -1;
+            s.first = numUnits;
+            auto add = [&] (int lag)
+            {
+                const int u = numUnits++;
+                k.lag[u] = lag;
+                k.end[u] = lag;
+                k.first[u] = lag == 0 ? -1 : 0;
+                return u;
+            };
+            if (s.shape.detecting)
+            {
+                s.detectA = add (0);
+                if (s.shape.listen == Listen::pair)
+                    s.detectB = add (0);
+                s.follower = numFollowers++;
+            }
+            auto addChannel = [&]
+            {
+                const int u0 = add (0);
+                for (int i = 1; i < s.shape.sections; ++i)
+                    add (i);
+                return u0;
+            };
+            if (s.shape.sections > 0)
+            {
+                s.unitA = addChannel();
+                if (s.shape.route == Route::pair)
+                    s.unitB = addChannel();
+                s.stateA = s.shape.route == Route::right ? 1 : 0;
+            }
+            s.last = numUnits;
+            setCascade (s);
+            setDetector (s);
+            load (s);
+        }
+
+        // Unused lanes of the last group run harmlessly on zeros.
+        paddedUnits = (numUnits + kWidth - 1) / kWidth * kWidth;
+        for (int u = numUnits; u < paddedUnits; ++u)
+        {
+            k.b1[u] = k.b2[u] = k.b3[u] = k.h0[u] = k.h1[u] = k.h2[u] = k.s1[u] = k.s2[u] = 0.0;
+            k.lag[u] = 0.0;
+            k.end[u] = kRows;
+            k.first[u] = -1;
+        }
+        for (int f = 0; f < kMaxBands; ++f)
+            k.env[f] = k.attack[f] = k.release[f] = k.count[f] = 0.0;
+    }
+
+    void keepAll() const noexcept
+    {
+        for (int a = 0; a < numSlots; ++a)
+            keep (slots[a]);
+    }
+
+    /** The slot's units run n samples this round (none when it sits this round out). */
+    void setLength (Slot& s, int n) noexcept
+    {
+        if (s.n == n)
+            return;
+        s.n = n;
+        for (int u = s.first; u < s.last; ++u)
+            k.end[u] = k.lag[u] + n;
+    }
+};
+
+/** The input of a filter or detector unit: one of the channels, their mid or their side. */
+template <typename Value>
+inline void feed (Units& k, int u, int n, Value&& value) noexcept
+{
+    double* column = &k.in[0][kPad + u];
+    for (int i = 0; i < n; ++i)
+        column[i * kStride] = value (i);
 }
 } // namespace
 
@@ -211,279 +440,243 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
     static_assert (sizeof (Units) < 64 * 1024, "the work area lives on the audio thread's stack");
     Units k;
     std::memset (k.in, 0, sizeof (k.in));
-    std::memset (k.out[0], 0, sizeof (k.out[0]));
-    for (auto& row : k.out)
-        row[kPad - 1] = 0.0;
+    std::memset (k.out, 0, sizeof (k.out));
+    std::memset (k.level, 0, sizeof (k.level));
+
+    Plan plan { k, {}, 0, 0, 0, 0 };
+    plan.numSlots = numActive;
+    for (int a = 0; a < numActive; ++a)
+        plan.slots[a].band = &bands[active[a]];
+    plan.deal (stereo);
 
     // Round r: the a-th active band runs the (r - a)-th piece of the slice, whose input the band
     // before it finished in round r - 1. The pieces of one round are disjoint, so every band
     // works in place on the slice.
     for (int round = 0; round < numPieces + numActive - 1; ++round)
     {
-        Work works[kMaxBands];
-        int numWorks = 0, numUnits = 0, numFollowers = 0, steps = 0, followSteps = 0;
+        const int aFrom = std::max (0, round - numPieces + 1);
+        const int aTo = std::min (numActive, round + 1);
+        int pieceStart[kMaxBands], pieceLength[kMaxBands];
 
-        for (int a = 0; a < numActive; ++a)
+        // Every band starting a sub-block decides first: a band whose shape changes deals the
+        // units anew, before any input is in place.
+        for (int a = aFrom; a < aTo; ++a)
         {
             const int piece = round - a;
-            if (piece < 0 || piece >= numPieces)
+            pieceStart[a] = piece == 0 ? 0 : firstLength + (piece - 1) * kSub;
+            pieceLength[a] = piece == 0 ? firstLength : std::min (kSub, numSamples - pieceStart[a]);
+
+            auto& s = plan.slots[a];
+            auto& band = *s.band;
+            if (band.subPos != 0)
                 continue;
-
-            auto& band = bands[active[a]];
-            const int start = piece == 0 ? 0 : firstLength + (piece - 1) * kSub;
-            const int n = piece == 0 ? firstLength : std::min (kSub, numSamples - start);
-            float* l = left + start;
-            float* r = stereo ? right + start : nullptr;
-
-            if (band.subPos == 0)
-                band.beginSubBlock();
-
-            if (! band.subActive)
+            band.beginSubBlock();
+            plan.follow (s);
+            if (! (shapeOf (band, stereo) == s.shape))
             {
-                band.subPos = (band.subPos + n) % kSub;
-                continue;
+                plan.keepAll();
+                plan.deal (stereo);
             }
+        }
 
-            if (! unitsCanRun (band.cascade))
+        int uFrom = kMaxUnits, uTo = 0, steps = 0, followSteps = 0;
+        int openFrom = 0, openTo = kSub;
+        for (int a = 0; a < numActive; ++a)
+        {
+            auto& s = plan.slots[a];
+            const bool here = a >= aFrom && a < aTo;
+            if (! here || ! s.shape.active || s.shape.own)
+            {
+                plan.setLength (s, 0);
+                if (s.follower >= 0)
+                    k.count[s.follower] = 0.0;
+            }
+            if (! here)
+                continue;
+
+            auto& band = *s.band;
+            const int n = pieceLength[a];
+            float* l = left + pieceStart[a];
+            float* r = stereo ? right + pieceStart[a] : nullptr;
+
+            if (s.shape.active && s.shape.own)
             {
                 if (band.detecting)
                     band.runDetector (l, r, n);
                 band.filter (l, r, n);
-                band.subPos = (band.subPos + n) % kSub;
-                continue;
             }
-
-            auto& w = works[numWorks++];
-            w.band = &band;
-            w.left = l;
-            w.right = r;
-            w.n = n;
-
-            auto addUnit = [&] (const eq::Section& sec, double* state, int lag)
+            else if (s.shape.active && s.first < s.last)
             {
-                const int u = numUnits++;
-                k.b1[u] = 2.0 * sec.a1;
-                k.b2[u] = 2.0 * sec.a2;
-                k.b3[u] = 2.0 * sec.a3;
-                k.h0[u] = sec.m0;
-                k.h1[u] = 0.5 * sec.m1;
-                k.h2[u] = 0.5 * sec.m2;
-                k.s1[u] = state[0];
-                k.s2[u] = state[1];
-                k.lag[u] = lag;
-                k.end[u] = lag + n;
-                k.first[u] = lag == 0 ? -1 : 0;
-                steps = std::max (steps, lag + n);
-                return u;
-            };
-            auto feed = [&] (int u, auto&& value)
-            {
-                for (int i = 0; i < n; ++i)
-                    k.in[i][kPad + u] = value (i);
-            };
-            auto L = [l] (int i) { return (double) l[i]; };
-            auto R = [r] (int i) { return (double) r[i]; };
+                plan.setLength (s, n);
+                uFrom = std::min (uFrom, s.first);
+                uTo = std::max (uTo, s.last);
+                steps = std::max (steps, n + std::max (s.shape.sections - 1, 0));
+                openFrom = std::max (openFrom, s.shape.sections - 1);
+                openTo = std::min (openTo, n);
 
-            if (band.detecting)
-            {
-                w.listen = detectorRoute (band.current.place, stereo);
-                w.detectA = addUnit (band.detector, band.detectorState[0], 0);
-                switch (w.listen)
+                auto L = [l] (int i) { return (double) l[i]; };
+                auto R = [r] (int i) { return (double) r[i]; };
+                auto mid = [l, r] (int i) { return ((double) l[i] + (double) r[i]) * 0.5; };
+                auto side = [l, r] (int i) { return ((double) l[i] - (double) r[i]) * 0.5; };
+
+                if (s.shape.detecting)
                 {
-                    case Listen::left: feed (w.detectA, L); break;
-                    case Listen::right: feed (w.detectA, R); break;
-                    case Listen::pair:
-                        feed (w.detectA, L);
-                        w.detectB = addUnit (band.detector, band.detectorState[1], 0);
-                        feed (w.detectB, R);
+                    switch (s.shape.listen)
+                    {
+                        case Listen::left: feed (k, s.detectA, n, L); break;
+                        case Listen::right: feed (k, s.detectA, n, R); break;
+                        case Listen::pair:
+                            feed (k, s.detectA, n, L);
+                            feed (k, s.detectB, n, R);
+                            break;
+                        case Listen::mid: feed (k, s.detectA, n, mid); break;
+                        case Listen::side: feed (k, s.detectA, n, side); break;
+                        case Listen::silence: feed (k, s.detectA, n, [] (int) { return 0.0; }); break;
+                    }
+                    const int f = s.follower;
+                    k.env[f] = band.detectorEnv;
+                    k.attack[f] = band.attackCoef;
+                    k.release[f] = band.releaseCoef;
+                    k.count[f] = n;
+                    followSteps = std::max (followSteps, n);
+                }
+
+                switch (s.shape.route)
+                {
+                    case Route::none: break;
+                    case Route::left: feed (k, s.unitA, n, L); break;
+                    case Route::right: feed (k, s.unitA, n, R); break;
+                    case Route::pair:
+                        feed (k, s.unitA, n, L);
+                        feed (k, s.unitB, n, R);
                         break;
-                    case Listen::mid: feed (w.detectA, [&] (int i) { return ((double) l[i] + (double) r[i]) * 0.5; }); break;
-                    case Listen::side: feed (w.detectA, [&] (int i) { return ((double) l[i] - (double) r[i]) * 0.5; }); break;
-                    case Listen::silence: feed (w.detectA, [] (int) { return 0.0; }); break;
+                    case Route::mid: feed (k, s.unitA, n, mid); break;
+                    case Route::side: feed (k, s.unitA, n, side); break;
                 }
-
-                const int f = w.follower = numFollowers++;
-                k.env[f] = band.detectorEnv;
-                k.attack[f] = band.attackCoef;
-                k.release[f] = band.releaseCoef;
-                k.count[f] = n;
-                followSteps = std::max (followSteps, n);
-            }
-
-            w.route = filterRoute (band.current.place, stereo);
-            w.sections = band.cascade.count;
-            auto addChannel = [&] (double (*state)[2], auto&& value)
-            {
-                const int u0 = numUnits;
-                for (int s = 0; s < w.sections; ++s)
-                    addUnit (band.cascade.sections[s], state[s], s);
-                feed (u0, value);
-                return u0;
-            };
-            switch (w.route)
-            {
-                case Route::none: break;
-                case Route::left: w.unitA = addChannel (band.bandState[0], L); break;
-                case Route::right: w.unitA = addChannel (band.bandState[1], R); break;
-                case Route::pair:
-                    w.unitA = addChannel (band.bandState[0], L);
-                    w.unitB = addChannel (band.bandState[1], R);
-                    break;
-                case Route::mid:
-                    w.unitA = addChannel (band.bandState[0], [&] (int i) { return ((double) l[i] + (double) r[i]) * 0.5; });
-                    break;
-                case Route::side:
-                    w.unitA = addChannel (band.bandState[0], [&] (int i) { return ((double) l[i] - (double) r[i]) * 0.5; });
-                    break;
             }
         }
 
-        if (numWorks == 0)
-            continue;
-
-        // Unused lanes of the last group run harmlessly on zeros.
-        const int paddedUnits = (numUnits + kWidth - 1) / kWidth * kWidth;
-        for (int u = numUnits; u < paddedUnits; ++u)
+        if (uFrom < uTo)
         {
-            k.b1[u] = k.b2[u] = k.b3[u] = k.h0[u] = k.h1[u] = k.h2[u] = k.s1[u] = k.s2[u] = 0.0;
-            k.lag[u] = 0.0;
-            k.end[u] = kRows;
-            k.first[u] = -1;
-        }
-        for (int f = numFollowers; f < kMaxBands; ++f)
-            k.env[f] = k.attack[f] = k.release[f] = k.count[f] = 0.0;
-
-        // The detectors' levels are known only after the units ran; the followers run after them.
-        auto levels = [&]
-        {
-            for (int i = 0; i < followSteps; ++i)
-                for (int f = 0; f < kMaxBands; ++f)
-                    k.level[i][f] = 0.0;
-            for (int wi = 0; wi < numWorks; ++wi)
+            // Only the groups of the slots at work; a slot sitting out inside them keeps its states.
+            const int gFrom = uFrom / kWidth * kWidth;
+            const int gTo = std::min ((uTo + kWidth - 1) / kWidth * kWidth, plan.paddedUnits);
+            for (int a = 0; a < numActive; ++a)
             {
-                const auto& w = works[wi];
-                if (w.follower < 0)
+                const auto& s = plan.slots[a];
+                if (s.first < s.last && s.first < gTo && s.last > gFrom && s.n <= 0)
+                    openTo = 0;
+            }
+            runUnits (k, gFrom, gTo, steps, openFrom, std::max (openFrom, openTo), 0, 0);
+        }
+
+        if (followSteps > 0)
+        {
+            // The detectors' levels are known only after the units ran; the followers run after them.
+            for (int a = aFrom; a < aTo; ++a)
+            {
+                const auto& s = plan.slots[a];
+                if (s.follower < 0 || s.n <= 0)
                     continue;
-                for (int i = 0; i < w.n; ++i)
+                const double* ya = &k.out[1][kPad + s.detectA];
+                if (s.detectB >= 0)
                 {
-                    const double ya = std::abs (k.out[i + 1][kPad + w.detectA]);
-                    if (w.detectB >= 0)
-                    {
-                        const double yb = std::abs (k.out[i + 1][kPad + w.detectB]);
-                        k.level[i][w.follower] = std::max (ya, yb);
-                    }
+                    const double* yb = &k.out[1][kPad + s.detectB];
+                    for (int i = 0; i < s.n; ++i)
+                        k.level[i][s.follower] = std::max (std::abs (ya[i * kStride]), std::abs (yb[i * kStride]));
+                }
+                else
+                {
+                    for (int i = 0; i < s.n; ++i)
+                        k.level[i][s.follower] = std::abs (ya[i * kStride]);
+                }
+            }
+            runUnits (k, 0, 0, 0, 0, 0, plan.numFollowers, followSteps);
+        }
+
+        for (int a = aFrom; a < aTo; ++a)
+        {
+            const auto& s = plan.slots[a];
+            auto& band = *s.band;
+            const int n = pieceLength[a];
+
+            if (s.n > 0)
+            {
+                if (s.follower >= 0)
+                    band.detectorEnv = k.env[s.follower];
+
+                const bool blend = ! (band.fadeFrom == 1.0f && band.fadeTo == 1.0f);
+                double weight[kSub];
+                const double wFrom = (double) band.fadeFrom;
+                const double wSpan = (double) band.fadeTo - (double) band.fadeFrom;
+                for (int i = 0; i < n; ++i)
+                    weight[i] = wFrom + wSpan * ((double) (band.subPos + i + 1) * (1.0 / kSub));
+
+                // The last section of a channel finishes sample i in step i + sections - 1.
+                const int lastStep = s.shape.sections;
+                double wetA[kSub], wetB[kSub];
+                if (s.unitA >= 0)
+                {
+                    const double* y = &k.out[lastStep][kPad + s.unitA + lastStep - 1];
+                    for (int i = 0; i < n; ++i)
+                        wetA[i] = y[i * kStride];
+                }
+                if (s.unitB >= 0)
+                {
+                    const double* y = &k.out[lastStep][kPad + s.unitB + lastStep - 1];
+                    for (int i = 0; i < n; ++i)
+                        wetB[i] = y[i * kStride];
+                }
+
+                float* l = left + pieceStart[a];
+                float* r = stereo ? right + pieceStart[a] : nullptr;
+                auto one = [&] (float* x, const double* wet)
+                {
+                    if (blend)
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const double dry = (double) x[i];
+                            x[i] = (float) (dry + weight[i] * (wet[i] - dry));
+                        }
                     else
-                    {
-                        k.level[i][w.follower] = ya;
-                    }
-                }
-            }
-        };
-
-        int openFrom = 0, openTo = steps;
-        for (int u = 0; u < numUnits; ++u)
-        {
-            openFrom = std::max (openFrom, (int) k.lag[u]);
-            openTo = std::min (openTo, (int) k.end[u]);
-        }
-        runUnits (k, paddedUnits, steps, openFrom, openTo, 0, 0);
-        if (numFollowers > 0)
-        {
-            levels();
-            runUnits (k, 0, 0, 0, 0, numFollowers, followSteps);
-        }
-
-        for (int wi = 0; wi < numWorks; ++wi)
-        {
-            auto& w = works[wi];
-            auto& band = *w.band;
-            const int n = w.n;
-
-            if (w.follower >= 0)
-            {
-                band.detectorEnv = k.env[w.follower];
-                band.detectorState[0][0] = k.s1[w.detectA];
-                band.detectorState[0][1] = k.s2[w.detectA];
-                if (w.detectB >= 0)
+                        for (int i = 0; i < n; ++i)
+                            x[i] = (float) wet[i];
+                };
+                // Mid or side back to left and right: the filtered one with the other as it came.
+                auto both = [&] (bool midFiltered)
                 {
-                    band.detectorState[1][0] = k.s1[w.detectB];
-                    band.detectorState[1][1] = k.s2[w.detectB];
-                }
-            }
-
-            auto keep = [&] (int u0, double (*state)[2])
-            {
-                for (int s = 0; s < w.sections; ++s)
-                {
-                    state[s][0] = k.s1[u0 + s];
-                    state[s][1] = k.s2[u0 + s];
-                }
-            };
-            // The last section of a channel finishes sample i in step i + sections - 1.
-            auto wet = [&] (int u0, int i) { return k.out[i + w.sections][kPad + u0 + w.sections - 1]; };
-
-            const bool blend = ! (band.fadeFrom == 1.0f && band.fadeTo == 1.0f);
-            double weight[kSub];
-            const double wFrom = (double) band.fadeFrom;
-            const double wSpan = (double) band.fadeTo - (double) band.fadeFrom;
-            for (int i = 0; i < n; ++i)
-                weight[i] = wFrom + wSpan * ((double) (band.subPos + i + 1) * (1.0 / kSub));
-            auto mix = [&] (double dry, double wetValue, int i)
-            {
-                return blend ? dry + weight[i] * (wetValue - dry) : wetValue;
-            };
-
-            float* l = w.left;
-            float* r = w.right;
-            switch (w.route)
-            {
-                case Route::none: break;
-                case Route::left:
-                    for (int i = 0; i < n; ++i)
-                        l[i] = (float) mix ((double) l[i], wet (w.unitA, i), i);
-                    keep (w.unitA, band.bandState[0]);
-                    break;
-                case Route::right:
-                    for (int i = 0; i < n; ++i)
-                        r[i] = (float) mix ((double) r[i], wet (w.unitA, i), i);
-                    keep (w.unitA, band.bandState[1]);
-                    break;
-                case Route::pair:
-                    for (int i = 0; i < n; ++i)
-                    {
-                        l[i] = (float) mix ((double) l[i], wet (w.unitA, i), i);
-                        r[i] = (float) mix ((double) r[i], wet (w.unitB, i), i);
-                    }
-                    keep (w.unitA, band.bandState[0]);
-                    keep (w.unitB, band.bandState[1]);
-                    break;
-                case Route::mid:
+                    double outL[kSub], outR[kSub];
                     for (int i = 0; i < n; ++i)
                     {
                         const double lv = (double) l[i], rv = (double) r[i];
-                        const double s = (lv - rv) * 0.5;
-                        const double m = wet (w.unitA, i);
-                        l[i] = (float) mix (lv, m + s, i);
-                        r[i] = (float) mix (rv, m - s, i);
+                        const double m = midFiltered ? wetA[i] : (lv + rv) * 0.5;
+                        const double d = midFiltered ? (lv - rv) * 0.5 : wetA[i];
+                        outL[i] = m + d;
+                        outR[i] = m - d;
                     }
-                    keep (w.unitA, band.bandState[0]);
-                    break;
-                case Route::side:
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const double lv = (double) l[i], rv = (double) r[i];
-                        const double m = (lv + rv) * 0.5;
-                        const double s = wet (w.unitA, i);
-                        l[i] = (float) mix (lv, m + s, i);
-                        r[i] = (float) mix (rv, m - s, i);
-                    }
-                    keep (w.unitA, band.bandState[0]);
-                    break;
+                    one (l, outL);
+                    one (r, outR);
+                };
+
+                switch (s.shape.route)
+                {
+                    case Route::none: break;
+                    case Route::left: one (l, wetA); break;
+                    case Route::right: one (r, wetA); break;
+                    case Route::pair:
+                        one (l, wetA);
+                        one (r, wetB);
+                        break;
+                    case Route::mid: both (true); break;
+                    case Route::side: both (false); break;
+                }
             }
 
             band.subPos = (band.subPos + n) % kSub;
         }
     }
+
+    plan.keepAll();
 }
 } // namespace ch
 
