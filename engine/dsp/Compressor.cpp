@@ -1,7 +1,29 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
+// a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+  #if __has_attribute(target_clones)
+    #define ZARNHOLT_COMP_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+  #endif
+#endif
+#ifndef ZARNHOLT_COMP_CLONES
+  #define ZARNHOLT_COMP_CLONES
+#endif
+// gcc would give up inlining the vector exp2 and log2 into these functions (clang does not take
+// flatten together with target_clones).
+#if defined(__GNUC__) && ! defined(__clang__)
+  #define ZARNHOLT_WHOLE __attribute__ ((flatten))
+#else
+  #define ZARNHOLT_WHOLE
+#endif
 
 namespace ch
 {
@@ -16,6 +38,263 @@ inline float smoothingCoeff (float ms, double rate) noexcept
     // The comparison form also turns a NaN time into the shortest one.
     const double t = ms > 0.01f ? (double) ms : 0.01;
     return (float) std::exp (-1.0 / (t * 0.001 * rate));
+}
+
+typedef double Pair __attribute__ ((vector_size (16)));
+
+// gcc and clang compile into each clone only what is inlined into it.
+#define ZARNHOLT_ALWAYS_INLINE inline __attribute__ ((always_inline))
+
+/** The side-chain high-pass as a state update S' = A S + B x with output y = C S + D x, taken
+    from the state-variable form's arithmetic (eq::Section::process) by collecting terms. Two
+    samples a step (A², A B, B; C A, C B, D) halve the recursion's length a sample; the values
+    agree with the state-variable form to a few double ulps. */
+struct SideChain
+{
+    double a11 = 0, a12 = 0, a21 = 0, a22 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d = 0; // one sample
+    double aa11 = 0, aa12 = 0, aa21 = 0, aa22 = 0;                                 // A²
+    double ab1 = 0, ab2 = 0;                                                       // A B
+    double ca1 = 0, ca2 = 0, cb = 0;                                               // C A, C B
+
+    SideChain() = default;
+
+    explicit SideChain (const eq::Section& s) noexcept
+    {
+        a11 = 2.0 * s.a1 - 1.0;
+        a12 = -2.0 * s.a2;
+        a21 = 2.0 * s.a2;
+        a22 = 1.0 - 2.0 * s.a3;
+        b1 = 2.0 * s.a2;
+        b2 = 2.0 * s.a3;
+        c1 = s.m1 * s.a1 + s.m2 * s.a2;
+        c2 = -s.m1 * s.a2 + s.m2 * (1.0 - s.a3);
+        d = s.m0 + s.m1 * s.a2 + s.m2 * s.a3;
+
+        aa11 = a11 * a11 + a12 * a21;
+        aa12 = a11 * a12 + a12 * a22;
+        aa21 = a21 * a11 + a22 * a21;
+        aa22 = a21 * a12 + a22 * a22;
+        ab1 = a11 * b1 + a12 * b2;
+        ab2 = a21 * b1 + a22 * b2;
+        ca1 = c1 * a11 + c2 * a21;
+        ca2 = c1 * a12 + c2 * a22;
+        cb = c1 * b1 + c2 * b2;
+    }
+};
+
+/** Everything a piece needs that stays fixed over the slice. */
+struct Setup
+{
+    SideChain sc;
+    bool filtered;
+    double detector, detectorSquared;
+    float thresh, slope, knee;
+    float attack, release;
+    float attackRest, releaseRest; // 1 - attack, 1 - release (exact in float)
+    float makeup, mix;
+};
+
+/** The static curve's shares (1 - c) · t of the smoothing, one a sample for each coefficient. */
+struct Parts
+{
+    float* attack;
+    float* release;
+};
+
+/** The running state, in registers while a piece runs. */
+struct Run
+{
+    Pair s1, s2; // side-chain states, left and right in the two lanes
+    double ms;
+    float g;     // smoothed reduction
+    float lowest;
+};
+
+template <bool stereo>
+ZARNHOLT_ALWAYS_INLINE double louder (Pair x) noexcept
+{
+    // A NaN counts as silence, as the comparison with the louder (or missing) channel always did.
+    const Pair q = x * x;
+    const double other = stereo ? q[1] : 0.0;
+    return q[0] > other ? q[0] : other;
+}
+
+template <bool stereo>
+ZARNHOLT_ALWAYS_INLINE Pair pairAt (const float* left, const float* right, int i) noexcept
+{
+    return Pair { (double) left[i], stereo ? (double) right[i] : 0.0 };
+}
+
+/** One sample of the detector: side-chain filter (when on) and mean square. */
+template <bool stereo, bool filtered>
+ZARNHOLT_ALWAYS_INLINE void detectOne (const float* left, const float* right, int i, const Setup& k, Run& r,
+                                       double* ms) noexcept
+{
+    Pair x = pairAt<stereo> (left, right, i);
+    if (filtered)
+    {
+        const SideChain& f = k.sc;
+        const Pair s1 = r.s1, s2 = r.s2;
+        r.s1 = f.a11 * s1 + (f.a12 * s2 + f.b1 * x);
+        r.s2 = f.a22 * s2 + (f.a21 * s1 + f.b2 * x);
+        x = f.c1 * s1 + f.c2 * s2 + f.d * x;
+    }
+    const double p = louder<stereo> (x);
+    r.ms = p + (r.ms - p) * k.detector;
+    ms[i] = r.ms;
+}
+
+/** Two samples of the detector with the recursions taken two samples a step. */
+template <bool stereo, bool filtered>
+ZARNHOLT_ALWAYS_INLINE void detectTwo (const float* left, const float* right, int i, const Setup& k, Run& r,
+                                       double* ms) noexcept
+{
+    Pair x0 = pairAt<stereo> (left, right, i), x1 = pairAt<stereo> (left, right, i + 1);
+    if (filtered)
+    {
+        const SideChain& f = k.sc;
+        const Pair s1 = r.s1, s2 = r.s2;
+        r.s1 = f.aa11 * s1 + (f.aa12 * s2 + (f.ab1 * x0 + f.b1 * x1));
+        r.s2 = f.aa22 * s2 + (f.aa21 * s1 + (f.ab2 * x0 + f.b2 * x1));
+        const Pair y0 = f.c1 * s1 + f.c2 * s2 + f.d * x0;
+        x1 = f.ca1 * s1 + f.ca2 * s2 + f.cb * x0 + f.d * x1;
+        x0 = y0;
+    }
+    const double p0 = louder<stereo> (x0), p1 = louder<stereo> (x1);
+    // m1 = p0 + (m - p0) c; m2 = p1 + (m1 - p1) c = p1 + (p0 - p1) c + (m - p0) c².
+    const double c = k.detector;
+    const double over = r.ms - p0;
+    ms[i] = p0 + over * c;
+    r.ms = (p1 + (p0 - p1) * c) + over * k.detectorSquared;
+    ms[i + 1] = r.ms;
+}
+
+template <bool stereo, bool filtered>
+ZARNHOLT_ALWAYS_INLINE void detectRange (const float* left, const float* right, int from, int to, const Setup& k,
+                                         Run& r, double* ms) noexcept
+{
+    int i = from;
+    for (; i + 2 <= to; i += 2)
+        detectTwo<stereo, filtered> (left, right, i, k, r, ms);
+    if (i < to)
+        detectOne<stereo, filtered> (left, right, i, k, r, ms);
+}
+
+/** One sample of the smoothed reduction: attack while it deepens, release while it shrinks, each
+    as c · g + (1 - c) · t so that the recursion through g is one multiply-add long. */
+ZARNHOLT_ALWAYS_INLINE void smoothOne (float* values, const Parts& parts, int i, const Setup& k, Run& r) noexcept
+{
+    const float t = values[i];
+    const float deepening = k.attack * r.g + parts.attack[i];
+    const float shrinking = k.release * r.g + parts.release[i];
+    r.g = t < r.g ? deepening : shrinking;
+    r.lowest = r.g < r.lowest ? r.g : r.lowest;
+    values[i] = r.g;
+}
+
+ZARNHOLT_ALWAYS_INLINE void smoothRange (float* values, const Parts& parts, int from, int to, const Setup& k,
+                                         Run& r) noexcept
+{
+    for (int i = from; i < to; ++i)
+        smoothOne (values, parts, i, k, r);
+}
+
+/** Level in dB and the static curve, staticReductionDb's arithmetic with its branches as selects;
+    no recursion, so it runs in vectors. */
+ZARNHOLT_ALWAYS_INLINE void curveOf (const double* __restrict ms, float* __restrict out, float* __restrict attackPart,
+                                     float* __restrict releasePart, int n, const Setup& k) noexcept
+{
+    const float attackRest = k.attackRest, releaseRest = k.releaseRest;
+    const float thresh = k.thresh, slope = k.slope, knee = k.knee;
+    const bool hard = ! (knee >= 0.01f); // also for a NaN width
+    for (int i = 0; i < n; ++i)
+    {
+        // The comparison form keeps log2 away from 0 and from a NaN alike; the mean square is
+        // rounded to float before its logarithm, as the level always was.
+        const float m = ms[i] > 1.0e-12 ? (float) ms[i] : 1.0e-12f;
+        const float level = kPowerToDb * (float) fastmath::log2 ((double) m) + 3.0f;
+        const float over = level - thresh;
+        const float hardCurve = over > 0.0f ? slope * over : 0.0f;
+        const float d = over + 0.5f * knee;
+        const float inKnee = slope * d * d / (2.0f * knee);
+        const float above = 2.0f * over > knee ? slope * over : inKnee;
+        const float softCurve = 2.0f * over < -knee ? 0.0f : above;
+        const float t = hard ? hardCurve : softCurve;
+        out[i] = t;
+        attackPart[i] = attackRest * t;
+        releasePart[i] = releaseRest * t;
+    }
+}
+
+/** Make-up, reduction and the parallel mix; no recursion, so it runs in vectors. */
+template <bool stereo>
+ZARNHOLT_ALWAYS_INLINE void applyOf (float* __restrict left, float* __restrict right, const float* __restrict reductionDb,
+                                     int n, const Setup& k) noexcept
+{
+    const float makeup = k.makeup, mix = k.mix;
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = (float) fastmath::exp2 ((double) (kDbToLog2 * (makeup + reductionDb[i])));
+        const float factor = 1.0f + (g - 1.0f) * mix;
+        left[i] *= factor;
+        if (stereo)
+            right[i] *= factor;
+    }
+}
+
+/** A piece through all stages, each over the whole piece: the serial ones keep only their
+    recursion in the loop, the others run in vectors. */
+template <bool stereo, bool filtered>
+ZARNHOLT_ALWAYS_INLINE void runPiece (float* __restrict left, float* __restrict right, int n, const Setup& setup,
+                                      Run& run, double* __restrict ms, float* __restrict values, const Parts& parts) noexcept
+{
+    // Local copies, so that the compiler keeps them in registers across the stores.
+    const Setup k = setup;
+    Run r = run;
+    detectRange<stereo, filtered> (left, right, 0, n, k, r, ms);
+    curveOf (ms, values, parts.attack, parts.release, n, k);
+    smoothRange (values, parts, 0, n, k, r);
+    applyOf<stereo> (left, right, values, n, k);
+    run = r;
+}
+
+// One function for each layout, each built for every target.
+#define ZARNHOLT_COMP_PIECE(name, stereo, filtered)                                                            \
+    ZARNHOLT_COMP_CLONES ZARNHOLT_WHOLE                                                                          \
+    void name (float* left, float* right, int n, const Setup& k, Run& r, double* ms, float* values,             \
+               const Parts& parts) noexcept                                                                      \
+    {                                                                                                            \
+        runPiece<stereo, filtered> (left, right, n, k, r, ms, values, parts);                                    \
+    }
+ZARNHOLT_COMP_PIECE (runStereoFiltered, true, true)
+ZARNHOLT_COMP_PIECE (runStereo, true, false)
+ZARNHOLT_COMP_PIECE (runMonoFiltered, false, true)
+ZARNHOLT_COMP_PIECE (runMono, false, false)
+#undef ZARNHOLT_COMP_PIECE
+
+/** Largest magnitude of a channel, eight lanes at a time (a NaN never wins, as in the one-lane form). */
+ZARNHOLT_COMP_CLONES
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    typedef float Oct __attribute__ ((vector_size (32)));
+    typedef std::uint32_t OctBits __attribute__ ((vector_size (32)));
+    Oct lanes = { peak, peak, peak, peak, peak, peak, peak, peak };
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Oct v;
+        std::memcpy (&v, x + i, sizeof v);
+        const Oct a = (Oct) ((OctBits) v & 0x7fffffffu);
+        lanes = a > lanes ? a : lanes;
+    }
+    for (; i < n; ++i)
+    {
+        const float a = std::abs (x[i]);
+        peak = a > peak ? a : peak;
+    }
+    for (int j = 0; j < 8; ++j)
+        peak = lanes[j] > peak ? lanes[j] : peak;
+    return peak;
 }
 } // namespace
 
@@ -52,17 +331,9 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
 {
     Meters meters;
 
-    float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float l = std::abs (left[i]);
-        peak = l > peak ? l : peak;
-        if (right != nullptr)
-        {
-            const float r = std::abs (right[i]);
-            peak = r > peak ? r : peak;
-        }
-    }
+    float peak = peakOf (left, numSamples, 0.0f);
+    if (right != nullptr)
+        peak = peakOf (right, numSamples, peak);
     if (peak > 0.0f)
     {
         const float db = 20.0f * std::log10 (peak);
@@ -98,7 +369,6 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
         if (! wasOn)
             scState[0][0] = scState[0][1] = scState[1][0] = scState[1][1] = 0.0;
     }
-
     const float m = mixAmount >= 0.0f ? (mixAmount <= 1.0f ? mixAmount : 1.0f) : 0.0f;
 
     // Recursive states feed on themselves: one that went non-finite would stay so for good.
@@ -110,41 +380,51 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
         if (! (std::isfinite (s[0]) && std::isfinite (s[1])))
             s[0] = s[1] = 0.0;
 
-    float lowest = 0.0f;
+    Setup k;
+    k.filtered = scOn;
+    if (scOn)
+        k.sc = SideChain (scSection);
+    k.detector = detectorCoeff;
+    k.detectorSquared = detectorCoeff * detectorCoeff;
+    k.thresh = thresh;
+    k.slope = ratio > 1.0f ? 1.0f / ratio - 1.0f : 0.0f;
+    k.knee = knee;
+    k.attack = attackCoeff;
+    k.release = releaseCoeff;
+    k.attackRest = 1.0f - attackCoeff;
+    k.releaseRest = 1.0f - releaseCoeff;
+    k.makeup = makeup;
+    k.mix = m;
 
-    for (int i = 0; i < numSamples; ++i)
+    Run r;
+    r.s1 = Pair { scState[0][0], scState[1][0] };
+    r.s2 = Pair { scState[0][1], scState[1][1] };
+    r.ms = meanSquare;
+    r.g = gainDb;
+    r.lowest = 0.0f;
+
+    const Parts parts { attackPartBlock, releasePartBlock };
+    for (int start = 0; start < numSamples; start += kBlock)
     {
-        double x1 = (double) left[i];
-        double x2 = right != nullptr ? (double) right[i] : 0.0;
-        if (scOn)
-        {
-            x1 = scSection.process (x1, scState[0][0], scState[0][1]);
-            if (right != nullptr)
-                x2 = scSection.process (x2, scState[1][0], scState[1][1]);
-        }
-
-        const double p1 = x1 * x1, p2 = x2 * x2;
-        const double power = p1 > p2 ? p1 : p2;
-        meanSquare = power + (meanSquare - power) * detectorCoeff;
-
-        // The comparison form keeps log2 away from 0 and from a NaN alike.
-        const float ms = meanSquare > 1.0e-12 ? (float) meanSquare : 1.0e-12f;
-        const float level = kPowerToDb * std::log2 (ms) + 3.0f;
-        const float t = staticReductionDb (level, thresh, ratio, knee);
-
-        const float c = t < gainDb ? attackCoeff : releaseCoeff;
-        gainDb = t + (gainDb - t) * c;
-
-        const float g = std::exp2 (kDbToLog2 * (makeup + gainDb));
-        const float factor = 1.0f + (g - 1.0f) * m;
-        left[i] *= factor;
+        float* l = left + start;
+        float* rt = right != nullptr ? right + start : nullptr;
+        const int n = std::min (kBlock, numSamples - start);
         if (right != nullptr)
-            right[i] *= factor;
-
-        if (gainDb < lowest)
-            lowest = gainDb;
+            (scOn ? runStereoFiltered : runStereo) (l, rt, n, k, r, msBlock, curveBlock, parts);
+        else
+            (scOn ? runMonoFiltered : runMono) (l, rt, n, k, r, msBlock, curveBlock, parts);
     }
 
+    scState[0][0] = r.s1[0];
+    scState[0][1] = r.s2[0];
+    if (right != nullptr) // a mono call leaves the right channel's filter alone
+    {
+        scState[1][0] = r.s1[1];
+        scState[1][1] = r.s2[1];
+    }
+    meanSquare = r.ms;
+    gainDb = r.g;
+    const float lowest = r.lowest;
     meters.grDb = lowest;
     return meters;
 }

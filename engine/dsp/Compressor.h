@@ -44,5 +44,16 @@ public:
     bool scOn = false;
     eq::Section scSection;
     double scState[2][2] {};
+
+    /** Longer calls run in pieces of this length through the block arrays below. */
+    static constexpr int kBlock = 512;
+
+private:
+    // Per-sample values between the passes of one piece: the serial recursions write them, the
+    // vector passes read them.
+    alignas (64) double msBlock[kBlock] {};   // detector mean square
+    alignas (64) float curveBlock[kBlock] {}; // static reduction, then the smoothed one
+    alignas (64) float attackPartBlock[kBlock] {};  // (1 - attackCoeff) · static reduction
+    alignas (64) float releasePartBlock[kBlock] {}; // (1 - releaseCoeff) · static reduction
 };
 } // namespace ch

@@ -1,6 +1,28 @@
 #include "engine/dsp/TransientShaper.h"
 
+#include "engine/dsp/FastMath.h"
+
+#include <algorithm>
 #include <cmath>
+
+// The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
+// a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+  #if __has_attribute(target_clones)
+    #define ZARNHOLT_TRANSIENT_CLONES \
+        __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+  #endif
+#endif
+#ifndef ZARNHOLT_TRANSIENT_CLONES
+  #define ZARNHOLT_TRANSIENT_CLONES
+#endif
+// gcc would give up inlining the vector exp2 and log2 into these functions (clang does not take
+// flatten together with target_clones).
+#if defined(__GNUC__) && ! defined(__clang__)
+  #define ZARNHOLT_TRANSIENT_WHOLE __attribute__ ((flatten))
+#else
+  #define ZARNHOLT_TRANSIENT_WHOLE
+#endif
 
 namespace ch
 {
@@ -12,12 +34,143 @@ constexpr double kLimitDb = 18.0;
 constexpr double kAmplitudeToDb = 6.02059991327962;
 constexpr float kDbToLog2 = 0.166096404744368f;
 
-inline void follow (double& e, double x, double attackCoeff, double releaseCoeff) noexcept
+inline bool finite (double x) noexcept { return std::isfinite (x); }
+
+/** The four followers side by side in the lanes of one vector. */
+typedef double Four __attribute__ ((vector_size (32)));
+
+struct Setup
 {
-    e = x + (e - x) * (x > e ? attackCoeff : releaseCoeff);
+    Four attack, release;         // follower coefficients by lane
+    Four attackRest, releaseRest; // 1 - each
+    double smooth, smoothRest;    // gain smoothing and 1 - it
+    double attackScale, sustainScale;
+};
+
+struct Run
+{
+    Four env;
+    double gainDb;
+    double meter, meterMagnitude;
+};
+
+/** The followers, one sample at a time: each picks attack or release and moves as
+    c · e + (1 - c) · x, so that its recursion is one multiply-add and a pick long. */
+template <bool stereo>
+inline void follow (const float* left, const float* right, int n, const Setup& k, Run& r,
+                    double (*env)[TransientShaper::kBlock]) noexcept
+{
+    Four e = r.env;
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = std::abs ((double) left[i]);
+        const double rt = stereo ? std::abs ((double) right[i]) : 0.0;
+        const double xv = l > rt ? l : rt;
+        const Four x = { xv, xv, xv, xv };
+        const Four rising = k.attack * e + k.attackRest * x;
+        const Four falling = k.release * e + k.releaseRest * x;
+        e = x > e ? rising : falling;
+        env[0][i] = e[0];
+        env[1][i] = e[1];
+        env[2][i] = e[2];
+        env[3][i] = e[3];
+    }
+    r.env = e;
 }
 
-inline bool finite (double x) noexcept { return std::isfinite (x); }
+/** log2 of a ratio rounded to float, rounded to float itself, as log2f of the float gave it;
+    a NaN stays a NaN. */
+inline double log2OfFloat (double ratio) noexcept
+{
+    const float q = (float) ratio;
+    const float lg = (float) fastmath::log2 ((double) q);
+    return (double) (q == q ? lg : q);
+}
+
+/** The target in dB from the followers, no recursion: runs in vectors. Holds (1 - c) · target
+    for the smoothing. */
+inline void target (double (*env)[TransientShaper::kBlock], double* __restrict out, int n, const Setup& k) noexcept
+{
+    const double* __restrict fastAttack = env[0];
+    const double* __restrict slowAttack = env[1];
+    const double* __restrict fastRelease = env[2];
+    const double* __restrict slowRelease = env[3];
+    const double attackScale = k.attackScale, sustainScale = k.sustainScale, rest = k.smoothRest;
+    for (int i = 0; i < n; ++i)
+    {
+        // An amount at 0 scales its (finite) term to a zero, which leaves the sum as it is: the
+        // target is exactly 0 dB with both at 0, and the gain exactly 1.
+        const double a = attackScale * log2OfFloat ((fastAttack[i] + 1e-9) / (slowAttack[i] + 1e-9));
+        const double s = sustainScale * log2OfFloat ((slowRelease[i] + 1e-9) / (fastRelease[i] + 1e-9));
+        double t = 0.0 + a + s;
+
+        // Written so that a NaN lands on 0 dB instead of passing.
+        const double below = t < -kLimitDb ? -kLimitDb : 0.0;
+        const double within = t <= kLimitDb ? t : kLimitDb;
+        t = t >= -kLimitDb ? within : below;
+        out[i] = rest * t;
+    }
+}
+
+/** The smoothed gain, serial: g = c · g + (1 - c) · t, one multiply-add long. The meter keeps
+    the gain of largest magnitude (the first of equal ones), its magnitude tracked beside it. */
+inline void smooth (double* values, int n, const Setup& k, Run& r) noexcept
+{
+    double g = r.gainDb, meter = r.meter, magnitude = r.meterMagnitude;
+    const double c = k.smooth;
+    for (int i = 0; i < n; ++i)
+    {
+        g = c * g + values[i];
+        values[i] = g;
+        const double a = std::abs (g);
+        meter = a > magnitude ? g : meter;
+        magnitude = a > magnitude ? a : magnitude;
+    }
+    r.gainDb = g;
+    r.meter = meter;
+    r.meterMagnitude = magnitude;
+}
+
+/** The gain applied, no recursion: runs in vectors. */
+template <bool stereo>
+inline void apply (float* __restrict left, float* __restrict right, const double* __restrict gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = (float) fastmath::exp2 ((double) (kDbToLog2 * (float) gains[i]));
+        left[i] *= g;
+        if (stereo)
+            right[i] *= g;
+    }
+}
+
+template <bool stereo>
+inline void runPiece (float* left, float* right, int n, const Setup& setup, Run& run,
+                      double (*env)[TransientShaper::kBlock], double* values) noexcept
+{
+    // Local copies, so that the compiler keeps them in registers across the stores.
+    const Setup k = setup;
+    Run r = run;
+    follow<stereo> (left, right, n, k, r, env);
+    target (env, values, n, k);
+    smooth (values, n, k, r);
+    apply<stereo> (left, right, values, n);
+    run = r;
+}
+
+ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_TRANSIENT_WHOLE
+void runStereo (float* left, float* right, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
+                double* values) noexcept
+{
+    runPiece<true> (left, right, n, k, r, env, values);
+}
+
+ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_TRANSIENT_WHOLE
+void runMono (float* left, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
+              double* values) noexcept
+{
+    runPiece<false> (left, nullptr, n, k, r, env, values);
+}
 } // namespace
 
 void TransientShaper::prepare (double rate) noexcept
@@ -37,52 +190,43 @@ float TransientShaper::process (float* left, float* right, int numSamples, float
 {
     const double a = (double) attackPct / 100.0;
     const double s = (double) sustainPct / 100.0;
-    const double attackScale = kAmplitudeToDb * a;
-    const double sustainScale = 0.7 * kAmplitudeToDb * s;
-    const bool useAttack = attackScale != 0.0;
-    const bool useSustain = sustainScale != 0.0;
 
     // Followers and the gain feed on themselves: one that went non-finite would stay so for good.
     if (! (finite (fastAttackEnv) && finite (slowAttackEnv) && finite (fastReleaseEnv) && finite (slowReleaseEnv)
            && finite (gainDb)))
         reset();
 
-    const double cFast = coeff[0], cSlow = coeff[1], cHit = coeff[2], cShort = coeff[3], cLong = coeff[4],
-                 cSmooth = coeff[5];
-    double meter = 0.0;
+    const double cFast = coeff[0], cSlow = coeff[1], cHit = coeff[2], cShort = coeff[3], cLong = coeff[4];
+    Setup k;
+    k.attack = Four { cFast, cSlow, cFast, cFast };
+    k.release = Four { cHit, cHit, cShort, cLong };
+    k.attackRest = 1.0 - k.attack;
+    k.releaseRest = 1.0 - k.release;
+    k.smooth = coeff[5];
+    k.smoothRest = 1.0 - coeff[5];
+    k.attackScale = kAmplitudeToDb * a;
+    k.sustainScale = 0.7 * kAmplitudeToDb * s;
 
-    for (int i = 0; i < numSamples; ++i)
+    Run r;
+    r.env = Four { fastAttackEnv, slowAttackEnv, fastReleaseEnv, slowReleaseEnv };
+    r.gainDb = gainDb;
+    r.meter = 0.0;
+    r.meterMagnitude = 0.0;
+
+    for (int start = 0; start < numSamples; start += kBlock)
     {
-        const double l = std::abs ((double) left[i]);
-        const double r = right != nullptr ? std::abs ((double) right[i]) : 0.0;
-        const double x = l > r ? l : r;
-
-        follow (fastAttackEnv, x, cFast, cHit);
-        follow (slowAttackEnv, x, cSlow, cHit);
-        follow (fastReleaseEnv, x, cFast, cShort);
-        follow (slowReleaseEnv, x, cFast, cLong);
-
-        // Amounts at 0 skip their term, so the target is exactly 0 dB and the gain exactly 1.
-        double t = 0.0;
-        if (useAttack)
-            t += attackScale * (double) std::log2 ((float) ((fastAttackEnv + 1e-9) / (slowAttackEnv + 1e-9)));
-        if (useSustain)
-            t += sustainScale * (double) std::log2 ((float) ((slowReleaseEnv + 1e-9) / (fastReleaseEnv + 1e-9)));
-
-        // Written so that a NaN lands on 0 dB instead of passing.
-        t = t >= -kLimitDb ? (t <= kLimitDb ? t : kLimitDb) : (t < -kLimitDb ? -kLimitDb : 0.0);
-
-        gainDb = t + (gainDb - t) * cSmooth;
-
-        const float g = std::exp2 (kDbToLog2 * (float) gainDb);
-        left[i] *= g;
+        const int n = std::min (kBlock, numSamples - start);
         if (right != nullptr)
-            right[i] *= g;
-
-        if (std::abs (gainDb) > std::abs (meter))
-            meter = gainDb;
+            runStereo (left + start, right + start, n, k, r, envBlock, targetBlock);
+        else
+            runMono (left + start, n, k, r, envBlock, targetBlock);
     }
 
-    return (float) meter;
+    fastAttackEnv = r.env[0];
+    slowAttackEnv = r.env[1];
+    fastReleaseEnv = r.env[2];
+    slowReleaseEnv = r.env[3];
+    gainDb = r.gainDb;
+    return (float) r.meter;
 }
 } // namespace ch

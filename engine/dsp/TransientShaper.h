@@ -21,5 +21,14 @@ public:
     double fastReleaseEnv = 0.0; // 0.5 ms attack, 40 ms release
     double slowReleaseEnv = 0.0; // 0.5 ms attack, 350 ms release
     double gainDb = 0.0;
+
+    /** Longer calls run in pieces of this length through the block arrays below. */
+    static constexpr int kBlock = 512;
+
+private:
+    // Per-sample values between the passes of one piece: the serial recursions write them, the
+    // vector passes read them.
+    alignas (64) double envBlock[4][kBlock] {}; // the four followers, in the order above
+    alignas (64) double targetBlock[kBlock] {}; // the target in dB, then the smoothed gain
 };
 } // namespace ch
