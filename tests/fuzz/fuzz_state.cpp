@@ -1,8 +1,8 @@
 // Coverage-guided fuzzing of the saved-state loader: whatever the bytes, loading must not crash,
 // must leave every parameter finite and inside its range, must keep the ids valid, and a state
-// saved afterwards must load back to the same values (to a few float steps: the parameter tree
-// stores a plain value by way of its normalised position, which on a skewed range can move an
-// arbitrary value by one step of float precision).
+// saved afterwards must load back to the same values (to a few float steps of the normalised
+// position: the parameter tree stores a plain value by way of that position, which on a skewed
+// range can move an arbitrary value by a float step or two).
 #include "engine/VelkProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,11 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.getStateInformation (saved);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     const auto reloaded = checkedValues (p);
+    // Compared where the tree keeps them, as normalised positions: near the start of a strongly
+    // skewed range one float step of the position is several float steps of the plain value.
     for (size_t i = 0; i < loaded.size(); ++i)
-        if (std::abs (loaded[i] - reloaded[i])
-            > 4.0f * std::numeric_limits<float>::epsilon() * std::max (std::abs (loaded[i]), 1.0e-3f))
+    {
+        const auto& range = dynamic_cast<juce::RangedAudioParameter&> (*p.getParameters()[(int) i]).getNormalisableRange();
+        if (std::abs (range.convertTo0to1 (loaded[i]) - range.convertTo0to1 (reloaded[i]))
+            > 4.0f * std::numeric_limits<float>::epsilon())
             fail ("a saved state did not load back to the same values:",
                   p.getParameters()[(int) i]->getName (64) + " " + juce::String (loaded[i], 9) + " then "
                       + juce::String (reloaded[i], 9));
+    }
     return 0;
 }
