@@ -41,12 +41,20 @@ eq::BandSettings bellSettings (double freq) noexcept
     return s;
 }
 
-#if defined(__x86_64__) && defined(__has_attribute)
-  #if __has_attribute(target_clones)
-    #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-  #endif
+/* The kernels below are built for AVX-512, AVX2 and the baseline, the loader picking the first the
+   processor has. AVX-512 brings fused multiply-adds, which round a product and a sum once instead
+   of twice: every clone must round each of them on its own, as the baseline does, so that all give
+   the same result. gcc fuses across statements too, so it is told per function. */
+#ifdef __clang__
+  #pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+  #pragma GCC push_options
+  #pragma GCC optimize ("fp-contract=off")
 #endif
-#ifndef ZARNHOLT_VECTOR_CLONES
+
+#if defined(__x86_64__) && defined(__ELF__)
+  #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
   #define ZARNHOLT_VECTOR_CLONES
 #endif
 
@@ -420,6 +428,10 @@ inline void healBands (double (*state)[2], double* env) noexcept
 
 inline double powerToDb (double p) noexcept { return 10.0 * std::log10 (std::max (p, 1e-12)) + 3.0; }
 } // namespace
+
+#if ! defined(__clang__) && defined(__GNUC__)
+  #pragma GCC pop_options
+#endif
 
 namespace ch
 {
