@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -332,6 +333,51 @@ TEST (EqRuntime, DynamicOffsetFollowsTheLevelAndSettlesAtItsRange)
         // The band's gain at the tone, measured on the audio, is the offset (its static gain is 0 dB).
         const double measured = rmsDb (x.l, n - 4800, n) - rmsDb (dry.l, n - 4800, n);
         EXPECT_NEAR (measured, c.expectedDb, c.tolerance + 0.05) << c.name;
+    }
+}
+
+// The offset is taken without the level in dB where it cannot depend on it: well below the
+// threshold and well above threshold plus range. At the edges of those shortcuts it must be the
+// very value the formula gives, to the bit, for boosts and cuts, at any envelope.
+TEST (EqRuntime, DynamicOffsetIsTheFormulaToTheBitAroundThresholdAndRange)
+{
+    struct Case
+    {
+        float thresh, range;
+    };
+    const Case cases[] = { { -30, -6 }, { -36, 4 }, { -0.5f, 24 }, { -80, -0.01f }, { -140, 3 }, { -150, -12 } };
+    // Relative steps around each edge: inside the shortcuts' margin, at it and beyond it.
+    const double steps[] = { -1e-6, -2e-9, -1e-9, -5e-10, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 5e-10, 1e-9, 2e-9, 1e-6 };
+
+    for (const auto& c : cases)
+    {
+        const double full = (double) c.thresh + std::abs ((double) c.range) / 0.75;
+        std::vector<double> envelopes { 0.0, 1e-8, 1e-7, 1.0, 1e3 };
+        for (const double edgeDb : { (double) c.thresh, full })
+        {
+            const double edge = std::pow (10.0, edgeDb / 20.0);
+            for (const double step : steps)
+                envelopes.push_back (edge * (1.0 + step));
+            envelopes.push_back (std::nextafter (edge, 0.0));
+            envelopes.push_back (std::nextafter (edge, 1e9));
+        }
+
+        for (const double env : envelopes)
+        {
+            auto s = band (0, 1000, 0, 1);
+            s.range = c.range;
+            s.thresh = c.thresh;
+            ch::EqBand b;
+            b.prepare (kRate);
+            b.detectorEnv = env;
+            float l[ch::EqBand::kSubBlock] {}, r[ch::EqBand::kSubBlock] {};
+            b.process (l, r, ch::EqBand::kSubBlock, s);
+
+            const double e = 20.0 * std::log10 (std::max (env, 1e-7));
+            const double amount = std::min (0.75 * std::max (e - (double) c.thresh, 0.0), (double) std::abs (c.range));
+            const float expected = (float) (c.range < 0 ? -amount : amount);
+            EXPECT_EQ (b.getDynDb(), expected) << "thresh " << c.thresh << " range " << c.range << " envelope " << env;
+        }
     }
 }
 

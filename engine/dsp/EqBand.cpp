@@ -8,7 +8,6 @@ namespace ch
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSqrt2 = 1.41421356;
 
 /** One glide step in the logarithmic domain (frequency and Q). */
@@ -244,6 +243,24 @@ bool sameKey (const EqBand::TimesKey& a, const EqBand::TimesKey& b) noexcept
     return a.attack == b.attack && a.release == b.release && a.rate == b.rate;
 }
 
+template <>
+bool sameKey (const EqBand::PrewarpKey& a, const EqBand::PrewarpKey& b) noexcept
+{
+    return a.freq == b.freq && a.rate == b.rate;
+}
+
+template <>
+bool sameKey (const EqBand::AmplitudeKey& a, const EqBand::AmplitudeKey& b) noexcept
+{
+    return a.gain == b.gain;
+}
+
+template <>
+bool sameKey (const EqBand::LevelKey& a, const EqBand::LevelKey& b) noexcept
+{
+    return a.thresh == b.thresh && a.range == b.range;
+}
+
 /** The memo's value for key, computed only when the key differs from the last one. A NaN in a
     key never compares equal, so it is recomputed every time, as before. */
 template <typename Key, typename Value, typename Compute>
@@ -345,6 +362,11 @@ void EqBand::run (float* left, float* right, int numSamples) noexcept
     }
 }
 
+double EqBand::prewarped() noexcept
+{
+    return remember (prewarpMemo, PrewarpKey { current.freq, sampleRate }, [&] { return eq::prewarp (current.freq, sampleRate); });
+}
+
 void EqBand::beginSubBlock() noexcept
 {
     changes = 0;
@@ -391,8 +413,25 @@ void EqBand::beginSubBlock() noexcept
     if (detecting)
     {
         // The envelope as it stands after the audio heard so far sets this sub-block's offset.
-        const double e = 20.0 * std::log10 (std::max (detectorEnv, 1e-7));
-        const double amount = std::min (0.75 * std::max (e - (double) current.thresh, 0.0), (double) std::abs (current.range));
+        // Well below the threshold the offset is 0, well above threshold plus range it is the
+        // full range; only in between is the level in dB needed. The bounds keep a margin of
+        // 1e-9 (some 1e-8 dB) from where the offset starts and stops moving, far more than the
+        // rounding of the dB level, so the shortcut gives what the full computation would.
+        const double range = (double) std::abs (current.range);
+        const auto& bounds = remember (levelMemo, LevelKey { current.thresh, current.range }, [&]
+        {
+            const double thresh = (double) current.thresh;
+            return LevelBounds { std::pow (10.0, thresh / 20.0) * (1.0 - 1e-9),
+                                 std::pow (10.0, (thresh + range / 0.75) / 20.0) * (1.0 + 1e-9) };
+        });
+        const double level = std::max (detectorEnv, 1e-7);
+        double amount;
+        if (level < bounds.quiet)
+            amount = 0.0;
+        else if (level > bounds.loud)
+            amount = range;
+        else
+            amount = std::min (0.75 * std::max (20.0 * std::log10 (level) - (double) current.thresh, 0.0), range);
         dynDb = (float) (current.range < 0.0f ? -amount : amount);
 
         const DetectorKey detectorKey { current.type, current.freq, current.q, sampleRate };
@@ -400,9 +439,8 @@ void EqBand::beginSubBlock() noexcept
             changes |= newDetector;
         detector = remember (detectorMemo, detectorKey, [&]
         {
-            const double f = current.freq < 10.0f ? 10.0 : std::min ((double) current.freq, 0.49 * sampleRate);
             eq::Section d;
-            d.g = std::tan (kPi * f / sampleRate);
+            d.g = prewarped();
             if (current.type == 0)
             {
                 d.k = current.q < 0.1f ? 10.0 : 1.0 / std::min ((double) current.q, 40.0);
@@ -441,7 +479,8 @@ void EqBand::beginSubBlock() noexcept
     if (! (designMemo.valid && sameKey (designMemo.key, key)))
     {
         designMemo.key = key;
-        designMemo.value = eq::design (current, gain, sampleRate);
+        const double A = remember (amplitudeMemo, AmplitudeKey { gain }, [&] { return eq::amplitude (gain); });
+        designMemo.value = eq::designPrewarped (current, prewarped(), A);
         designMemo.valid = true;
         changes |= newCascade;
         chooseKernels (designMemo.value, runMono, runPair);

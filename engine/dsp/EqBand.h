@@ -76,10 +76,18 @@ public:
     struct DetectorKey { int32_t type; float freq, q; double rate; };
     struct TimesKey { float attack, release; double rate; };
     struct Times { double attack, release; };
+    struct PrewarpKey { float freq; double rate; };
+    struct AmplitudeKey { float gain; };
+    struct LevelKey { float thresh, range; };
+    /** Detector envelopes below quiet give no offset, above loud the full range (see beginSubBlock). */
+    struct LevelBounds { double quiet, loud; };
     Memo<GlideKey, float> freqGlide, qGlide;
     Memo<DesignKey, eq::Cascade> designMemo;
     Memo<DetectorKey, eq::Section> detectorMemo;
     Memo<TimesKey, Times> timesMemo;
+    Memo<PrewarpKey, double> prewarpMemo;
+    Memo<AmplitudeKey, double> amplitudeMemo;
+    Memo<LevelKey, LevelBounds> levelMemo;
 
     // The kernels that run the cascade's shape over a run of samples, chosen whenever it is designed.
     using RunMono = void (*) (const eq::Cascade&, double*, int, double (*)[2]) noexcept;
@@ -93,6 +101,8 @@ private:
     void run (float* left, float* right, int numSamples) noexcept;
     void clearState() noexcept;
     void beginSubBlock() noexcept;
+    /** eq::prewarp of the current frequency, kept while the frequency holds. */
+    double prewarped() noexcept;
     void runDetector (const float* left, const float* right, int n) noexcept;
     void filter (float* left, float* right, int n) noexcept;
 

@@ -33,6 +33,7 @@ constexpr int kPad = kWidth;      // room in front of a row, so that unit u - 1 
 constexpr int kStride = kPad + kMaxUnits;
 constexpr int kMaxLag = 3;
 constexpr int kRows = kSub + kMaxLag + 1; // row 0 holds the step before the first
+constexpr int kMaxGroups = kMaxUnits / kWidth;
 
 /** One state-variable section per unit, on one channel of one band, for one sub-block each.
 
@@ -47,6 +48,9 @@ struct Units
     alignas (64) double lag[kMaxUnits], end[kMaxUnits];
     alignas (64) long long first[kMaxUnits];
     alignas (64) double in[kSub][kStride];
+    // Per group of units: the steps in which none of its lanes needs to keep its state, and the
+    // step after which none of them has anything left to do.
+    int openFrom[kMaxGroups], openTo[kMaxGroups], groupEnd[kMaxGroups];
     alignas (64) double out[kRows][kStride];
 
     // The level followers, one lane per detecting band.
@@ -69,10 +73,9 @@ using MAt = long long __attribute__ ((vector_size (kWidth * sizeof (long long)),
 #define ZH_SPLAT(x) (V { (x), (x), (x), (x) })
 static_assert (kWidth == 4, "ZH_SPLAT fills four lanes");
 
-/** Units unitFrom to unitTo over steps steps, then the level followers over followSteps samples. In the steps
-    from openFrom to openTo every unit is at work, and no lane needs to keep its state. */
+/** Units unitFrom to unitTo over steps steps, then the level followers over followSteps samples. */
 ZARNHOLT_EQ_CLONES
-void runUnits (Units& k, int unitFrom, int unitTo, int steps, int openFrom, int openTo, int numFollowers, int followSteps) noexcept
+void runUnits (Units& k, int unitFrom, int unitTo, int steps, int numFollowers, int followSteps) noexcept
 {
     // Step by step over all groups of units: the groups of one step do not depend on each other
     // (a group's first lane takes what the last lane of the group below produced in the step
@@ -85,6 +88,9 @@ void runUnits (Units& k, int unitFrom, int unitTo, int steps, int openFrom, int 
         const V jv = ZH_SPLAT ((double) j);
         for (int u = unitFrom; u < unitTo; u += kWidth)
         {
+            const int g = u / kWidth;
+            if (j >= k.groupEnd[g])
+                continue;
             const V b1 = ZH_LOAD (k.b1 + u), b2 = ZH_LOAD (k.b2 + u), b3 = ZH_LOAD (k.b3 + u);
             const V h0 = ZH_LOAD (k.h0 + u), h1 = ZH_LOAD (k.h1 + u), h2 = ZH_LOAD (k.h2 + u);
             const V s1 = ZH_LOAD (k.s1 + u), s2 = ZH_LOAD (k.s2 + u);
@@ -93,7 +99,7 @@ void runUnits (Units& k, int unitFrom, int unitTo, int steps, int openFrom, int 
             const V d = v - s2;
             const V t = b1 * s1 + b2 * d;
             const V w = (s2 + s2 + b2 * s1) + b3 * d;
-            if (j >= openFrom && j < openTo)
+            if (j >= k.openFrom[g] && j < k.openTo[g])
             {
                 ZH_STORE (k.s1 + u, t - s1);
                 ZH_STORE (k.s2 + u, w - s2);
@@ -221,6 +227,7 @@ struct Plan
     Slot slots[kMaxBands];
     int numSlots = 0;
     int numUnits = 0, paddedUnits = 0, numFollowers = 0;
+    bool groupsChanged = true;
 
     void setSection (int u, const eq::Section& sec) noexcept
     {
@@ -380,6 +387,28 @@ struct Plan
         }
         for (int f = 0; f < kMaxBands; ++f)
             k.env[f] = k.attack[f] = k.release[f] = k.count[f] = 0.0;
+        groupsChanged = true;
+    }
+
+    /** Each group's open steps and end from the lags and ends of its lanes. The lanes that pad
+        the last group run on zeros and need no care. */
+    void shapeGroups() noexcept
+    {
+        groupsChanged = false;
+        for (int g = 0; g * kWidth < numUnits; ++g)
+        {
+            double maxLag = 0.0, minEnd = kRows, maxEnd = 0.0;
+            for (int u = g * kWidth; u < std::min ((g + 1) * kWidth, numUnits); ++u)
+            {
+                maxLag = std::max (maxLag, k.lag[u]);
+                minEnd = std::min (minEnd, k.end[u]);
+                if (k.end[u] > k.lag[u])
+                    maxEnd = std::max (maxEnd, k.end[u]);
+            }
+            k.openFrom[g] = (int) maxLag;
+            k.openTo[g] = std::max ((int) maxLag, (int) minEnd);
+            k.groupEnd[g] = (int) maxEnd;
+        }
     }
 
     void keepAll() const noexcept
@@ -394,6 +423,7 @@ struct Plan
         if (s.n == n)
             return;
         s.n = n;
+        groupsChanged = true;
         for (int u = s.first; u < s.last; ++u)
             k.end[u] = k.lag[u] + n;
     }
@@ -479,8 +509,7 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
             }
         }
 
-        int uFrom = kMaxUnits, uTo = 0, steps = 0, followSteps = 0;
-        int openFrom = 0, openTo = kSub;
+        int uFrom = kMaxUnits, uTo = 0, followSteps = 0;
         for (int a = 0; a < numActive; ++a)
         {
             auto& s = plan.slots[a];
@@ -510,9 +539,6 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
                 plan.setLength (s, n);
                 uFrom = std::min (uFrom, s.first);
                 uTo = std::max (uTo, s.last);
-                steps = std::max (steps, n + std::max (s.shape.sections - 1, 0));
-                openFrom = std::max (openFrom, s.shape.sections - 1);
-                openTo = std::min (openTo, n);
 
                 auto L = [l] (int i) { return (double) l[i]; };
                 auto R = [r] (int i) { return (double) r[i]; };
@@ -558,16 +584,17 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
 
         if (uFrom < uTo)
         {
-            // Only the groups of the slots at work; a slot sitting out inside them keeps its states.
+            // Only the groups of the slots at work, each for the steps its lanes need, unmasked
+            // where none of them has to keep its state: a slot sitting out keeps its states, and
+            // a channel's later sections wait for their first sample.
             const int gFrom = uFrom / kWidth * kWidth;
             const int gTo = std::min ((uTo + kWidth - 1) / kWidth * kWidth, plan.paddedUnits);
-            for (int a = 0; a < numActive; ++a)
-            {
-                const auto& s = plan.slots[a];
-                if (s.first < s.last && s.first < gTo && s.last > gFrom && s.n <= 0)
-                    openTo = 0;
-            }
-            runUnits (k, gFrom, gTo, steps, openFrom, std::max (openFrom, openTo), 0, 0);
+            if (plan.groupsChanged)
+                plan.shapeGroups();
+            int steps = 0;
+            for (int g = gFrom / kWidth; g < gTo / kWidth; ++g)
+                steps = std::max (steps, k.groupEnd[g]);
+            runUnits (k, gFrom, gTo, steps, 0, 0);
         }
 
         if (followSteps > 0)
@@ -591,7 +618,7 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
                         k.level[i][s.follower] = std::abs (ya[i * kStride]);
                 }
             }
-            runUnits (k, 0, 0, 0, 0, 0, plan.numFollowers, followSteps);
+            runUnits (k, 0, 0, 0, plan.numFollowers, followSteps);
         }
 
         for (int a = aFrom; a < aTo; ++a)

@@ -31,13 +31,25 @@ double Cascade::responseDb (double f, double sampleRate) const noexcept
     return 20.0 * std::log10 (std::max (std::abs (h), 1e-9));
 }
 
+double prewarp (float freq, double sampleRate) noexcept
+{
+    const double f = freq < 10.0f ? 10.0 : std::min ((double) freq, 0.49 * sampleRate);
+    return std::tan (kPi * f / sampleRate);
+}
+
+double amplitude (float gainDb) noexcept
+{
+    return std::pow (10.0, (double) gainDb / 40.0);
+}
+
 Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept
 {
-    Cascade c;
+    return designPrewarped (s, prewarp (s.freq, sampleRate), amplitude (gainDb));
+}
 
-    const double f = s.freq < 10.0f ? 10.0 : std::min ((double) s.freq, 0.49 * sampleRate);
-    const double g = std::tan (kPi * f / sampleRate);
-    const double A = std::pow (10.0, (double) gainDb / 40.0);
+Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
+{
+    Cascade c;
 
     if (s.type < 0 || s.type > 6)
         return c;

@@ -103,6 +103,16 @@ inline constexpr double q6[] = { 0.51763809, 0.70710678, 1.93185165 };
 inline constexpr double q8[] = { 0.50979558, 0.60134489, 0.89997622, 2.56291545 };
 } // namespace designTables
 
+/** tan (pi f / fs) of a band's frequency f, limited to 10 Hz .. 0.49 fs as every design limits it. */
+double prewarp (float freq, double sampleRate) noexcept;
+
+/** The amplitude factor 10^(gain / 40) the designs build on. */
+double amplitude (float gainDb) noexcept;
+
 /** Designs the filter of one band at the given gain. Pure; callable from any thread. */
 Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept;
+
+/** The same design from the band's prewarp (s.freq, sampleRate) and amplitude (gainDb), for a
+    caller that keeps them while frequency or gain stay as they are. */
+Cascade designPrewarped (const BandSettings& s, double prewarped, double amplitudeFactor) noexcept;
 } // namespace eq

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -41,12 +42,20 @@ eq::BandSettings bellSettings (double freq) noexcept
     return s;
 }
 
-#if defined(__x86_64__) && defined(__has_attribute)
-  #if __has_attribute(target_clones)
-    #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-  #endif
+/* The kernels below are built for AVX-512, AVX2 and the baseline, the loader picking the first the
+   processor has. AVX-512 brings fused multiply-adds, which round a product and a sum once instead
+   of twice: every clone must round each of them on its own, as the baseline does, so that all give
+   the same result. gcc fuses across statements too, so it is told per function. */
+#ifdef __clang__
+  #pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+  #pragma GCC push_options
+  #pragma GCC optimize ("fp-contract=off")
 #endif
-#ifndef ZARNHOLT_VECTOR_CLONES
+
+#if defined(__x86_64__) && defined(__ELF__)
+  #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
   #define ZARNHOLT_VECTOR_CLONES
 #endif
 
@@ -129,129 +138,154 @@ eq::Section bellSection (double g, float gainDb) noexcept
   #define ZARNHOLT_ALWAYS_INLINE_LAMBDA
 #endif
 
-typedef double V4 __attribute__ ((vector_size (32)));
-typedef float V4F __attribute__ ((vector_size (16)));
-typedef long long M4 __attribute__ ((vector_size (32)));
-typedef double V2 __attribute__ ((vector_size (16)));
+/** The vector types of a bell runner whose vectors hold W doubles. */
+template <int W>
+struct BellVectors;
+
+template <>
+struct BellVectors<4>
+{
+    typedef double D __attribute__ ((vector_size (32)));
+    typedef float F __attribute__ ((vector_size (16)));
+    typedef long long M __attribute__ ((vector_size (32)));
+};
+
+template <>
+struct BellVectors<8>
+{
+    typedef double D __attribute__ ((vector_size (64)));
+    typedef float F __attribute__ ((vector_size (32)));
+    typedef long long M __attribute__ ((vector_size (64)));
+};
 
 /** Each value rounded to float, as a float buffer would hold it. Written element by element
     because gcc lowers a direct conversion of the float vector back to double in two halves through
-    memory, while these four element conversions become one instruction. */
-ZARNHOLT_ALWAYS_INLINE void roundToFloat (V4& x) noexcept
+    memory, while the element conversions become one instruction. */
+template <class D, class F, std::size_t... I>
+ZARNHOLT_ALWAYS_INLINE void roundToFloat (D& x, std::index_sequence<I...>) noexcept
 {
-    const V4F f = __builtin_convertvector (x, V4F);
-    x = V4 { (double) f[0], (double) f[1], (double) f[2], (double) f[3] };
+    const F f = __builtin_convertvector (x, F);
+    x = D { (double) f[I]... };
 }
 
-/** Runs a sub-block through up to eight bells in series, all of them at once: bell j takes sample
+/** to = `shift` lanes of `from` starting at lane `first`, followed by the leading lanes of `next`. */
+template <int W, int shift, int first, class D, std::size_t... I>
+ZARNHOLT_ALWAYS_INLINE void shiftIn (D& to, const D& from, const D& next, std::index_sequence<I...>) noexcept
+{
+    to = __builtin_shufflevector (from, next, ((int) I < shift ? first + (int) I : W + (int) I - shift)...);
+}
+
+/** Per lane the number of the bell it belongs to, the first lane being bell `first`'s. */
+template <int lanesPerBell, class D, std::size_t... I>
+ZARNHOLT_ALWAYS_INLINE void laneBells (D& to, int first, std::index_sequence<I...>) noexcept
+{
+    to = D { (double) (first + (int) I / lanesPerBell)... };
+}
+
+/** Runs a sub-block through up to 2 W bells in series, all of them at once: bell j takes sample
     i - j at step i (skewed by one sample each), so within a step the bells are independent and sit
-    side by side in the lanes of a few vectors, left and right next to each other when stereo.
-    Between steps every bell's output moves one bell along, which is a shift by one bell's lanes
-    across the vectors. The arithmetic per lane is eq::Section::process's with the bell's mix
+    side by side in the lanes of a few vectors of W doubles, left and right next to each other when
+    stereo. Between steps every bell's output moves one bell along, which is a shift by one bell's
+    lanes across the vectors. The arithmetic per lane is eq::Section::process's with the bell's mix
     (1, m1, 0), in the same order, and every value between two bells is rounded to float as the
     channel buffer held it when the bells ran one at a time; only the factors 2 of the state update
     are folded into the coefficients, which scales by powers of two and so rounds identically.
     In the first and last G - 1 steps the bells outside the run keep their states. */
 using BellStates = double[2][2];
 
-template <int G, bool stereo>
-ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* bells, const int* bands, double* io, int n,
-                                          double two, BellStates* states) noexcept
+/** Room for the longest run (a sub-block) and the skew of the largest group. */
+constexpr int kMaxGroup = 16;
+constexpr int kMaxSteps = um::Ducker::subBlock + kMaxGroup - 1;
+
+template <bool stereo, int W, int V>
+ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* bells, const int* bands, int G,
+                                          double* io, int n, double two, BellStates* states) noexcept
 {
+    using D = typename BellVectors<W>::D;
+    using F = typename BellVectors<W>::F;
+    using M = typename BellVectors<W>::M;
     constexpr int lanesPerBell = stereo ? 2 : 1;
-    constexpr int bellsPerVector = 4 / lanesPerBell;
-    constexpr int V = (G + bellsPerVector - 1) / bellsPerVector;
-    constexpr int lastVector = (G - 1) / bellsPerVector;
-    constexpr int lastLane = ((G - 1) % bellsPerVector) * lanesPerBell;
+    constexpr auto lanes = std::make_index_sequence<W> {};
 
     // Lanes past the last bell carry zero coefficients and states; they stay at rest and nothing
     // reads their outputs.
-    V4 b1[V], b2[V], b3[V], h1[V], s1[V], s2[V], bellIndex[V];
-    for (int v = 0; v < V; ++v)
+    enum { c1, c2, c3, ch1, st1, st2, rows };
+    alignas (64) double setup[rows][V * W] {};
+    G = std::min (G, V * W / lanesPerBell);
+    for (int k = 0; k < G; ++k)
     {
-        for (int lane = 0; lane < 4; ++lane)
-            bellIndex[v][lane] = (double) (v * bellsPerVector + lane / lanesPerBell);
-
-        if constexpr (stereo)
-        {
-            // Both of a bell's channels share its coefficients: each vector is two pairs.
-            const int j0 = bands[2 * v];
-            const bool second = 2 * v + 1 < G;
-            const int j1 = second ? bands[2 * v + 1] : j0;
-            auto join = [second] (V4& to, const double* lo, const double* hi)
-            {
-                to = V4 { lo[0], lo[1], second ? hi[0] : 0.0, second ? hi[1] : 0.0 };
-            };
-            join (b1[v], bells[j0].b1, bells[j1].b1);
-            join (b2[v], bells[j0].b2, bells[j1].b2);
-            join (b3[v], bells[j0].b3, bells[j1].b3);
-            join (h1[v], bells[j0].h1, bells[j1].h1);
-            join (s1[v], states[j0][0], states[j1][0]);
-            join (s2[v], states[j0][1], states[j1][1]);
-        }
-        else
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const int k = 4 * v + lane;
-                const bool on = k < G;
-                const int j = on ? bands[k] : bands[0];
-                b1[v][lane] = on ? bells[j].b1[0] : 0.0;
-                b2[v][lane] = on ? bells[j].b2[0] : 0.0;
-                b3[v][lane] = on ? bells[j].b3[0] : 0.0;
-                h1[v][lane] = on ? bells[j].h1[0] : 0.0;
-                s1[v][lane] = on ? states[j][0][0] : 0.0;
-                s2[v][lane] = on ? states[j][1][0] : 0.0;
-            }
-        }
+        const auto& bell = bells[bands[k]];
+        const auto& state = states[bands[k]];
+        constexpr auto size = lanesPerBell * sizeof (double);
+        std::memcpy (setup[c1] + lanesPerBell * k, bell.b1, size);
+        std::memcpy (setup[c2] + lanesPerBell * k, bell.b2, size);
+        std::memcpy (setup[c3] + lanesPerBell * k, bell.b3, size);
+        std::memcpy (setup[ch1] + lanesPerBell * k, bell.h1, size);
+        std::memcpy (setup[st1] + lanesPerBell * k, state[0], size);
+        std::memcpy (setup[st2] + lanesPerBell * k, state[1], size);
     }
 
-    V4 y[V];
+    D b1[V], b2[V], b3[V], h1[V], s1[V], s2[V], bellIndex[V], y[V];
     for (int v = 0; v < V; ++v)
-        y[v] = V4 {};
-
-    auto step = [&] (int i, auto guarded) ZARNHOLT_ALWAYS_INLINE_LAMBDA
     {
-        constexpr bool edge = decltype (guarded)::value;
+        std::memcpy (&b1[v], setup[c1] + v * W, sizeof (D));
+        std::memcpy (&b2[v], setup[c2] + v * W, sizeof (D));
+        std::memcpy (&b3[v], setup[c3] + v * W, sizeof (D));
+        std::memcpy (&h1[v], setup[ch1] + v * W, sizeof (D));
+        std::memcpy (&s1[v], setup[st1] + v * W, sizeof (D));
+        std::memcpy (&s2[v], setup[st2] + v * W, sizeof (D));
+        laneBells<lanesPerBell> (bellIndex[v], v * (W / lanesPerBell), lanes);
+        y[v] = D {};
+    }
+
+    // The last vector of every step; the last bell's lanes are picked out after the run.
+    alignas (64) double last[kMaxSteps][W];
+
+    // Bell j runs in step i when sample i - j lies in the run. In the first G - 1 steps of a run at
+    // least G - 1 long only the bells that have not started yet rest, in its last G - 1 only those
+    // that have finished: one comparison each. A shorter run takes both, as one comparison of
+    // |i - j - (n - 1) / 2| against n / 2. (Two comparisons combined would make gcc compare lane by
+    // lane.) The lanes past the last bell may run or not: they are idle either way.
+    enum Edge { inside, starting, ending, both };
+    D centre[V];
+    for (int v = 0; v < V; ++v)
+        centre[v] = bellIndex[v] + 0.5 * (double) (n - 1);
+    const double halfRun = 0.5 * (double) n;
+
+    // `at` is i as a double, counted on its own: derived from i, the compiler would turn each lane's
+    // comparison into an integer comparison of its own.
+    auto step = [&] (int i, double at, auto edgeKind) ZARNHOLT_ALWAYS_INLINE_LAMBDA
+    {
+        constexpr Edge edge = decltype (edgeKind)::value;
         // Past the run this reads the zeros behind it; the bells it reaches are idle.
-        V4 in;
-        if constexpr (stereo)
-            std::memcpy (&in, io + 2 * i, sizeof in);
-        else
-            in = V4 { io[i], 0.0, 0.0, 0.0 };
+        D in;
+        std::memcpy (&in, io + lanesPerBell * i, sizeof in);
 
-        V4 x[V];
-        if constexpr (stereo)
-        {
-            x[0] = __builtin_shufflevector (in, y[0], 0, 1, 4, 5);
-            for (int v = 1; v < V; ++v)
-                x[v] = __builtin_shufflevector (y[v - 1], y[v], 2, 3, 4, 5);
-        }
-        else
-        {
-            x[0] = __builtin_shufflevector (in, y[0], 0, 4, 5, 6);
-            for (int v = 1; v < V; ++v)
-                x[v] = __builtin_shufflevector (y[v - 1], y[v], 3, 4, 5, 6);
-        }
+        D x[V];
+        shiftIn<W, lanesPerBell, 0> (x[0], in, y[0], lanes);
+        for (int v = 1; v < V; ++v)
+            shiftIn<W, lanesPerBell, W - lanesPerBell> (x[v], y[v - 1], y[v], lanes);
 
-        const double at = (double) i;
-        const V4 now { at, at, at, at };
-        const V4 end { at - (double) n, at - (double) n, at - (double) n, at - (double) n };
         for (int v = 0; v < V; ++v)
         {
-            const V4 d = x[v] - s2[v];
-            const V4 t = b1[v] * s1[v] + b2[v] * d;
-            const V4 u = (two * s2[v] + b2[v] * s1[v]) + b3[v] * d;
+            const D d = x[v] - s2[v];
+            const D t = b1[v] * s1[v] + b2[v] * d;
+            const D u = (two * s2[v] + b2[v] * s1[v]) + b3[v] * d;
             y[v] = x[v] + h1[v] * t;
-            roundToFloat (y[v]);
-            const V4 n1 = t - s1[v];
-            const V4 n2 = u - s2[v];
-            if constexpr (edge)
+            roundToFloat<D, F> (y[v], lanes);
+            const D n1 = t - s1[v];
+            const D n2 = u - s2[v];
+            if constexpr (edge != inside)
             {
-                // Bell j runs in this step when sample i - j lies in the run.
-                const M4 run = (bellIndex[v] <= now) & (bellIndex[v] > end);
-                s1[v] = (V4) (((M4) n1 & run) | ((M4) s1[v] & ~run));
-                s2[v] = (V4) (((M4) n2 & run) | ((M4) s2[v] & ~run));
+                M run;
+                if constexpr (edge == starting)
+                    run = bellIndex[v] <= at;
+                else if constexpr (edge == ending)
+                    run = bellIndex[v] > at - (double) n;
+                else
+                    run = (D) ((M) (at - centre[v]) & 0x7fffffffffffffffLL) < halfRun;
+                s1[v] = run ? n1 : s1[v];
+                s2[v] = run ? n2 : s2[v];
             }
             else
             {
@@ -260,81 +294,94 @@ ZARNHOLT_ALWAYS_INLINE void runBellGroup (const um::Ducker::BellCoefficients* be
             }
         }
 
-        const int out = i - (G - 1);
-        if (! edge || out >= 0)
-        {
-            if constexpr (stereo)
-            {
-                const V2 o = __builtin_shufflevector (y[lastVector], y[lastVector], lastLane, lastLane + 1);
-                std::memcpy (io + 2 * out, &o, sizeof o);
-            }
-            else
-            {
-                io[out] = y[lastVector][lastLane];
-            }
-        }
+        std::memcpy (last[i], &y[V - 1], sizeof (D));
     };
 
-    constexpr int lag = G - 1;
+    const int lag = G - 1;
     int i = 0;
-    for (; i < std::min (lag, n); ++i)
-        step (i, std::true_type {});
-    for (; i < n; ++i)
-        step (i, std::false_type {});
-    for (; i < n + lag; ++i)
-        step (i, std::true_type {});
-
-    for (int k = 0; k < G; ++k)
+    double at = 0.0;
+    if (n >= lag)
     {
-        auto& st = states[bands[k]];
-        const int v = k / bellsPerVector, lane = (k % bellsPerVector) * lanesPerBell;
-        st[0][0] = s1[v][lane];
-        st[1][0] = s2[v][lane];
-        if constexpr (stereo)
+        for (; i < lag; ++i, at += 1.0)
+            step (i, at, std::integral_constant<Edge, starting> {});
+        for (; i < n; ++i, at += 1.0)
+            step (i, at, std::integral_constant<Edge, inside> {});
+        for (; i < n + lag; ++i, at += 1.0)
+            step (i, at, std::integral_constant<Edge, ending> {});
+    }
+    else
+    {
+        for (; i < n + lag; ++i, at += 1.0)
+            step (i, at, std::integral_constant<Edge, both> {});
+    }
+
+    const int lastLane = (lag * lanesPerBell) % W;
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < lanesPerBell; ++c)
+            io[lanesPerBell * k + c] = last[k + lag][lastLane + c];
+
+    for (int v = 0; v < V; ++v)
+    {
+        std::memcpy (setup[st1] + v * W, &s1[v], sizeof (D));
+        std::memcpy (setup[st2] + v * W, &s2[v], sizeof (D));
+    }
+    for (int k = 0; k < G; ++k)
+        for (int c = 0; c < lanesPerBell; ++c)
         {
-            st[0][1] = s1[v][lane + 1];
-            st[1][1] = s2[v][lane + 1];
+            states[bands[k]][0][c] = setup[st1][k * lanesPerBell + c];
+            states[bands[k]][1][c] = setup[st2][k * lanesPerBell + c];
+        }
+}
+
+/** A group of G bells on the fewest vectors that hold it (at most V). */
+template <bool stereo, int W, int V>
+ZARNHOLT_ALWAYS_INLINE void runBellGroupOn (int vectors, const um::Ducker::BellCoefficients* bells, const int* bands,
+                                            int G, double* io, int n, double two, BellStates* states) noexcept
+{
+    if constexpr (V > 1)
+    {
+        if (vectors < V)
+        {
+            runBellGroupOn<stereo, W, V - 1> (vectors, bells, bands, G, io, n, two, states);
+            return;
         }
     }
+    runBellGroup<stereo, W, V> (bells, bands, G, io, n, two, states);
 }
 
 /** Read through a volatile, so that the compiler keeps the state's doubling a multiplication
     (exact either way) instead of an addition: the additions' ports are the busier ones. */
 volatile double stateScale = 2.0;
 
-template <bool stereo>
+template <bool stereo, int W, int maxGroup>
 ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
                                       float* right, int n, BellStates* states) noexcept
 {
-    // The run as doubles, left and right interleaved, followed by zeros the skewed reads may reach.
+    static_assert (maxGroup <= kMaxGroup);
     constexpr int lanesPerBell = stereo ? 2 : 1;
-    alignas (32) double io[lanesPerBell * (um::Ducker::subBlock + 8)];
+    constexpr int perVector = W / lanesPerBell;
+    constexpr int maxVectors = (maxGroup + perVector - 1) / perVector;
+
+    // The run as doubles, left and right interleaved, followed by zeros the skewed reads may reach.
+    constexpr int ioSize = lanesPerBell * (kMaxSteps + 1) + W;
+    alignas (64) double io[ioSize];
     for (int i = 0; i < n; ++i)
     {
         io[lanesPerBell * i] = (double) left[i];
         if constexpr (stereo)
             io[2 * i + 1] = (double) right[i];
     }
-    for (int i = lanesPerBell * n; i < lanesPerBell * (n + 8); ++i)
+    for (int i = lanesPerBell * n; i < ioSize; ++i)
         io[i] = 0.0;
 
     const double two = stateScale;
 
-    // Groups of eight: long enough that the recursions' latency hides behind the group's other
-    // bells, short enough that the skew's extra steps per sub-block stay few.
-    for (; count > 0; count -= 8, bands += 8)
+    // Groups long enough that the recursions' latency hides behind the group's other bells, short
+    // enough that the skew's extra steps per sub-block stay few.
+    for (; count > 0; count -= maxGroup, bands += maxGroup)
     {
-        switch (std::min (count, 8))
-        {
-            case 1: runBellGroup<1, stereo> (bells, bands, io, n, two, states); break;
-            case 2: runBellGroup<2, stereo> (bells, bands, io, n, two, states); break;
-            case 3: runBellGroup<3, stereo> (bells, bands, io, n, two, states); break;
-            case 4: runBellGroup<4, stereo> (bells, bands, io, n, two, states); break;
-            case 5: runBellGroup<5, stereo> (bells, bands, io, n, two, states); break;
-            case 6: runBellGroup<6, stereo> (bells, bands, io, n, two, states); break;
-            case 7: runBellGroup<7, stereo> (bells, bands, io, n, two, states); break;
-            default: runBellGroup<8, stereo> (bells, bands, io, n, two, states); break;
-        }
+        const int G = std::min (count, maxGroup);
+        runBellGroupOn<stereo, W, maxVectors> ((G + perVector - 1) / perVector, bells, bands, G, io, n, two, states);
     }
 
     // Every value is a float already.
@@ -345,21 +392,58 @@ ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells,
             right[i] = (float) io[2 * i + 1];
     }
 }
+} // namespace
 
-ZARNHOLT_VECTOR_CLONES
-void runBellsStereo (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left, float* right,
-                     int n, BellStates* states) noexcept
+/* The bells are built for AVX-512 (eight doubles a vector, sixteen bells a group), AVX2 and the
+   baseline (four doubles a vector, eight bells a group); the loader picks the first the processor
+   has. */
+namespace um::bellkernels
 {
-    runBells<true> (bells, bands, count, left, right, n, states);
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__ ((target ("avx512f"))) void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count,
+                                                    float* left, float* right, int n, BellStates* states) noexcept
+{
+    runBells<true, 8, 16> (bells, bands, count, left, right, n, states);
 }
 
-ZARNHOLT_VECTOR_CLONES
-void runBellsMono (const um::Ducker::BellCoefficients* bells, const int* bands, int count, float* left, int n,
-                   BellStates* states) noexcept
+__attribute__ ((target ("avx512f"))) void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count,
+                                                  float* left, int n, BellStates* states) noexcept
 {
-    runBells<false> (bells, bands, count, left, nullptr, n, states);
+    runBells<false, 8, 16> (bells, bands, count, left, nullptr, n, states);
 }
 
+__attribute__ ((target ("avx2"))) void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count,
+                                                 float* left, float* right, int n, BellStates* states) noexcept
+{
+    runBells<true, 4, 8> (bells, bands, count, left, right, n, states);
+}
+
+__attribute__ ((target ("avx2"))) void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count,
+                                               float* left, int n, BellStates* states) noexcept
+{
+    runBells<false, 4, 8> (bells, bands, count, left, nullptr, n, states);
+}
+
+  #define ZARNHOLT_BASELINE_BELLS __attribute__ ((target ("default")))
+#else
+  #define ZARNHOLT_BASELINE_BELLS
+#endif
+
+ZARNHOLT_BASELINE_BELLS void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
+                                        float* right, int n, BellStates* states) noexcept
+{
+    runBells<true, 4, 8> (bells, bands, count, left, right, n, states);
+}
+
+ZARNHOLT_BASELINE_BELLS void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
+                                      int n, BellStates* states) noexcept
+{
+    runBells<false, 4, 8> (bells, bands, count, left, nullptr, n, states);
+}
+} // namespace um::bellkernels
+
+namespace
+{
 typedef float Lanes __attribute__ ((vector_size (4 * um::Ducker::batch)));
 typedef std::int32_t LaneMask __attribute__ ((vector_size (4 * um::Ducker::batch)));
 
@@ -420,6 +504,10 @@ inline void healBands (double (*state)[2], double* env) noexcept
 
 inline double powerToDb (double p) noexcept { return 10.0 * std::log10 (std::max (p, 1e-12)) + 3.0; }
 } // namespace
+
+#if ! defined(__clang__) && defined(__GNUC__)
+  #pragma GCC pop_options
+#endif
 
 namespace ch
 {
@@ -652,9 +740,9 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
             if (anyBell)
             {
                 if (r != nullptr)
-                    runBellsStereo (bells, bellBands, bellCount, l + at, r + at, n, bellState);
+                    bellkernels::runStereo (bells, bellBands, bellCount, l + at, r + at, n, bellState);
                 else
-                    runBellsMono (bells, bellBands, bellCount, l + at, n, bellState);
+                    bellkernels::runMono (bells, bellBands, bellCount, l + at, n, bellState);
             }
             at += n;
             pos += n;
