@@ -65,46 +65,25 @@ float Gate::process (float* left, float* right, int numSamples, const Params& p)
         const double r = right != nullptr ? std::abs ((double) right[i]) : 0.0;
         const double x = l > r ? l : r;
 
-        // Instant attack; the negated test also replaces a NaN envelope.
-        if (! (x <= env))
-            env = x;
-        else
-            env = x + (env - x) * envRelease;
+        // Instant attack; the comparison form also replaces a NaN envelope. Every step below is
+        // written as selects rather than branches: with real signals the detector crosses its
+        // envelope at random, and mispredicted branches cost more than the arithmetic.
+        const double decayed = x + (env - x) * envRelease;
+        env = x <= env ? decayed : x;
 
-        double wanted;
-        if (env >= openThreshold)
-        {
-            open = true;
-            holdLeft = holdSamples;
-            wanted = 1.0;
-        }
-        else if (open)
-        {
-            if (env < closeThreshold)
-            {
-                if (holdLeft > 0)
-                {
-                    --holdLeft;
-                    wanted = 1.0;
-                }
-                else
-                {
-                    open = false;
-                    wanted = floorGain;
-                }
-            }
-            else
-            {
-                wanted = 1.0; // between the thresholds: stays open, the hold does not run down
-            }
-        }
-        else
-        {
-            wanted = floorGain;
-        }
+        const bool above = env >= openThreshold;
+        const bool closing = ! above && open && env < closeThreshold; // below both: the hold runs down
+        const bool holding = closing && holdLeft > 0;
+        holdLeft = above ? holdSamples : holdLeft - (holding ? 1 : 0);
+        open = above || (open && ! (closing && ! holding)); // between the thresholds it stays as it is
+        const double wanted = open ? 1.0 : floorGain;
 
-        const double c = wanted <= gain ? releaseCoeff : attackCoeff;
-        gain = wanted + (gain - wanted) * c;
+        // Both ramps from the same difference, then the one that applies: the same values as
+        // choosing the coefficient first, with the comparison off the recursion's path.
+        const double d = gain - wanted;
+        const double falling = wanted + d * releaseCoeff;
+        const double rising = wanted + d * attackCoeff;
+        gain = wanted <= gain ? falling : rising;
 
         const float g = (float) gain;
         left[i] *= g;
