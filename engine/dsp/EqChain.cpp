@@ -270,36 +270,33 @@ struct Plan
         state[1] = k.s2[u];
     }
 
-    /** The band's states into its units. */
-    void load (const Slot& s) noexcept
+    /** Calls visit (unit, state) for every unit of the band and the state it carries. */
+    template <typename Visit>
+    static void eachState (const Slot& s, Visit&& visit) noexcept
     {
         auto& band = *s.band;
         if (s.detectA >= 0)
-            setState (s.detectA, band.detectorState[0]);
+            visit (s.detectA, band.detectorState[0]);
         if (s.detectB >= 0)
-            setState (s.detectB, band.detectorState[1]);
+            visit (s.detectB, band.detectorState[1]);
         for (int i = 0; i < s.shape.sections; ++i)
         {
-            setState (s.unitA + i, band.bandState[s.stateA][i]);
+            visit (s.unitA + i, band.bandState[s.stateA][i]);
             if (s.unitB >= 0)
-                setState (s.unitB + i, band.bandState[1][i]);
+                visit (s.unitB + i, band.bandState[1][i]);
         }
+    }
+
+    /** The band's states into its units. */
+    void load (const Slot& s) noexcept
+    {
+        eachState (s, [this] (int u, const double* state) { setState (u, state); });
     }
 
     /** Its units' states back into the band. */
     void keep (const Slot& s) const noexcept
     {
-        auto& band = *s.band;
-        if (s.detectA >= 0)
-            getState (s.detectA, band.detectorState[0]);
-        if (s.detectB >= 0)
-            getState (s.detectB, band.detectorState[1]);
-        for (int i = 0; i < s.shape.sections; ++i)
-        {
-            getState (s.unitA + i, band.bandState[s.stateA][i]);
-            if (s.unitB >= 0)
-                getState (s.unitB + i, band.bandState[1][i]);
-        }
+        eachState (s, [this] (int u, double* state) { getState (u, state); });
     }
 
     /** What the band's last sub-block start changed, carried into its units. */

@@ -23,6 +23,16 @@ inline double fromBits (std::uint64_t b) noexcept
     std::memcpy (&x, &b, sizeof x);
     return x;
 }
+
+/** c[0] x^(N-1) + ... + c[N-1], by Horner's rule. */
+template <int N>
+inline double horner (double x, const double (&c)[N]) noexcept
+{
+    double p = c[0];
+    for (int i = 1; i < N; ++i)
+        p = p * x + c[i];
+    return p;
+}
 } // namespace detail
 
 /** 2^x. Arguments beyond ±1020 are limited there (0 and infinity are never reached); a NaN gives
@@ -39,20 +49,10 @@ inline double exp2 (double x) noexcept
     const double f = (x - n) * 0.69314718055994530942; // |f| <= ln 2 / 2
 
     // Taylor series of e^f to degree 13: the remainder is below 1e-17 relative.
-    double p = 1.0 / 6227020800.0;
-    p = p * f + 1.0 / 479001600.0;
-    p = p * f + 1.0 / 39916800.0;
-    p = p * f + 1.0 / 3628800.0;
-    p = p * f + 1.0 / 362880.0;
-    p = p * f + 1.0 / 40320.0;
-    p = p * f + 1.0 / 5040.0;
-    p = p * f + 1.0 / 720.0;
-    p = p * f + 1.0 / 120.0;
-    p = p * f + 1.0 / 24.0;
-    p = p * f + 1.0 / 6.0;
-    p = p * f + 0.5;
-    p = p * f + 1.0;
-    p = p * f + 1.0;
+    static constexpr double taylor[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                         1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
+                                         1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    const double p = detail::horner (f, taylor);
 
     // The low bits of the shifted value are n in two's complement; moved into the exponent field,
     // everything above them falls off the top.
@@ -78,17 +78,9 @@ inline double log2 (double x) noexcept
     // ln m = 2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.1716: odd series to s^21.
     const double s = (m - 1.0) / (m + 1.0);
     const double s2 = s * s;
-    double p = 1.0 / 21.0;
-    p = p * s2 + 1.0 / 19.0;
-    p = p * s2 + 1.0 / 17.0;
-    p = p * s2 + 1.0 / 15.0;
-    p = p * s2 + 1.0 / 13.0;
-    p = p * s2 + 1.0 / 11.0;
-    p = p * s2 + 1.0 / 9.0;
-    p = p * s2 + 1.0 / 7.0;
-    p = p * s2 + 1.0 / 5.0;
-    p = p * s2 + 1.0 / 3.0;
-    p = p * s2 + 1.0;
+    static constexpr double series[] = { 1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0,
+                                         1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
+    const double p = detail::horner (s2, series);
 
     constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
     return e + twoOverLn2 * s * p;
