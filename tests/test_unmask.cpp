@@ -317,6 +317,59 @@ TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
     }
 }
 
+// Every band cutting at once, mono and stereo: the bells run as long chains side by side, and
+// however the host cuts its blocks (down to single samples, shorter than the chain) the result is
+// the same to the bit.
+TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
+{
+    const double sr = 48000.0;
+    um::Settings s;
+    s.sensitivity = 1.0f;
+    s.low = 40.0f;
+    s.high = 16000.0f;
+    const auto target = levels (-20.0f);
+    const int total = (int) (0.25 * sr);
+
+    for (const bool stereo : { false, true })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        std::vector<float> referenceLeft, referenceRight;
+        for (int blockSize : { 512, 32, 1, 37, 5, 500 })
+        {
+            SCOPED_TRACE (blockSize);
+            Tones left { sr, {} }, right { sr, {} };
+            for (int b = 0; b < 16; ++b)
+            {
+                left.parts.push_back ({ centre (b), 0.05 });
+                right.parts.push_back ({ centre (b) * 1.03, 0.04 });
+            }
+            std::vector<float> l ((size_t) total), r ((size_t) total);
+            left.fill (l.data(), total);
+            right.fill (r.data(), total);
+
+            um::Ducker d;
+            d.prepare (sr);
+            for (int start = 0; start < total; start += blockSize)
+                d.process (l.data() + start, stereo ? r.data() + start : nullptr, std::min (blockSize, total - start),
+                           target.data(), s, true);
+
+            if (referenceLeft.empty())
+            {
+                for (int b = 0; b < 16; ++b)
+                    EXPECT_LT (d.wantDb[b], -1.0f) << "band " << b;
+                referenceLeft = l;
+                referenceRight = r;
+            }
+            else
+            {
+                EXPECT_EQ (0, std::memcmp (l.data(), referenceLeft.data(), l.size() * sizeof (float)));
+                if (stereo)
+                    EXPECT_EQ (0, std::memcmp (r.data(), referenceRight.data(), r.size() * sizeof (float)));
+            }
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {

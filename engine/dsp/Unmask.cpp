@@ -1,5 +1,7 @@
 #include "engine/dsp/Unmask.h"
 
+#include "engine/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +42,43 @@ eq::BandSettings bellSettings (double freq) noexcept
     s.release = 120.0f;
     s.place = 0;
     return s;
+}
+
+/** The ducking bell of gain gainDb on a band whose frequency term is g: eq::design's bell (q 2)
+    without its tangent, which depends on the band alone. */
+eq::Section bellSection (double g, float gainDb) noexcept
+{
+    constexpr double ln10Over40 = 2.302585092994045684 / 40.0;
+    const double A = std::exp ((double) gainDb * ln10Over40);
+    eq::Section s;
+    s.g = g;
+    s.k = 1.0 / (2.0 * A);
+    s.m0 = 1.0;
+    s.m1 = s.k * (A * A - 1.0);
+    s.m2 = 0.0;
+    s.updateSvf();
+    return s;
+}
+
+/** A band whose filter went non-finite (a broken signal upstream) starts again from rest. */
+inline void healBands (double (*state)[2], double* env) noexcept
+{
+    for (int b = 0; b < kBands; ++b)
+    {
+        if (! std::isfinite (env[b]) || ! std::isfinite (state[b][0]) || ! std::isfinite (state[b][1]))
+        {
+            env[b] = 0.0;
+            state[b][0] = state[b][1] = 0.0;
+        }
+    }
+}
+
+/** A power in dB (+3 dB, so a sine reads its peak level), floored at -117 dB. The logarithm is
+    plain arithmetic, so that a loop over the bands runs in vector registers. */
+inline double powerToDb (double p) noexcept
+{
+    constexpr double tenLog10Of2 = 3.0102999566398119521; // 10 log10 (2)
+    return tenLog10Of2 * fastmath::log2 (std::max (p, 1e-12)) + 3.0;
 }
 
 /* The kernels below are built for AVX-512, AVX2 and the baseline, the loader picking the first the
@@ -111,22 +150,6 @@ void measureBlock (const float* left, const float* right, int numSamples, const 
         state[b][1] = s2[b];
         env[b] = e[b];
     }
-}
-
-/** The ducking bell of gain gainDb on a band whose frequency term is g: eq::design's bell (q 2)
-    without its tangent, which depends on the band alone. */
-eq::Section bellSection (double g, float gainDb) noexcept
-{
-    constexpr double ln10Over40 = 2.302585092994045684 / 40.0;
-    const double A = std::exp ((double) gainDb * ln10Over40);
-    eq::Section s;
-    s.g = g;
-    s.k = 1.0 / (2.0 * A);
-    s.m0 = 1.0;
-    s.m1 = s.k * (A * A - 1.0);
-    s.m2 = 0.0;
-    s.updateSvf();
-    return s;
 }
 
 // The bell runner's helpers must be inlined into the vector clones to be compiled for them.
@@ -489,20 +512,6 @@ void solveCuts (const float (*interaction)[kBands], const float (*want)[um::Duck
         std::memcpy (x[i], &cut[i], sizeof (Lanes));
 }
 
-/** A band whose filter went non-finite (a broken signal upstream) starts again from rest. */
-inline void healBands (double (*state)[2], double* env) noexcept
-{
-    for (int b = 0; b < kBands; ++b)
-    {
-        if (! std::isfinite (env[b]) || ! std::isfinite (state[b][0]) || ! std::isfinite (state[b][1]))
-        {
-            env[b] = 0.0;
-            state[b][0] = state[b][1] = 0.0;
-        }
-    }
-}
-
-inline double powerToDb (double p) noexcept { return 10.0 * std::log10 (std::max (p, 1e-12)) + 3.0; }
 } // namespace
 
 #if ! defined(__clang__) && defined(__GNUC__)
@@ -620,9 +629,13 @@ void Ducker::updateCuts (const float* targetDb, const Settings& settings, double
         for (int b = 0; b < numBands; ++b)
             loudest = std::max (loudest, targetDb[b]);
 
+    float ownLevel[numBands];
+    for (int b = 0; b < numBands; ++b)
+        ownLevel[b] = (float) powerToDb (env[b]);
+
     for (int b = 0; b < numBands; ++b)
     {
-        const auto own = (float) powerToDb (env[b]);
+        const float own = ownLevel[b];
         const double f = ch::BandEnvelopes::bandFreq (b);
         float w = 0.0f;
 
