@@ -1,4 +1,5 @@
 #include "engine/dsp/Compressor.h"
+#include "engine/dsp/Clones.h"
 
 #include "engine/dsp/FastMath.h"
 
@@ -9,14 +10,7 @@
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
 // a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
-  #if __has_attribute(target_clones)
-    #define ZARNHOLT_COMP_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-  #endif
-#endif
-#ifndef ZARNHOLT_COMP_CLONES
-  #define ZARNHOLT_COMP_CLONES
-#endif
+#define ZARNHOLT_COMP_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
 // gcc would give up inlining the vector exp2 and log2 into these functions (clang does not take
 // flatten together with target_clones).
 #if defined(__GNUC__) && ! defined(__clang__)

@@ -1,5 +1,6 @@
 #include "engine/dsp/Unmask.h"
 
+#include "engine/dsp/Clones.h"
 #include "engine/dsp/FastMath.h"
 
 #include <algorithm>
@@ -92,11 +93,7 @@ inline double powerToDb (double p) noexcept
   #pragma GCC optimize ("fp-contract=off")
 #endif
 
-#if defined(__x86_64__) && defined(__ELF__)
-  #define ZARNHOLT_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#else
-  #define ZARNHOLT_VECTOR_CLONES
-#endif
+#define ZARNHOLT_VECTOR_CLONES ZARNHOLT_CLONES ("avx512f", "avx2")
 
 /** A block of the mono sum through all band-passes into the power envelopes. The states sit in
     local arrays for the block and the bands are the inner loop, so the compiler runs the sixteen
@@ -422,7 +419,7 @@ ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells,
    has. */
 namespace um::bellkernels
 {
-#if defined(__x86_64__) && defined(__ELF__)
+#if ZARNHOLT_HAS_CLONES
 __attribute__ ((target ("avx512f"))) void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count,
                                                     float* left, float* right, int n, BellStates* states) noexcept
 {

@@ -1,0 +1,12 @@
+#pragma once
+
+/* The hot loops are built once for each instruction set named and once for the baseline; the
+   loader picks the first the processor has. Defining ZARNHOLT_BASELINE_ONLY builds the baseline
+   alone, so that a test run can check the code that processors without those extensions run. */
+#if defined(__x86_64__) && defined(__ELF__) && ! defined(ZARNHOLT_BASELINE_ONLY)
+  #define ZARNHOLT_HAS_CLONES 1
+  #define ZARNHOLT_CLONES(...) __attribute__ ((target_clones (__VA_ARGS__, "default")))
+#else
+  #define ZARNHOLT_HAS_CLONES 0
+  #define ZARNHOLT_CLONES(...)
+#endif
