@@ -499,7 +499,7 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
                 continue;
             band.beginSubBlock();
             plan.follow (s);
-            if (! (shapeOf (band, stereo) == s.shape))
+            if ((band.changes & EqBand::reshaped) != 0 && ! (shapeOf (band, stereo) == s.shape))
             {
                 plan.keepAll();
                 plan.deal (stereo);
