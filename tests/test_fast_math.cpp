@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace
@@ -69,4 +70,40 @@ TEST (FastMath, Log2WithinAFewDoubleUlpsFromTinyToHuge)
     EXPECT_LT (worstNearOne, 8.0);
     for (int k = -1022; k <= 1023; ++k)
         EXPECT_EQ (fastmath::log2 (std::ldexp (1.0, k)), (double) k) << k;
+}
+
+TEST (FastMath, Log2ToFloatFarWithinAFloatUlpForEveryFloat)
+{
+    // Arguments that are floats, as the callers pass them: every mantissa where the result is
+    // smallest (around 1, so an absolute error would show as a large relative one), then every
+    // float exponent, subnormals included, with a stride through the mantissas.
+    struct Sweep
+    {
+        int firstExponent, lastExponent;
+        std::uint32_t stride;
+    };
+    const Sweep sweeps[] = { { 0, 0, 1 }, { -1, -1, 1 }, { -149, 127, 4099 } };
+    for (const auto& sweep : sweeps)
+    {
+        double worst = 0.0;
+        long roundedDifferently = 0, count = 0;
+        for (int ex = sweep.firstExponent; ex <= sweep.lastExponent; ++ex)
+            for (std::uint32_t mantissa = 0; mantissa < (1u << 23); mantissa += sweep.stride)
+            {
+                const float q = std::ldexp (1.0f + (float) mantissa / 8388608.0f, ex);
+                if (q == 0.0f)
+                    continue;
+                const long double want = std::log2 ((long double) q);
+                const double got = fastmath::log2ToFloat ((double) q);
+                const float wantFloat = (float) want;
+                const float ulp = std::nextafter (std::fabs (wantFloat), INFINITY) - std::fabs (wantFloat);
+                worst = std::max (worst, (double) (std::fabs ((long double) got - want) / (long double) ulp));
+                roundedDifferently += (float) got != wantFloat ? 1 : 0;
+                ++count;
+            }
+        EXPECT_LT (worst, 1.0e-5) << sweep.firstExponent;
+        EXPECT_LE (roundedDifferently * 100000, count) << sweep.firstExponent; // at most 1e-5 of them
+    }
+    for (int k = -149; k <= 127; ++k)
+        EXPECT_EQ (fastmath::log2ToFloat (std::ldexp (1.0, k)), (double) k) << k;
 }

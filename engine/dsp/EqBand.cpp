@@ -369,6 +369,7 @@ double EqBand::prewarped() noexcept
 
 void EqBand::beginSubBlock() noexcept
 {
+    const bool wasActive = subActive, wasDetecting = detecting;
     changes = 0;
     current.freq = remember (freqGlide, GlideKey { current.freq, target.freq }, [&] { return glideLog (current.freq, target.freq); });
     current.q = remember (qGlide, GlideKey { current.q, target.q }, [&] { return glideLog (current.q, target.q); });
@@ -387,7 +388,7 @@ void EqBand::beginSubBlock() noexcept
             for (auto& s : channel)
                 s[0] = s[1] = 0.0;
         current.place = target.place;
-        changes |= clearedFilter;
+        changes |= clearedFilter | reshaped;
     }
 
     const float old = fade;
@@ -399,6 +400,8 @@ void EqBand::beginSubBlock() noexcept
         subActive = false;
         clearState();
         changes |= clearedFilter | clearedDetector;
+        if (wasActive)
+            changes |= reshaped;
         return;
     }
 
@@ -474,23 +477,30 @@ void EqBand::beginSubBlock() noexcept
         dynDb *= 0.7f;
     }
 
+    if (subActive != wasActive || detecting != wasDetecting)
+        changes |= reshaped;
+
     const float gain = shelfOrBell ? current.gain + dynDb : current.gain;
     const DesignKey key { current.type, current.slope, current.freq, current.q, gain, sampleRate };
     if (! (designMemo.valid && sameKey (designMemo.key, key)))
     {
         designMemo.key = key;
         const double A = remember (amplitudeMemo, AmplitudeKey { gain }, [&] { return eq::amplitude (gain); });
-        designMemo.value = eq::designPrewarped (current, prewarped(), A);
+        auto kinds = [] (const eq::Cascade& c)
+        {
+            unsigned bits = (unsigned) c.count;
+            for (int i = 0; i < c.count && i < 4; ++i)
+                bits |= (c.sections[i].onePole != 0 ? 1u : 0u) << (8 + i);
+            return bits;
+        };
+        const unsigned kindsBefore = kinds (cascade);
+        // Designed in place: the cascade is always the design of the memo's key.
+        eq::designInto (cascade, current, prewarped(), A);
+        if (kinds (cascade) != kindsBefore)
+            changes |= reshaped;
         designMemo.valid = true;
         changes |= newCascade;
-        chooseKernels (designMemo.value, runMono, runPair);
-
-        // Only the sections in use: a whole cascade is several hundred bytes, copied for every
-        // sub-block of a dynamic band. Without a new design the cascade is still the memo's.
-        const auto& designed = designMemo.value;
-        cascade.count = designed.count;
-        for (int s = 0; s < designed.count; ++s)
-            cascade.sections[s] = designed.sections[s];
+        chooseKernels (cascade, runMono, runPair);
     }
 }
 

@@ -34,13 +34,16 @@ public:
     float getDynDb() const noexcept { return dynDb; }
 
     /** What the last beginSubBlock() changed, for a runner that keeps copies of the band's
-        coefficients and states: new sections, a new detector, states set back to zero. */
+        coefficients and states: new sections, a new detector, states set back to zero, and
+        whether the way it has to be run may have changed. */
     enum Change : uint8_t
     {
         newCascade = 1,
         newDetector = 2,
         clearedFilter = 4,
-        clearedDetector = 8
+        clearedDetector = 8,
+        // Whether it runs, detects, where it sits, or how many sections of which kind it has.
+        reshaped = 16
     };
     uint8_t changes = 0;
 
@@ -82,7 +85,8 @@ public:
     /** Detector envelopes below quiet give no offset, above loud the full range (see beginSubBlock). */
     struct LevelBounds { double quiet, loud; };
     Memo<GlideKey, float> freqGlide, qGlide;
-    Memo<DesignKey, eq::Cascade> designMemo;
+    struct Designed {};
+    Memo<DesignKey, Designed> designMemo; // its value is the cascade itself
     Memo<DetectorKey, eq::Section> detectorMemo;
     Memo<TimesKey, Times> timesMemo;
     Memo<PrewarpKey, double> prewarpMemo;

@@ -229,6 +229,23 @@ struct Plan
     int numUnits = 0, paddedUnits = 0, numFollowers = 0;
     bool groupsChanged = true;
 
+    /** Inputs and outputs start at zero, but only in the columns the units in use can reach (the
+        work area is mostly left unused); columns taken later are cleared when they are dealt. */
+    int clearedColumns = 0;
+
+    void clearColumns() noexcept
+    {
+        const int columns = kPad + paddedUnits;
+        if (columns <= clearedColumns)
+            return;
+        const auto bytes = (size_t) (columns - clearedColumns) * sizeof (double);
+        for (auto& row : k.in)
+            std::memset (row + clearedColumns, 0, bytes);
+        for (auto& row : k.out)
+            std::memset (row + clearedColumns, 0, bytes);
+        clearedColumns = columns;
+    }
+
     void setSection (int u, const eq::Section& sec) noexcept
     {
         k.b1[u] = 2.0 * sec.a1;
@@ -375,6 +392,7 @@ struct Plan
 
         // Unused lanes of the last group run harmlessly on zeros.
         paddedUnits = (numUnits + kWidth - 1) / kWidth * kWidth;
+        clearColumns();
         for (int u = numUnits; u < paddedUnits; ++u)
         {
             k.b1[u] = k.b2[u] = k.b3[u] = k.h0[u] = k.h1[u] = k.h2[u] = k.s1[u] = k.s2[u] = 0.0;
@@ -466,8 +484,6 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
 
     static_assert (sizeof (Units) < 64 * 1024, "the work area lives on the audio thread's stack");
     Units k;
-    std::memset (k.in, 0, sizeof (k.in));
-    std::memset (k.out, 0, sizeof (k.out));
     std::memset (k.level, 0, sizeof (k.level));
 
     Plan plan { k, {}, 0, 0, 0, 0 };
@@ -499,7 +515,7 @@ void EqBand::processChain (EqBand* bands, const eq::BandSettings* targets, int c
                 continue;
             band.beginSubBlock();
             plan.follow (s);
-            if (! (shapeOf (band, stereo) == s.shape))
+            if ((band.changes & EqBand::reshaped) != 0 && ! (shapeOf (band, stereo) == s.shape))
             {
                 plan.keepAll();
                 plan.deal (stereo);

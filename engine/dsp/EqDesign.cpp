@@ -50,13 +50,20 @@ Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept
 Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
 {
     Cascade c;
+    designInto (c, s, g, A);
+    return c;
+}
 
+void designInto (Cascade& c, const BandSettings& s, double g, double A) noexcept
+{
+    c.count = 0;
     if (s.type < 0 || s.type > 6)
-        return c;
+        return;
 
     const double Q = s.q < 0.025f ? 0.025 : std::min ((double) s.q, 40.0);
 
     auto& sec = c.sections[0];
+    sec = Section {};
 
     switch (s.type)
     {
@@ -94,6 +101,7 @@ Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
             if ((order & 1) != 0)
             {
                 auto& p = c.sections[n++];
+                p = Section {};
                 p.onePole = 1;
                 p.highPass = highPass;
                 p.g = g;
@@ -122,6 +130,7 @@ Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
                     qi *= Q / 0.70710678;
 
                 auto& p = c.sections[n++];
+                p = Section {};
                 p.g = g;
                 p.k = 1.0 / qi;
                 if (highPass) { p.m0 = 1.0; p.m1 = -p.k; p.m2 = -1.0; }
@@ -130,12 +139,11 @@ Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
             }
 
             c.count = n;
-            return c;
+            return;
         }
     }
 
     sec.updateSvf();
     c.count = 1;
-    return c;
 }
 } // namespace eq

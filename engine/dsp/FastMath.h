@@ -85,4 +85,31 @@ inline double log2 (double x) noexcept
     constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
     return e + twoOverLn2 * s * p;
 }
+/** log2 (x) for a positive, finite x, without a division, for results that are rounded to float:
+    its error is about 1e-14 relative (far below a float ulp, though not a double one), so the
+    rounded result is that of log2f except where the exact value lies within that distance of a
+    rounding boundary between two floats. Exponent and mantissa are split as in log2 above. */
+inline double log2ToFloat (double x) noexcept
+{
+    const std::uint64_t b = detail::bitsOf (x);
+    constexpr double twoTo52 = 4503599627370496.0;
+    double e = detail::fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
+    double m = detail::fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
+
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+
+    // log2 (1 + t) = t · P (t) for t = m - 1 (exact) in sqrt(0.5) - 1 .. sqrt(2) - 1: P of degree 16,
+    // interpolated at the Chebyshev points of that interval (error 1.3e-14 relative). The factor t
+    // keeps the error relative however close m is to 1.
+    static constexpr double poly[] = { 0.05121935584898476, -0.10725845712699396, 0.11265494808769237,
+                                       -0.10352015620797361, 0.10857264352677319, -0.11986979223868179,
+                                       0.1313238799673856, -0.14430411581312902, 0.16029304769136193,
+                                       -0.1803353701249133, 0.20609941956995803, -0.24044920526979943,
+                                       0.2885390069301937, -0.36067375993511086, 0.4808983469677407,
+                                       -0.7213475204452209, 1.44269504088896 };
+    const double t = m - 1.0;
+    return e + t * detail::horner (t, poly);
+}
 } // namespace fastmath

@@ -191,31 +191,61 @@ void Saturator::shapeAndBlock (int mode, float* x0, float* x1, int n, double dri
     double* y1 = shaped[1];
     shapeChannels (mode, x0, x1, y0, y1, n, drive, normalise, mix);
 
-    const double k = dcCoeff;
+    // The blocker's recursion out = d + k · out (d = y - in) advances two samples a step,
+    // out[i + 1] = (d[i + 1] + k · d[i]) + k² · out[i - 1], so that it waits on one multiply-add
+    // every two samples instead of every one; out[i] hangs off the same previous value.
+    const double k = dcCoeff, k2 = k * k;
+    const int pairs = n & ~1;
     double in0 = dcIn[0], out0 = dcOut[0];
     if (x1 == nullptr)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < pairs; i += 2)
         {
-            const double out = (y0[i] - in0) + k * out0;
-            in0 = y0[i];
+            const double d = y0[i] - in0, e = y0[i + 1] - y0[i];
+            const double a = d + k * out0;
+            const double b = (e + k * d) + k2 * out0;
+            in0 = y0[i + 1];
+            out0 = b;
+            x0[i] = (float) a;
+            x0[i + 1] = (float) b;
+        }
+        if (pairs < n)
+        {
+            const double out = (y0[pairs] - in0) + k * out0;
+            in0 = y0[pairs];
             out0 = out;
-            x0[i] = (float) out;
+            x0[pairs] = (float) out;
         }
     }
     else
     {
         double in1 = dcIn[1], out1 = dcOut[1];
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < pairs; i += 2)
         {
-            const double a = (y0[i] - in0) + k * out0;
-            const double b = (y1[i] - in1) + k * out1;
-            in0 = y0[i];
-            in1 = y1[i];
+            const double d0 = y0[i] - in0, e0 = y0[i + 1] - y0[i];
+            const double d1 = y1[i] - in1, e1 = y1[i + 1] - y1[i];
+            const double a0 = d0 + k * out0, a1 = d1 + k * out1;
+            const double b0 = (e0 + k * d0) + k2 * out0;
+            const double b1 = (e1 + k * d1) + k2 * out1;
+            in0 = y0[i + 1];
+            in1 = y1[i + 1];
+            out0 = b0;
+            out1 = b1;
+            x0[i] = (float) a0;
+            x0[i + 1] = (float) b0;
+            x1[i] = (float) a1;
+            x1[i + 1] = (float) b1;
+        }
+        if (pairs < n)
+        {
+            const double a = (y0[pairs] - in0) + k * out0;
+            const double b = (y1[pairs] - in1) + k * out1;
+            in0 = y0[pairs];
+            in1 = y1[pairs];
             out0 = a;
             out1 = b;
-            x0[i] = (float) a;
-            x1[i] = (float) b;
+            x0[pairs] = (float) a;
+            x1[pairs] = (float) b;
         }
         dcIn[1] = in1;
         dcOut[1] = out1;

@@ -83,7 +83,7 @@ inline void follow (const float* left, const float* right, int n, const Setup& k
 inline double log2OfFloat (double ratio) noexcept
 {
     const float q = (float) ratio;
-    const float lg = (float) fastmath::log2 ((double) q);
+    const float lg = (float) fastmath::log2ToFloat ((double) q);
     return (double) (q == q ? lg : q);
 }
 
