@@ -1,4 +1,5 @@
 #include "engine/dsp/EqBand.h"
+#include "engine/dsp/Clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,7 @@
   #pragma STDC FP_CONTRACT OFF
 #endif
 
-#if defined(__x86_64__) && defined(__has_attribute)
-  #if __has_attribute(target_clones)
-    #define ZARNHOLT_EQ_CLONES __attribute__ ((target_clones ("avx2", "default")))
-  #endif
-#endif
-#ifndef ZARNHOLT_EQ_CLONES
-  #define ZARNHOLT_EQ_CLONES
-#endif
+#define ZARNHOLT_EQ_CLONES ZARNHOLT_CLONES ("avx2")
 
 namespace ch
 {
