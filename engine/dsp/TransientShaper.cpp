@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
 // a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
@@ -38,6 +39,7 @@ inline bool finite (double x) noexcept { return std::isfinite (x); }
 
 /** The four followers side by side in the lanes of one vector. */
 typedef double Four __attribute__ ((vector_size (32)));
+typedef long long Bits __attribute__ ((vector_size (32)));
 
 struct Setup
 {
@@ -112,23 +114,72 @@ inline void target (double (*env)[TransientShaper::kBlock], double* __restrict o
     }
 }
 
-/** The smoothed gain, serial: g = c · g + (1 - c) · t, one multiply-add long. The meter keeps
-    the gain of largest magnitude (the first of equal ones), its magnitude tracked beside it. */
+/** The smoothed gain, serial: g = c · g + (1 - c) · t, advanced two samples a step as
+    g[i + 1] = c² · g[i - 1] + (c · v[i] + v[i + 1]), so that the recursion waits on one multiply-add
+    every two samples; g[i] hangs off the same previous value. */
 inline void smooth (double* values, int n, const Setup& k, Run& r) noexcept
 {
-    double g = r.gainDb, meter = r.meter, magnitude = r.meterMagnitude;
-    const double c = k.smooth;
-    for (int i = 0; i < n; ++i)
+    double g = r.gainDb;
+    const double c = k.smooth, c2 = c * c;
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const double v0 = values[i], v1 = values[i + 1];
+        const double first = c * g + v0;
+        g = c2 * g + (c * v0 + v1);
+        values[i] = first;
+        values[i + 1] = g;
+    }
+    if (i < n)
     {
         g = c * g + values[i];
         values[i] = g;
-        const double a = std::abs (g);
-        meter = a > magnitude ? g : meter;
-        magnitude = a > magnitude ? a : magnitude;
     }
     r.gainDb = g;
-    r.meter = meter;
-    r.meterMagnitude = magnitude;
+}
+
+/** The meter keeps the gain of largest magnitude (the first of equal ones) once it beats the
+    magnitude held so far. Apart from the smoothing, as a largest magnitude that runs in vectors
+    and a search for its first place: inside the serial loop the comparisons made a chain of
+    their own, longer than the smoothing's. */
+inline void meter (const double* __restrict values, int n, Run& r) noexcept
+{
+    // Four lanes, two vectors of them in flight: a single running largest would be as much a
+    // chain as the one this pass takes out of the smoothing.
+    const Four zero = { 0.0, 0.0, 0.0, 0.0 };
+    Four lanesA = zero, lanesB = zero;
+    const Four sign = { -0.0, -0.0, -0.0, -0.0 };
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Four a, b;
+        std::memcpy (&a, values + i, sizeof a);
+        std::memcpy (&b, values + i + 4, sizeof b);
+        a = (Four) ((Bits) a & ~(Bits) sign);
+        b = (Four) ((Bits) b & ~(Bits) sign);
+        lanesA = a > lanesA ? a : lanesA;
+        lanesB = b > lanesB ? b : lanesB;
+    }
+    double largest = r.meterMagnitude;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        largest = lanesA[lane] > largest ? lanesA[lane] : largest;
+        largest = lanesB[lane] > largest ? lanesB[lane] : largest;
+    }
+    for (; i < n; ++i)
+    {
+        const double a = std::abs (values[i]);
+        largest = a > largest ? a : largest;
+    }
+    if (! (largest > r.meterMagnitude))
+        return;
+    for (int j = 0; j < n; ++j)
+        if (std::abs (values[j]) == largest)
+        {
+            r.meter = values[j];
+            r.meterMagnitude = largest;
+            return;
+        }
 }
 
 /** The gain applied, no recursion: runs in vectors. */
@@ -154,6 +205,7 @@ inline void runPiece (float* left, float* right, int n, const Setup& setup, Run&
     follow<stereo> (left, right, n, k, r, env);
     target (env, values, n, k);
     smooth (values, n, k, r);
+    meter (values, n, r);
     apply<stereo> (left, right, values, n);
     run = r;
 }
