@@ -10,3 +10,11 @@
   #define ZARNHOLT_HAS_CLONES 0
   #define ZARNHOLT_CLONES(...)
 #endif
+
+// gcc would give up inlining the vector exp2 and log2 into multi-target functions; clang inlines
+// them anyway and does not take flatten together with target_clones.
+#if defined(__GNUC__) && ! defined(__clang__)
+  #define ZARNHOLT_FLATTEN __attribute__ ((flatten))
+#else
+  #define ZARNHOLT_FLATTEN
+#endif

@@ -11,13 +11,6 @@
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
 // a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
 #define ZARNHOLT_COMP_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
-// gcc would give up inlining the vector exp2 and log2 into these functions (clang does not take
-// flatten together with target_clones).
-#if defined(__GNUC__) && ! defined(__clang__)
-  #define ZARNHOLT_WHOLE __attribute__ ((flatten))
-#else
-  #define ZARNHOLT_WHOLE
-#endif
 
 namespace ch
 {
@@ -254,7 +247,7 @@ ZARNHOLT_ALWAYS_INLINE void runPiece (float* __restrict left, float* __restrict 
 
 // One function for each layout, each built for every target.
 #define ZARNHOLT_COMP_PIECE(name, stereo, filtered)                                                            \
-    ZARNHOLT_COMP_CLONES ZARNHOLT_WHOLE                                                                          \
+    ZARNHOLT_COMP_CLONES ZARNHOLT_FLATTEN                                                                          \
     void name (float* left, float* right, int n, const Setup& k, Run& r, double* ms, float* values,             \
                const Parts& parts) noexcept                                                                      \
     {                                                                                                            \

@@ -1,4 +1,5 @@
 #include "engine/dsp/Saturator.h"
+#include "engine/dsp/Clones.h"
 #include "engine/dsp/FastMath.h"
 
 #include <algorithm>
@@ -140,9 +141,7 @@ ZH_INLINE void shapeChannel (const float* __restrict x, double* __restrict y, in
 
 /** The curve loops are branch-free, so they become vector code; built for AVX-512 (eight
     doubles a vector), AVX2 and the baseline, the loader picking the first the processor has. */
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#endif
+ZARNHOLT_CLONES ("avx512f", "avx2")
 void shapeChannels (int mode, const float* x0, const float* x1, double* y0, double* y1, int n, double drive,
                     double normalise, double mix) noexcept
 {

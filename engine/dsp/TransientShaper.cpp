@@ -1,4 +1,5 @@
 #include "engine/dsp/TransientShaper.h"
+#include "engine/dsp/Clones.h"
 
 #include "engine/dsp/FastMath.h"
 
@@ -8,22 +9,7 @@
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
 // a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
-  #if __has_attribute(target_clones)
-    #define ZARNHOLT_TRANSIENT_CLONES \
-        __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-  #endif
-#endif
-#ifndef ZARNHOLT_TRANSIENT_CLONES
-  #define ZARNHOLT_TRANSIENT_CLONES
-#endif
-// gcc would give up inlining the vector exp2 and log2 into these functions (clang does not take
-// flatten together with target_clones).
-#if defined(__GNUC__) && ! defined(__clang__)
-  #define ZARNHOLT_TRANSIENT_WHOLE __attribute__ ((flatten))
-#else
-  #define ZARNHOLT_TRANSIENT_WHOLE
-#endif
+#define ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
 
 namespace ch
 {
@@ -210,14 +196,14 @@ inline void runPiece (float* left, float* right, int n, const Setup& setup, Run&
     run = r;
 }
 
-ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_TRANSIENT_WHOLE
+ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
 void runStereo (float* left, float* right, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
                 double* values) noexcept
 {
     runPiece<true> (left, right, n, k, r, env, values);
 }
 
-ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_TRANSIENT_WHOLE
+ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
 void runMono (float* left, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
               double* values) noexcept
 {
