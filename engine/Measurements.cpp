@@ -28,30 +28,110 @@ inline int levelBin (double levelDb) noexcept
     return b < (double) (kHistBins - 1) ? (int) b : kHistBins - 1;
 }
 
-/** Peak and the mean of the two channels' squares (the left one's alone for mono). */
-inline void accumulateLevel (const float* left, const float* right, int numSamples,
-                             double& peak, double& sumSquares, juce::int64& count) noexcept
+/** Eight running sums side by side: one chain of double additions per sample was the whole
+    cost of these loops; eight lanes turn them into a few vector adds. The peak is taken on the
+    floats (the same maximum the doubles would give). */
+constexpr int kLanes = 8;
+
+#if defined(__x86_64__) && defined(__ELF__)
+  #define ZARNHOLT_LEVEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+  #define ZARNHOLT_LEVEL_CLONES
+#endif
+
+/** Peak and the sum of the mean of the two channels' squares (the left one's alone for mono). */
+ZARNHOLT_LEVEL_CLONES
+void sumLevel (const float* left, const float* right, int numSamples, float& peak, double& sum) noexcept
 {
-    double p = peak, sum = 0.0;
+    float pk[kLanes] {};
+    double sm[kLanes] {};
+    int i = 0;
     if (right != nullptr)
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const float l = left[i + k], r = right[i + k];
+                pk[k] = std::max (pk[k], std::max (std::abs (l), std::abs (r)));
+                const double dl = (double) l, dr = (double) r;
+                sm[k] += (dl * dl + dr * dr) * 0.5;
+            }
+        for (; i < numSamples; ++i)
         {
-            const double l = (double) left[i], r = (double) right[i];
-            p = std::max (p, std::max (std::abs (l), std::abs (r)));
-            sum += (l * l + r * r) * 0.5;
+            const float l = left[i], r = right[i];
+            pk[0] = std::max (pk[0], std::max (std::abs (l), std::abs (r)));
+            const double dl = (double) l, dr = (double) r;
+            sm[0] += (dl * dl + dr * dr) * 0.5;
         }
     }
     else
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const float l = left[i + k];
+                pk[k] = std::max (pk[k], std::abs (l));
+                sm[k] += (double) l * (double) l;
+            }
+        for (; i < numSamples; ++i)
         {
-            const double l = (double) left[i];
-            p = std::max (p, std::abs (l));
-            sum += l * l;
+            const float l = left[i];
+            pk[0] = std::max (pk[0], std::abs (l));
+            sm[0] += (double) l * (double) l;
         }
     }
+    float p = 0.0f;
+    double s = 0.0;
+    for (int k = 0; k < kLanes; ++k)
+    {
+        p = std::max (p, pk[k]);
+        s += sm[k];
+    }
     peak = p;
+    sum = s;
+}
+
+/** Sum of the louder channel's square (the left one's alone for mono). */
+ZARNHOLT_LEVEL_CLONES
+double sumLouder (const float* left, const float* right, int numSamples) noexcept
+{
+    double sm[kLanes] {};
+    int i = 0;
+    if (right != nullptr)
+    {
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const double l = (double) left[i + k], r = (double) right[i + k];
+                sm[k] += std::max (l * l, r * r);
+            }
+        for (; i < numSamples; ++i)
+        {
+            const double l = (double) left[i], r = (double) right[i];
+            sm[0] += std::max (l * l, r * r);
+        }
+    }
+    else
+    {
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+                sm[k] += (double) left[i + k] * (double) left[i + k];
+        for (; i < numSamples; ++i)
+            sm[0] += (double) left[i] * (double) left[i];
+    }
+    double s = 0.0;
+    for (int k = 0; k < kLanes; ++k)
+        s += sm[k];
+    return s;
+}
+
+inline void accumulateLevel (const float* left, const float* right, int numSamples,
+                             double& peak, double& sumSquares, juce::int64& count) noexcept
+{
+    float p = 0.0f;
+    double sum = 0.0;
+    sumLevel (left, right, numSamples, p, sum);
+    peak = std::max (peak, (double) p);
     sumSquares += sum;
     count += numSamples;
 }
@@ -117,20 +197,7 @@ void VelkProcessor::runTrackMeasurement (const float* left, const float* right, 
     for (int i = 0; i < numSamples;)
     {
         const int end = i + std::min (numSamples - i, blockLength - blockPos);
-        double sum = 0.0;
-        if (right != nullptr)
-        {
-            for (int n = i; n < end; ++n)
-            {
-                const double l = (double) left[n], r = (double) right[n];
-                sum += std::max (l * l, r * r);
-            }
-        }
-        else
-        {
-            for (int n = i; n < end; ++n)
-                sum += (double) left[n] * (double) left[n];
-        }
+        const double sum = sumLouder (left + i, right != nullptr ? right + i : nullptr, end - i);
         blockSum += sum;
         blockPos += end - i;
         i = end;
