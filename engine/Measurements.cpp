@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -28,30 +30,132 @@ inline int levelBin (double levelDb) noexcept
     return b < (double) (kHistBins - 1) ? (int) b : kHistBins - 1;
 }
 
-/** Peak and the mean of the two channels' squares (the left one's alone for mono). */
-inline void accumulateLevel (const float* left, const float* right, int numSamples,
-                             double& peak, double& sumSquares, juce::int64& count) noexcept
+/** Eight running sums side by side: one chain of double additions per sample was the whole
+    cost of these loops; eight lanes turn them into a few vector adds. */
+constexpr int kLanes = 8;
+
+#if defined(__x86_64__) && defined(__ELF__)
+  #define ZARNHOLT_LEVEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+  #define ZARNHOLT_LEVEL_CLONES
+#endif
+
+/** The magnitude of a float as the bits of its absolute value, which order like the values
+    themselves; a NaN gives 0, so it never becomes the peak. Integers, unlike floats, let the
+    compiler take the maximum in vector registers. */
+inline std::uint32_t magnitudeBits (float x) noexcept
 {
-    double p = peak, sum = 0.0;
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    u &= 0x7fffffffu;
+    return u > 0x7f800000u ? 0u : u;
+}
+
+/** The louder magnitude of a stereo sample; a NaN on the left hides the sample, as
+    std::max (|l|, |r|) does. */
+inline std::uint32_t louderBits (float l, float r) noexcept
+{
+    std::uint32_t u;
+    std::memcpy (&u, &l, sizeof u);
+    u &= 0x7fffffffu;
+    return u > 0x7f800000u ? 0u : std::max (u, magnitudeBits (r));
+}
+
+/** Peak and the sum of the mean of the two channels' squares (the left one's alone for mono).
+    A NaN on the left hides its sample from the peak, as std::max (|l|, |r|) does. */
+ZARNHOLT_LEVEL_CLONES
+void sumLevel (const float* left, const float* right, int numSamples, float& peak, double& sum) noexcept
+{
+    std::uint32_t pk[kLanes] {};
+    double sm[kLanes] {};
+    // Two passes: with the peak in the same loop the compiler kept the sums scalar.
+    int i = 0;
     if (right != nullptr)
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const double dl = (double) left[i + k], dr = (double) right[i + k];
+                sm[k] += (dl * dl + dr * dr) * 0.5;
+            }
+        for (int j = 0; j < i; j += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                pk[k] = std::max (pk[k], louderBits (left[j + k], right[j + k]));
+            }
+        for (; i < numSamples; ++i)
         {
-            const double l = (double) left[i], r = (double) right[i];
-            p = std::max (p, std::max (std::abs (l), std::abs (r)));
-            sum += (l * l + r * r) * 0.5;
+            const double dl = (double) left[i], dr = (double) right[i];
+            sm[0] += (dl * dl + dr * dr) * 0.5;
+            pk[0] = std::max (pk[0], louderBits (left[i], right[i]));
         }
     }
     else
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+                sm[k] += (double) left[i + k] * (double) left[i + k];
+        for (int j = 0; j < i; j += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+                pk[k] = std::max (pk[k], magnitudeBits (left[j + k]));
+        for (; i < numSamples; ++i)
         {
-            const double l = (double) left[i];
-            p = std::max (p, std::abs (l));
-            sum += l * l;
+            sm[0] += (double) left[i] * (double) left[i];
+            pk[0] = std::max (pk[0], magnitudeBits (left[i]));
         }
     }
-    peak = p;
+    std::uint32_t p = 0;
+    double s = 0.0;
+    for (int k = 0; k < kLanes; ++k)
+    {
+        p = std::max (p, pk[k]);
+        s += sm[k];
+    }
+    std::memcpy (&peak, &p, sizeof peak);
+    sum = s;
+}
+
+/** Sum of the louder channel's square (the left one's alone for mono). */
+ZARNHOLT_LEVEL_CLONES
+double sumLouder (const float* left, const float* right, int numSamples) noexcept
+{
+    double sm[kLanes] {};
+    int i = 0;
+    if (right != nullptr)
+    {
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const double l = (double) left[i + k], r = (double) right[i + k];
+                sm[k] += std::max (l * l, r * r);
+            }
+        for (; i < numSamples; ++i)
+        {
+            const double l = (double) left[i], r = (double) right[i];
+            sm[0] += std::max (l * l, r * r);
+        }
+    }
+    else
+    {
+        for (; i + kLanes <= numSamples; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+                sm[k] += (double) left[i + k] * (double) left[i + k];
+        for (; i < numSamples; ++i)
+            sm[0] += (double) left[i] * (double) left[i];
+    }
+    double s = 0.0;
+    for (int k = 0; k < kLanes; ++k)
+        s += sm[k];
+    return s;
+}
+
+inline void accumulateLevel (const float* left, const float* right, int numSamples,
+                             double& peak, double& sumSquares, juce::int64& count) noexcept
+{
+    float p = 0.0f;
+    double sum = 0.0;
+    sumLevel (left, right, numSamples, p, sum);
+    peak = std::max (peak, (double) p);
     sumSquares += sum;
     count += numSamples;
 }
@@ -117,20 +221,7 @@ void VelkProcessor::runTrackMeasurement (const float* left, const float* right, 
     for (int i = 0; i < numSamples;)
     {
         const int end = i + std::min (numSamples - i, blockLength - blockPos);
-        double sum = 0.0;
-        if (right != nullptr)
-        {
-            for (int n = i; n < end; ++n)
-            {
-                const double l = (double) left[n], r = (double) right[n];
-                sum += std::max (l * l, r * r);
-            }
-        }
-        else
-        {
-            for (int n = i; n < end; ++n)
-                sum += (double) left[n] * (double) left[n];
-        }
+        const double sum = sumLouder (left + i, right != nullptr ? right + i : nullptr, end - i);
         blockSum += sum;
         blockPos += end - i;
         i = end;

@@ -21,48 +21,69 @@ constexpr double kOffset = 0.691;
 inline double toLufs (double meanSquare) noexcept { return 10.0 * std::log10 (meanSquare) - kOffset; }
 
 /** Two doubles, one per channel: the stereo loop runs both channels through the same filters
-    in the two lanes of one vector register. As two scalar chains it was bound by the amount of
-    arithmetic; as one vector chain it costs about what a mono channel does. */
+    in the two lanes of one vector register. */
 typedef double Pair __attribute__ ((vector_size (16)));
 
-/** Transposed direct form II; c = b0, b1, b2, a1, a2. The input terms and the old s2 are summed
-    before y is known, so one multiply and one subtraction lie between y and the next s1. */
+/** Both filters in direct form I; h holds x[n-1], x[n-2], u[n-1], u[n-2], y[n-1], y[n-2] (u the
+    shelf's output, y the high-pass's). Every term but the last of each recursion is summed before
+    the previous output is known, so only one multiply and one subtraction (one fused step where
+    the target has FMA) lie between one output and the next; the two recursions overlap. The
+    high-pass's numerator is 1, -2, 1 and is written out. */
 template <typename T>
-inline T biquad (const double* c, T x, T& s1, T& s2) noexcept
+struct Weigh
 {
-    const T y = c[0] * x + s1;
-    s1 = (c[1] * x + s2) - c[3] * y;
-    s2 = c[2] * x - c[4] * y;
-    return y;
-}
+    static inline T step (const double* pre, const double* rlb, T x, T h[6]) noexcept
+    {
+        const T tu = ((pre[0] * x + pre[1] * h[0]) + pre[2] * h[1]) - pre[4] * h[3];
+        const T u = tu - pre[3] * h[2];
+        const T ty = ((u - 2.0 * h[2]) + h[3]) - rlb[4] * h[5];
+        const T y = ty - rlb[3] * h[4];
+        h[1] = h[0]; h[0] = x;
+        h[3] = h[2]; h[2] = u;
+        h[5] = h[4]; h[4] = y;
+        return y;
+    }
+};
 
-/** Weighted energy of a stretch of both channels; s and t are the two channels' states. */
+/** Weighted energy of a stretch of both channels; s and t are the two channels' histories. */
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__ ((target_clones ("fma", "default")))
+#endif
 double weighStereo (const double* pre, const double* rlb, double* s, double* t,
                     const float* left, const float* right, int numSamples) noexcept
 {
-    Pair z0 { s[0], t[0] }, z1 { s[1], t[1] }, z2 { s[2], t[2] }, z3 { s[3], t[3] };
+    Pair h[6];
+    for (int k = 0; k < 6; ++k)
+        h[k] = Pair { s[k], t[k] };
     Pair sum {};
     for (int n = 0; n < numSamples; ++n)
     {
         const Pair x { (double) left[n], (double) right[n] };
-        const Pair y = biquad (rlb, biquad (pre, x, z0, z1), z2, z3);
+        const Pair y = Weigh<Pair>::step (pre, rlb, x, h);
         sum += y * y;
     }
-    s[0] = z0[0]; s[1] = z1[0]; s[2] = z2[0]; s[3] = z3[0];
-    t[0] = z0[1]; t[1] = z1[1]; t[2] = z2[1]; t[3] = z3[1];
+    for (int k = 0; k < 6; ++k)
+    {
+        s[k] = h[k][0];
+        t[k] = h[k][1];
+    }
     return sum[0] + sum[1];
 }
 
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__ ((target_clones ("fma", "default")))
+#endif
 double weighMono (const double* pre, const double* rlb, double* s, const float* left, int numSamples) noexcept
 {
-    double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+    double h[6];
+    std::copy (s, s + 6, h);
     double sum = 0.0;
     for (int n = 0; n < numSamples; ++n)
     {
-        const double y = biquad (rlb, biquad (pre, (double) left[n], s0, s1), s2, s3);
+        const double y = Weigh<double>::step (pre, rlb, (double) left[n], h);
         sum += y * y;
     }
-    s[0] = s0; s[1] = s1; s[2] = s2; s[3] = s3;
+    std::copy (h, h + 6, s);
     return sum;
 }
 } // namespace

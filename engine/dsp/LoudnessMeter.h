@@ -32,7 +32,7 @@ public:
 
     double pre[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };  // b0, b1, b2, a1, a2
     double rlb[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    double biquadState[2][4] {};                 // per channel: pre s1, s2, RLB s1, s2
+    double biquadState[2][6] {};                 // per channel: x[n-1], x[n-2], shelf's and high-pass's last two outputs
     int hopLength = 4800;
     int hopPos = 0;
     int hopCount = 0;
