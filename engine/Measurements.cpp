@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "engine/dsp/Clones.h"
 
 #include <algorithm>
 #include <iterator>
@@ -34,11 +35,7 @@ inline int levelBin (double levelDb) noexcept
     cost of these loops; eight lanes turn them into a few vector adds. */
 constexpr int kLanes = 8;
 
-#if defined(__x86_64__) && defined(__ELF__)
-  #define ZARNHOLT_LEVEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-  #define ZARNHOLT_LEVEL_CLONES
-#endif
+#define ZARNHOLT_LEVEL_CLONES ZARNHOLT_CLONES ("avx2")
 
 /** The magnitude of a float as the bits of its absolute value, which order like the values
     themselves; a NaN gives 0, so it never becomes the peak. Integers, unlike floats, let the

@@ -33,6 +33,21 @@ inline double horner (double x, const double (&c)[N]) noexcept
         p = p * x + c[i];
     return p;
 }
+/** x = 2^e · m with m in sqrt(0.5)..sqrt(2), centred on 1 so that the series for log2 (m)
+    converge fast; for a positive, finite, normal x. */
+inline void split (double x, double& e, double& m) noexcept
+{
+    const std::uint64_t b = bitsOf (x);
+    // The biased exponent (the sign bit is 0) placed in the mantissa of 2^52 turns into a double
+    // without an integer conversion, which would not vectorise.
+    constexpr double twoTo52 = 4503599627370496.0;
+    e = fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
+    m = fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
+
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+}
 } // namespace detail
 
 /** 2^x. Arguments beyond ±1020 are limited there (0 and infinity are never reached); a NaN gives
@@ -63,17 +78,8 @@ inline double exp2 (double x) noexcept
 /** log2 (x) for a positive, finite, normal x (callers keep their arguments away from 0). */
 inline double log2 (double x) noexcept
 {
-    const std::uint64_t b = detail::bitsOf (x);
-    // The biased exponent (the sign bit is 0) placed in the mantissa of 2^52 turns into a double
-    // without an integer conversion, which would not vectorise.
-    constexpr double twoTo52 = 4503599627370496.0;
-    double e = detail::fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
-    double m = detail::fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
-
-    // Centre the mantissa on 1, in sqrt(0.5)..sqrt(2), so that the series below converges fast.
-    const bool high = m > 1.4142135623730951;
-    m = high ? m * 0.5 : m;
-    e = high ? e + 1.0 : e;
+    double e, m;
+    detail::split (x, e, m);
 
     // ln m = 2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.1716: odd series to s^21.
     const double s = (m - 1.0) / (m + 1.0);
@@ -85,20 +91,15 @@ inline double log2 (double x) noexcept
     constexpr double twoOverLn2 = 2.8853900817779268; // 2 / ln 2
     return e + twoOverLn2 * s * p;
 }
+
 /** log2 (x) for a positive, finite x, without a division, for results that are rounded to float:
     its error is about 1e-14 relative (far below a float ulp, though not a double one), so the
     rounded result is that of log2f except where the exact value lies within that distance of a
-    rounding boundary between two floats. Exponent and mantissa are split as in log2 above. */
+    rounding boundary between two floats. */
 inline double log2ToFloat (double x) noexcept
 {
-    const std::uint64_t b = detail::bitsOf (x);
-    constexpr double twoTo52 = 4503599627370496.0;
-    double e = detail::fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
-    double m = detail::fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
-
-    const bool high = m > 1.4142135623730951;
-    m = high ? m * 0.5 : m;
-    e = high ? e + 1.0 : e;
+    double e, m;
+    detail::split (x, e, m);
 
     // log2 (1 + t) = t · P (t) for t = m - 1 (exact) in sqrt(0.5) - 1 .. sqrt(2) - 1: P of degree 16,
     // interpolated at the Chebyshev points of that interval (error 1.3e-14 relative). The factor t

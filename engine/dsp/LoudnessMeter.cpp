@@ -1,4 +1,5 @@
 #include "engine/dsp/LoudnessMeter.h"
+#include "engine/dsp/Clones.h"
 
 #include <algorithm>
 #include <iterator>
@@ -46,9 +47,7 @@ struct Weigh
 };
 
 /** Weighted energy of a stretch of both channels; s and t are the two channels' histories. */
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__ ((target_clones ("fma", "default")))
-#endif
+ZARNHOLT_CLONES ("fma")
 double weighStereo (const double* pre, const double* rlb, double* s, double* t,
                     const float* left, const float* right, int numSamples) noexcept
 {
@@ -70,9 +69,7 @@ double weighStereo (const double* pre, const double* rlb, double* s, double* t,
     return sum[0] + sum[1];
 }
 
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__ ((target_clones ("fma", "default")))
-#endif
+ZARNHOLT_CLONES ("fma")
 double weighMono (const double* pre, const double* rlb, double* s, const float* left, int numSamples) noexcept
 {
     double h[6];

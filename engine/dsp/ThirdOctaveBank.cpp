@@ -1,4 +1,5 @@
 #include "engine/dsp/ThirdOctaveBank.h"
+#include "engine/dsp/Clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +65,7 @@ inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict
 /** Built three times where the target allows it: with AVX-512 (eight doubles a vector, and
     registers enough to keep every lane's states and coefficients), with FMA (which brings
     256-bit AVX) and for the baseline; the loader picks the first the processor supports. */
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__ ((target_clones ("avx512f", "fma", "default")))
-#endif
+ZARNHOLT_CLONES ("avx512f", "fma")
 void runLanes (const double* c11, const double* c12, const double* c21, const double* c22, double* u1, double* u2,
                double* e, const float* left, const float* right, int numSamples) noexcept
 {
