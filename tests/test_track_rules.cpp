@@ -515,12 +515,11 @@ TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
     // A spectrum that follows the drum sum's gentle target, 20 dB down, with a bump of `height`
     // on bands 21 to 23 (2.5 to 4 kHz). The target there is -4 dB against its maximum of +2 dB,
     // so a cut may go down to 6 dB times the scale.
-    const auto targetAt = drumSumTargetAt;
 
     auto makeBump = [&] (float height, int first, int last) {
         auto a = makeAnalysis();
         for (int i = 0; i < 31; ++i)
-            a.bandDb[i] = (float) targetAt (centre (i)) - 20.0f + (i >= first && i <= last ? height : 0.0f);
+            a.bandDb[i] = (float) drumSumTargetAt (centre (i)) - 20.0f + (i >= first && i <= last ? height : 0.0f);
         fill (a, { { 200, 100 } });
         return a;
     };
@@ -604,12 +603,11 @@ TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
 TEST (TrackRulesEq, TwoBumpsAreCutLargestFirst)
 {
     // The drum sum's target, flat enough between 1 and 4 kHz; a smooth base 20 dB under it.
-    const auto targetAt = drumSumTargetAt;
 
     auto a = makeAnalysis();
     for (int i = 0; i < 31; ++i)
     {
-        a.bandDb[i] = (float) targetAt (centre (i)) - 20.0f;
+        a.bandDb[i] = (float) drumSumTargetAt (centre (i)) - 20.0f;
         if (i >= 21 && i <= 23)
             a.bandDb[i] += 24.0f; // the larger bump, 2.5 to 4 kHz
         if (i >= 10 && i <= 12)

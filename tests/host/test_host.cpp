@@ -136,8 +136,6 @@ std::vector<std::string> stepTexts (Format f, juce::AudioProcessorParameter* p, 
 }
 
 /** Texts whose unit or decimals change right at the value: a value a hair below reads differently. */
-bool atUnitBoundary (const std::string& text) { return text == "1.00 kHz" || text == "10.0 kHz"; }
-
 /** Random host automation: some parameters anywhere in their range, each module on part of the time. */
 void randomiseParameters (Format f, juce::AudioPluginInstance& instance, juce::Random& rng)
 {
@@ -206,10 +204,10 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
                     // The VST3 host shows the plugin's own value texts of the normalised value.
                     EXPECT_EQ (text (0.0f), e.minText);
                     EXPECT_EQ (text (1.0f), e.maxText);
-                    if (! atUnitBoundary (e.midText)) // see DISABLED_TextsAtUnitBoundaries
-                        EXPECT_EQ (text (0.5f), e.midText);
-                    if (! atUnitBoundary (e.defText))
-                        EXPECT_EQ (text (p->getDefaultValue()), e.defText);
+                    // The middle and the defaults include values at unit boundaries ("1.00 kHz",
+                    // "10.00 kHz"), which a skewed range only nearly maps back onto.
+                    EXPECT_EQ (text (0.5f), e.midText);
+                    EXPECT_EQ (text (p->getDefaultValue()), e.defText);
                 }
                 else
                 {
@@ -234,16 +232,9 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
                 const auto steps = (float) (e.choices.size() - 1);
                 EXPECT_NEAR (p->getDefaultValue() * steps, e.def, 1e-4f);
 
-                // What a host lists in its menu: the text at every step. LV2 scale points are right
-                // only at both ends for now (see DISABLED_Lv2ChoiceScalePoints).
-                const auto texts = stepTexts (format(), p, e);
-                if (vst3 || e.choices.size() == 2)
-                    EXPECT_EQ (texts, e.choices);
-                else
-                {
-                    EXPECT_EQ (texts.front(), e.choices.front());
-                    EXPECT_EQ (texts.back(), e.choices.back());
-                }
+                // What a host lists in its menu: the text at every step (for LV2 the bundle's scale
+                // points, which must carry indices, not normalised positions).
+                EXPECT_EQ (stepTexts (format(), p, e), e.choices);
                 break;
             }
         }
@@ -253,64 +244,23 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
     }
 }
 
-// Known fault, outside the host code: a skewed range does not map its middle, nor a default at
-// 1 kHz or 10 kHz, back onto exactly that value through the normalised form every host uses, so
-// a VST3 host shows "1000 Hz" instead of "1.00 kHz" at the middle of every band's frequency, and
-// "1000 Hz" / "10.00 kHz" as the defaults of bands 4 and 7. Enable once the layout is exact there.
-TEST_P (Host, TextsAtUnitBoundaries)
-{
-    if (format() != Format::vst3)
-        GTEST_SKIP() << "the LV2 host prints plain numbers";
-    auto instance = create();
-    ASSERT_NE (instance, nullptr);
-    const auto params = inLayoutOrder (format(), *instance);
-    const auto expected = expectedParameters();
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        if (e.kind != Kind::floating || params[i] == nullptr)
-            continue;
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (hostText (format(), params[i], 0.5f), e.midText);
-        EXPECT_EQ (hostText (format(), params[i], params[i]->getDefaultValue()), e.defText);
-    }
-}
-
-// Known fault in the LV2 bundle that JUCE 7.0.5 writes: the scale points of a choice carry
-// normalised values (0, 1/3, 2/3, 1) while the parameter's range and values are plain indices
-// (0..3). A host that offers the scale points as a menu sets 1/3 for "Eingang", which the plugin
-// reads as index 0, and labels every index above 0 with the last entry. The fix is to write the
-// indices as the scale point values (for example by rewriting dsp.ttl after JUCE generates it).
-TEST_P (Host, Lv2ChoiceScalePoints)
-{
-    if (format() != Format::lv2)
-        GTEST_SKIP() << "only LV2 declares scale points";
-    auto instance = create();
-    ASSERT_NE (instance, nullptr);
-    const auto params = inLayoutOrder (format(), *instance);
-    const auto expected = expectedParameters();
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (expected[i].kind == Kind::choice && params[i] != nullptr)
-            EXPECT_EQ (stepTexts (format(), params[i], expected[i]), expected[i].choices) << expected[i].id;
-}
-
 TEST_P (Host, ThreeInstancesHaveDistinctIdsAndShareOneRegistry)
 {
     std::unique_ptr<juce::AudioPluginInstance> inst[3];
-    std::set<juce::int64> ids;
-    for (auto& i : inst)
+    juce::int64 id[3] {};
+    for (int k = 0; k < 3; ++k)
     {
-        i = create();
-        ASSERT_NE (i, nullptr);
-        prepare (*i, 48000.0, 512);
-        const auto id = instanceIdOf (format(), *i);
-        EXPECT_GT (id, 0);
-        ids.insert (id);
+        inst[k] = create();
+        ASSERT_NE (inst[k], nullptr);
+        prepare (*inst[k], 48000.0, 512);
+        id[k] = instanceIdOf (format(), *inst[k]);
+        EXPECT_GT (id[k], 0);
     }
+    const std::set<juce::int64> ids (id, id + 3);
     EXPECT_EQ (ids.size(), 3u) << "every instance draws its own id";
 
-    const auto idA = instanceIdOf (format(), *inst[0]);
-    const auto idB = instanceIdOf (format(), *inst[1]);
+    const auto idA = id[0];
+    const auto idB = id[1];
 
     // A duplicated track: B's saved state loaded into a fourth instance. Its id is taken by B in
     // the module's registry, so the copy keeps a fresh id of its own.

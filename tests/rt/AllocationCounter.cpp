@@ -1,6 +1,7 @@
 #include "tests/rt/AllocationCounter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -94,7 +95,6 @@ void resetCounts()
         c->store (0);
 }
 
-bool sanitizerHooksActive() { return hooksInstalled != 0; }
 } // namespace rt
 
 //==============================================================================

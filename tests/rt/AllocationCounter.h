@@ -11,7 +11,6 @@
 // - under ASan, its allocator hooks see every malloc-family call in the process, including from
 //   shared libraries whose calls the link-time wrap cannot reach.
 
-#include <atomic>
 #include <string>
 
 namespace rt
@@ -39,6 +38,4 @@ public:
 Counts counts();
 void resetCounts();
 
-/** True when the sanitizer hooks are installed (an ASan build). */
-bool sanitizerHooksActive();
 } // namespace rt
