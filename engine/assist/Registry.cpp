@@ -83,6 +83,8 @@ void Registry::resolveUnmaskTargets()
             ++watchers[slot];
     }
 
+    // Stored only where the count changed: every audio thread reads its own slot's count, and an
+    // unchanged store would still take the cache line away from all of them.
     for (int i = 0; i < numSlots; ++i)
         if (slots[i].watchers.load() != watchers[i])
             slots[i].watchers.store (watchers[i]);

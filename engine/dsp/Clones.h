@@ -18,3 +18,13 @@
 #else
   #define ZARNHOLT_FLATTEN
 #endif
+
+// A clone is compiled only with what is inlined into it: its helpers must be, whatever the
+// compiler's own judgement of their size.
+#if defined(__GNUC__)
+  #define ZARNHOLT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+  #define ZARNHOLT_ALWAYS_INLINE inline
+  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA
+#endif

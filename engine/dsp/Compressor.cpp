@@ -29,8 +29,6 @@ inline float smoothingCoeff (float ms, double rate) noexcept
 
 typedef double Pair __attribute__ ((vector_size (16)));
 
-// gcc and clang compile into each clone only what is inlined into it.
-#define ZARNHOLT_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
 /** The side-chain high-pass as a state update S' = A S + B x with output y = C S + D x, taken
     from the state-variable form's arithmetic (eq::Section::process) by collecting terms. Two
@@ -73,7 +71,6 @@ struct SideChain
 struct Setup
 {
     SideChain sc;
-    bool filtered;
     double detector, detectorSquared;
     float thresh, slope, knee;
     float attack, release;
@@ -186,8 +183,9 @@ ZARNHOLT_ALWAYS_INLINE void smoothRange (float* values, const Parts& parts, int 
         smoothOne (values, parts, i, k, r);
 }
 
-/** Level in dB and the static curve, staticReductionDb's arithmetic with its branches as selects;
-    no recursion, so it runs in vectors. */
+/** Level in dB and the static curve: no reduction below the knee, the ratio's slope above it and
+    a quadratic inside it (a hard knee below 0.01 dB), written as selects; no recursion, so it runs
+    in vectors. */
 ZARNHOLT_ALWAYS_INLINE void curveOf (const double* __restrict ms, float* __restrict out, float* __restrict attackPart,
                                      float* __restrict releasePart, int n, const Setup& k) noexcept
 {
@@ -299,21 +297,6 @@ void Compressor::reset() noexcept
     scState[0][0] = scState[0][1] = scState[1][0] = scState[1][1] = 0.0;
 }
 
-float Compressor::staticReductionDb (float levelDb, float threshDb, float ratioValue, float kneeDb) noexcept
-{
-    const float slope = ratioValue > 1.0f ? 1.0f / ratioValue - 1.0f : 0.0f;
-    const float over = levelDb - threshDb;
-
-    if (! (kneeDb >= 0.01f)) // hard knee, also for a NaN width
-        return over > 0.0f ? slope * over : 0.0f;
-    if (2.0f * over < -kneeDb)
-        return 0.0f;
-    if (2.0f * over > kneeDb)
-        return slope * over;
-    const float d = over + 0.5f * kneeDb;
-    return slope * d * d / (2.0f * kneeDb);
-}
-
 Compressor::Meters Compressor::process (float* left, float* right, int numSamples, const Params& p) noexcept
 {
     Meters meters;
@@ -368,7 +351,6 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
             s[0] = s[1] = 0.0;
 
     Setup k;
-    k.filtered = scOn;
     if (scOn)
         k.sc = SideChain (scSection);
     k.detector = detectorCoeff;

@@ -27,9 +27,6 @@ public:
 
     Meters process (float* left, float* right, int numSamples, const Params& p) noexcept;
 
-    /** Static gain reduction in dB (0 or below) for a detector level, threshold, ratio and full knee width. */
-    static float staticReductionDb (float levelDb, float thresh, float ratio, float knee) noexcept;
-
     // Parameters as copied at the start of the last slice.
     float thresh = -18.0f, ratio = 3.0f, attack = 10.0f, release = 120.0f, knee = 6.0f, makeup = 0.0f;
     float mixAmount = 1.0f;

@@ -44,13 +44,8 @@ double amplitude (float gainDb) noexcept
 
 Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept
 {
-    return designPrewarped (s, prewarp (s.freq, sampleRate), amplitude (gainDb));
-}
-
-Cascade designPrewarped (const BandSettings& s, double g, double A) noexcept
-{
     Cascade c;
-    designInto (c, s, g, A);
+    designInto (c, s, prewarp (s.freq, sampleRate), amplitude (gainDb));
     return c;
 }
 

@@ -112,11 +112,9 @@ double amplitude (float gainDb) noexcept;
 /** Designs the filter of one band at the given gain. Pure; callable from any thread. */
 Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept;
 
-/** The same design from the band's prewarp (s.freq, sampleRate) and amplitude (gainDb), for a
-    caller that keeps them while frequency or gain stay as they are. */
-Cascade designPrewarped (const BandSettings& s, double prewarped, double amplitudeFactor) noexcept;
-
-/** designPrewarped into an existing cascade: only the sections it uses are written, which spares
-    a band that is redesigned every sub-block the clearing and copying of a whole cascade. */
+/** The same design into an existing cascade, from the band's prewarp (s.freq, sampleRate) and
+    amplitude (gainDb), for a caller that keeps them while frequency or gain stay as they are. Only
+    the sections it uses are written, which spares a band that is redesigned every sub-block the
+    clearing and copying of a whole cascade. */
 void designInto (Cascade& c, const BandSettings& s, double prewarped, double amplitudeFactor) noexcept;
 } // namespace eq

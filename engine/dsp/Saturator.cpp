@@ -9,7 +9,6 @@ namespace ch
 {
 namespace
 {
-constexpr int kMaxSlice = 512;
 constexpr double kTwoPi = 6.28318530717958647692;
 constexpr double kTubeOffset = 0.24491866; // tanh (0.25): keeps the tube curve through 0
 } // namespace
@@ -24,13 +23,13 @@ void Saturator::prepare (double rate, int numChannels)
 
     auto next = std::make_unique<juce::dsp::Oversampling<float>> (
         (size_t) channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    next->initProcessing ((size_t) kMaxSlice);
+    next->initProcessing ((size_t) maxSlice);
     oversampler = std::move (next);
 
     dcCoeff = 1.0 - kTwoPi * 8.0 / (2.0 * sampleRate);
     rmsCoeff = std::exp (-1.0 / (0.3 * sampleRate));
     decayPowers[0] = 1.0;
-    for (int k = 1; k <= kMaxSlice; ++k)
+    for (int k = 1; k <= maxSlice; ++k)
         decayPowers[k] = std::pow (rmsCoeff, (double) k);
     atRest = false;
     reset();
@@ -59,14 +58,9 @@ namespace
 {
 // The sixth-root curve as plain arithmetic with selects rather than cube and square roots of 1 + q^6,
 // which also overflowed to a zero output for |q| above about 1e51.
-#if defined(__GNUC__)
-#define ZH_INLINE inline __attribute__ ((always_inline))
-#else
-#define ZH_INLINE inline
-#endif
 
 /** (1 + v)^(-1/6) for v in 0..1: chord as first guess, four Newton steps on w^-6 = 1 + v. */
-ZH_INLINE double sixthRootInverse (double v) noexcept
+ZARNHOLT_ALWAYS_INLINE double sixthRootInverse (double v) noexcept
 {
     const double u = 1.0 + v;
     double w = 1.0 - 0.10910128185966073 * v;
@@ -83,7 +77,7 @@ ZH_INLINE double sixthRootInverse (double v) noexcept
     a factor of eight in relative accuracy there, a few double ulps. Below, where it would lose
     more, the odd Taylor series to q^17, whose remainder is below 1e-17 relative. Both are
     computed and one is selected; a NaN passes as a NaN. */
-ZH_INLINE double fastTanh (double q) noexcept
+ZARNHOLT_ALWAYS_INLINE double fastTanh (double q) noexcept
 {
     const double a = std::fabs (q);
 
@@ -107,7 +101,7 @@ ZH_INLINE double fastTanh (double q) noexcept
 }
 
 template <int Mode>
-ZH_INLINE double curveOf (double q) noexcept
+ZARNHOLT_ALWAYS_INLINE double curveOf (double q) noexcept
 {
     if constexpr (Mode == 0)
         return fastTanh (q + 0.25) - kTubeOffset;
@@ -128,7 +122,7 @@ ZH_INLINE double curveOf (double q) noexcept
 }
 /** One channel of the oversampled slice through the curve and the mix into y. */
 template <int Mode>
-ZH_INLINE void shapeChannel (const float* __restrict x, double* __restrict y, int n, double drive,
+ZARNHOLT_ALWAYS_INLINE void shapeChannel (const float* __restrict x, double* __restrict y, int n, double drive,
                              double normalise, double mix) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -257,7 +251,7 @@ void Saturator::process (float* left, float* right, int numSamples, float driveD
 {
     if (oversampler == nullptr || numSamples <= 0)
         return;
-    numSamples = numSamples < kMaxSlice ? numSamples : kMaxSlice;
+    numSamples = numSamples < maxSlice ? numSamples : maxSlice;
     atRest = false;
 
     const double drive = std::pow (10.0, 0.05 * (double) driveDb);

@@ -9,10 +9,13 @@ namespace ch
 class Saturator
 {
 public:
+    /** The longest slice one call handles (the processor's slice). */
+    static constexpr int maxSlice = 512;
+
     Saturator();
     ~Saturator();
 
-    /** Builds the oversampler for 1 or 2 channels and slices of up to 512 samples (allocates). */
+    /** Builds the oversampler for 1 or 2 channels and slices of up to maxSlice samples (allocates). */
     void prepare (double sampleRate, int numChannels);
 
     /** Switched off: oversampler and DC blocker cleared, automatic gain back to 1. */
@@ -44,13 +47,13 @@ private:
     void shapeAndBlock (int mode, float* x0, float* x1, int n, double drive, double normalise, double mix) noexcept;
 
     // The shaped, mixed oversampled slice of each channel, before the DC blocker.
-    double shaped[2][2 * 512] {};
+    double shaped[2][2 * maxSlice] {};
 
-    // rmsCoeff^k for k = 0..512: the weights of the input's mean square over a slice.
-    double decayPowers[512 + 1] {};
+    // rmsCoeff^k for k = 0..maxSlice: the weights of the input's mean square over a slice.
+    double decayPowers[maxSlice + 1] {};
 
     // Per-sample power of the downsampled slice, then the automatic gain per sample.
-    double scratch[512] {};
+    double scratch[maxSlice] {};
 
     // Set by reset, cleared by process: a stage that is already at rest skips the oversampler's reset.
     bool atRest = true;

@@ -26,7 +26,7 @@ inline bool bandMeasured (double centre, double rate) noexcept { return centre <
     The lane loop has a fixed trip count and no branches. The channel count is a template
     parameter: a test inside the sample loop keeps gcc from vectorising the lane loop at all. */
 template <bool stereo>
-inline __attribute__ ((always_inline)) void runLanesOf (const double* __restrict c11, const double* __restrict c12,
+ZARNHOLT_ALWAYS_INLINE void runLanesOf (const double* __restrict c11, const double* __restrict c12,
                                                         const double* __restrict c21, const double* __restrict c22,
                                                         double* __restrict u1, double* __restrict u2,
                                                         double* __restrict e, const float* left,
@@ -89,8 +89,7 @@ void ThirdOctaveBank::prepare (double rate) noexcept
     {
         // Bands too close to Nyquist are still run (at 0.45 of the rate) but never reported.
         const double f = std::max (std::min (centreHz (i), 0.45 * rate), 5.0);
-        auto& s = sections[i];
-        s = eq::Section {};
+        eq::Section s;
         s.onePole = 0;
         s.g = std::tan (kPi * f / rate);
         s.k = 1.0 / kQ;
@@ -99,10 +98,8 @@ void ThirdOctaveBank::prepare (double rate) noexcept
         s.m2 = 0.0;
         s.updateSvf();
 
-        a1[i] = s.a1;
         a2[i] = s.a2;
         a3[i] = s.a3;
-        outGain2[i] = s.m1 * s.m1;
 
         c11[i] = 2.0 * s.a1 - 1.0;
         c12[i] = -2.0 * s.a3;
@@ -110,13 +107,13 @@ void ThirdOctaveBank::prepare (double rate) noexcept
         c22[i] = 1.0 - 2.0 * s.a3;
         toScaled[0][i] = 0.5 / s.a2;
         toScaled[1][i] = 0.5 / s.a3;
-        energyGain[i] = outGain2[i] * s.a2 * s.a2;
+        energyGain[i] = (s.m1 * s.m1) * s.a2 * s.a2;
     }
     // The padding lane runs on its input alone; its scale factors of 0 keep it out of the
     // states and energies.
     for (int i = numBands; i < lanes; ++i)
     {
-        a1[i] = a2[i] = a3[i] = outGain2[i] = 0.0;
+        a2[i] = a3[i] = 0.0;
         c11[i] = c12[i] = c21[i] = c22[i] = 0.0;
         toScaled[0][i] = toScaled[1][i] = energyGain[i] = 0.0;
     }

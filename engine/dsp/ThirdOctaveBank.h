@@ -29,13 +29,11 @@ public:
     void getLevels (float* out31) const noexcept;
 
     double sampleRate = 48000.0;
-    eq::Section sections[numBands];
 
-    // The sections' SVF coefficients by lane; the padding lane has all zero and never moves.
-    alignas (64) double a1[lanes] {};
+    // The sections' SVF coefficients by lane that turn the scaled states back into theirs; the
+    // padding lane has all zero and never moves.
     alignas (64) double a2[lanes] {};
     alignas (64) double a3[lanes] {};
-    alignas (64) double outGain2[lanes] {}; // square of the band-pass mix m1, applied per slice
 
     // The same sections as a state-space update on scaled states (see accumulate).
     alignas (64) double c11[lanes] {};
@@ -43,7 +41,7 @@ public:
     alignas (64) double c21[lanes] {};
     alignas (64) double c22[lanes] {};
     alignas (64) double toScaled[2][lanes] {}; // 1 / (2 a2), 1 / (2 a3)
-    alignas (64) double energyGain[lanes] {};  // outGain2 · a2^2
+    alignas (64) double energyGain[lanes] {};  // m1^2 · a2^2: the band-pass mix and the scaling
 
     alignas (64) double state[2][lanes] {}; // the two integrator states of each band
     alignas (64) double energy[lanes] {};   // sum of squared band outputs since the clear

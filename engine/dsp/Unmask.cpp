@@ -149,14 +149,6 @@ void measureBlock (const float* left, const float* right, int numSamples, const 
     }
 }
 
-// The bell runner's helpers must be inlined into the vector clones to be compiled for them.
-#if defined(__GNUC__)
-  #define ZARNHOLT_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
-#else
-  #define ZARNHOLT_ALWAYS_INLINE inline
-  #define ZARNHOLT_ALWAYS_INLINE_LAMBDA
-#endif
 
 /** The vector types of a bell runner whose vectors hold W doubles. */
 template <int W>
@@ -609,7 +601,6 @@ void Ducker::clear() noexcept
         bellOn[b] = false;
         bellState[b][0][0] = bellState[b][0][1] = bellState[b][1][0] = bellState[b][1][1] = 0.0;
     }
-    anyBell = false;
     bellCount = 0;
 }
 
@@ -659,7 +650,6 @@ void Ducker::applyCuts (int lane) noexcept
     for (int b = 0; b < numBands; ++b)
         x[b] = solvedDb[b][lane];
 
-    anyBell = false;
     bellCount = 0;
     for (int b = 0; b < numBands; ++b)
     {
@@ -682,7 +672,6 @@ void Ducker::applyCuts (int lane) noexcept
         }
         bellOn[b] = true;
         bellBands[bellCount++] = b;
-        anyBell = true;
     }
 }
 
@@ -696,10 +685,9 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
     const double attackSmooth = std::exp (-1.0 / (attackMs * 0.001 * perSecond));
     const double releaseSmooth = std::exp (-1.0 / (releaseMs * 0.001 * perSecond));
 
-    if (! enabled && anyBell)
+    if (! enabled && bellCount > 0)
     {
         // Switched off: the bells stop at once and start from rest when switched on again.
-        anyBell = false;
         bellCount = 0;
         for (int b = 0; b < numBands; ++b)
         {
@@ -747,7 +735,7 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
         for (int at = 0; at < segment;)
         {
             const int n = std::min (subBlock - pos, segment - at);
-            if (anyBell)
+            if (bellCount > 0)
             {
                 if (r != nullptr)
                     bellkernels::runStereo (bells, bellBands, bellCount, l + at, r + at, n, bellState);

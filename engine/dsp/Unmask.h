@@ -105,7 +105,6 @@ private:
     // The bells in force for the current sub-block; bellOn marks the bands that cut.
     BellCoefficients bells[numBands];
     bool bellOn[numBands] {};
-    bool anyBell = false;
     // The bands whose bell cuts, in band order.
     int bellBands[numBands] {};
     int bellCount = 0;
