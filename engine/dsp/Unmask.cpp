@@ -509,14 +509,15 @@ void solveCuts (const float (*interaction)[kBands], const float (*want)[um::Duck
 
 namespace ch
 {
-void BandPassBank::set (const eq::Section* sections) noexcept
+void BandPassBank::set (double sampleRate) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        a1[b] = sections[b].a1;
-        a2[b] = sections[b].a2;
-        a3[b] = sections[b].a3;
-        m1[b] = sections[b].m1;
+        const auto section = bandPass (b, sampleRate);
+        a1[b] = section.a1;
+        a2[b] = section.a2;
+        a3[b] = section.a3;
+        m1[b] = section.m1;
     }
 }
 
@@ -529,9 +530,7 @@ double BandEnvelopes::bandFreq (int band) noexcept
 
 void BandEnvelopes::prepare (double sampleRate) noexcept
 {
-    for (int b = 0; b < numBands; ++b)
-        sections[b] = bandPass (b, sampleRate);
-    bank.set (sections);
+    bank.set (sampleRate);
     attackCoeff = std::exp (-1.0 / (0.005 * sampleRate));
     releaseCoeff = std::exp (-1.0 / (0.12 * sampleRate));
     clear();
@@ -564,11 +563,8 @@ void Ducker::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     for (int b = 0; b < numBands; ++b)
-    {
-        sections[b] = bandPass (b, sampleRate);
-        bellG[b] = eq::design (bellSettings (ch::BandEnvelopes::bandFreq (b)), 0.0f, sampleRate).sections[0].g;
-    }
-    bank.set (sections);
+        bellG[b] = eq::prewarp (bellSettings (ch::BandEnvelopes::bandFreq (b)).freq, sampleRate);
+    bank.set (sampleRate);
     attackCoeff = std::exp (-1.0 / (0.005 * sampleRate));
     releaseCoeff = std::exp (-1.0 / (0.12 * sampleRate));
 

@@ -14,7 +14,8 @@ struct BandPassBank
     alignas (64) double a3[numBands] {};
     alignas (64) double m1[numBands] {};
 
-    void set (const eq::Section* sections) noexcept;
+    /** The sixteen half-octave band-passes at this rate. */
+    void set (double sampleRate) noexcept;
 };
 
 /** Power envelopes of sixteen half-octave bands (62.5 Hz to 11.3 kHz) of a mono sum. */
@@ -33,7 +34,6 @@ public:
     /** Band level in dB (+3 dB, so a sine reads its peak level). */
     float levelDb (int band) const noexcept;
 
-    eq::Section sections[numBands];
     double state[numBands][2] {};
     double env[numBands] {};
     double attackCoeff = 0.0;
@@ -77,7 +77,6 @@ public:
                   const Settings& settings, bool enabled) noexcept;
 
     double sampleRate = 48000.0;
-    eq::Section sections[numBands];
     double state[numBands][2] {};
     double env[numBands] {};
     double attackCoeff = 0.0;
