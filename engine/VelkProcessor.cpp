@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "ui/VelkEditor.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ VelkProcessor::~VelkProcessor()
 
 juce::AudioProcessorEditor* VelkProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelkEditor (*this);
 }
 
 void VelkProcessor::setParam (const juce::String& id, float value)

@@ -1,0 +1,73 @@
+#include "ui/Drawing.h"
+#include "ui/Theme.h"
+
+namespace ui
+{
+void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+{
+    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setFont (oskel::font (11.5f, 1).withExtraKerningFactor (0.3f));
+    g.drawText (text, area, justification, true);
+}
+
+void hint (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    g.setColour (oskel::cardText);
+    g.setFont (oskel::font (12.0f, 2));
+    g.drawFittedText (text, area.toNearestInt(), juce::Justification::topLeft, 8, 1.0f);
+}
+
+juce::String db (float value, int decimals)
+{
+    if (value <= -119.0f)
+        return juce::String::fromUTF8 ("\u2013");
+
+    auto number = juce::String ((double) value, decimals);
+    // -0.04 with one decimal prints "-0.0": a reading of zero carries no sign.
+    if (! number.containsAnyOf ("123456789"))
+        return number.trimCharactersAtStart ("-") + " dB";
+    return (value > 0.05f ? "+" : "") + number + " dB";
+}
+
+void displayBackground (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (area.isEmpty())
+        return;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, area.getY(),
+                                             juce::Colour (0xff040c1e), 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, 12.0f);
+}
+
+juce::String freqLabel (double f)
+{
+    if (f >= 1000.0)
+    {
+        // As many decimals as the value needs: 1k, 2.5k, 20k.
+        auto text = juce::String (f / 1000.0, 3);
+        if (text.containsChar ('.'))
+            text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        return text + "k";
+    }
+    return juce::String (juce::roundToInt (f));
+}
+
+void drawFreqGrid (juce::Graphics& g, const FreqMap& map)
+{
+    g.setFont (oskel::font (10.5f, 0));
+    const juce::Colour decadeLine (0xe61d3b66), minorLine (0x731d3b66), label (0xbfa9bbd6);
+    const float labelY = map.y + map.height + 3.0f;
+
+    forEachFreqGridLine (map.fMin, map.fMax, [&] (double f, bool decade, bool labelled)
+    {
+        const float xf = map.xOf (f);
+        g.setColour (decade ? decadeLine : minorLine);
+        g.fillRect (juce::Rectangle<float> (xf, map.y, 1.0f, map.height));
+        if (labelled)
+        {
+            g.setColour (label);
+            g.drawText (freqLabel (f), juce::Rectangle<float> (xf - 20.0f, labelY, 40.0f, 14.0f),
+                        juce::Justification::centred, true);
+        }
+    });
+}
+} // namespace ui

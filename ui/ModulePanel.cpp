@@ -1,0 +1,75 @@
+#include "ui/ModulePanel.h"
+
+#include "engine/VelkProcessor.h"
+#include "ui/Drawing.h"
+
+GraphDisplay::GraphDisplay() = default;
+GraphDisplay::~GraphDisplay() = default;
+
+void GraphDisplay::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    ui::displayBackground (g, { 0.0f, 0.0f, w, h });
+    if (draw)
+        draw (g, { 14.0f, 14.0f, juce::jmax (w - 28.0f, 0.0f), juce::jmax (h - 28.0f, 0.0f) });
+}
+
+KnobPanel::KnobPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse,
+                      const juce::String& panelTitle, std::vector<KnobSpec> knobSpecs)
+    : ModulePanel (processorToUse, analyzerDataToUse), title (panelTitle)
+{
+    addAndMakeVisible (graph);
+    for (const auto& spec : knobSpecs)
+    {
+        auto knob = std::make_unique<ui::Knob> (juce::String::fromUTF8 (spec.label), juce::String::fromUTF8 (spec.tooltip));
+        knob->attach (processor.parameters, juce::String::fromUTF8 (spec.paramId));
+        addAndMakeVisible (*knob);
+        knobs.push_back (std::move (knob));
+    }
+
+    // The toolkit's upper-casing leaves umlauts as they are.
+    shownTitle = title.toUpperCase()
+                     .replace (juce::String::fromUTF8 ("\u00e4"), juce::String::fromUTF8 ("\u00c4"))
+                     .replace (juce::String::fromUTF8 ("\u00f6"), juce::String::fromUTF8 ("\u00d6"))
+                     .replace (juce::String::fromUTF8 ("\u00fc"), juce::String::fromUTF8 ("\u00dc"));
+}
+
+KnobPanel::~KnobPanel() = default;
+
+void KnobPanel::paint (juce::Graphics& g)
+{
+    const auto card = knobArea.toFloat();
+    g.setColour (juce::Colour (0x8c061430));
+    g.fillRoundedRectangle (card, 12.0f);
+    g.setColour (juce::Colour (0xff1d3b66));
+    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (card.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (card.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+    ui::heading (g, shownTitle, { card.getX() + 14.0f, card.getY() + 8.0f, 300.0f, 16.0f },
+                 juce::Justification::centredLeft);
+}
+
+void KnobPanel::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    graph.setBounds (0, 0, w, 360);
+    knobArea = { 0, 370, w, juce::jmax (h - 370, 0) };
+
+    int avail = juce::jmax (w - 16, 0);
+    const int rowHeight = juce::jmax (h - 410, 0);
+    if (extrasWidth > 0)
+    {
+        const int e = juce::jmin (avail, extrasWidth);
+        avail -= e;
+        layoutExtras ({ avail + 14, 400, juce::jmax (e - 12, 0), rowHeight });
+    }
+
+    const int n = (int) knobs.size();
+    const int knobWidth = juce::jmin (avail / juce::jmax (n, 1), 110);
+    const int knobHeight = juce::jmin (rowHeight, 130);
+    for (int i = 0; i < n; ++i)
+        knobs[(size_t) i]->setBounds (8 + i * knobWidth, 400, knobWidth, knobHeight);
+}
+
+void KnobPanel::refresh() { graph.repaint(); }
+
+void KnobPanel::layoutExtras (juce::Rectangle<int>) {}

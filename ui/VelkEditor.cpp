@@ -1,0 +1,237 @@
+#include "ui/VelkEditor.h"
+
+#include "engine/VelkProcessor.h"
+#include "ui/DynamicsPanels.h"
+#include "ui/EqPanel.h"
+#include "ui/RoutingPanels.h"
+#include "ui/TonePanels.h"
+#include "ui/assistants/MixPanel.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+const char* const makerUrl = "https://oskelwerk.de";
+const char* const makerHost = "oskelwerk.de";
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+} // namespace
+
+//==============================================================================
+VelkEditor::Content::Content()
+{
+    setOpaque (true);
+    badge = parseBadge (juce::String::fromUTF8 (BinaryData::oskelbadge_svg, BinaryData::oskelbadge_svgSize));
+
+    // The maker's name in two colours, one font.
+    const auto markFont = oskel::font (38.0f, 1).withExtraKerningFactor (-0.01f);
+    juce::AttributedString mark;
+    mark.setWordWrap (juce::AttributedString::none);
+    mark.append ("Oskel ", markFont, juce::Colours::white);
+    mark.append ("Werk", markFont, juce::Colour (0xff2aa7ff));
+    wordmark.createLayout (mark, 260.0f);
+
+    // The product name centred over x 122 ... 330 between two rules, by its measured width.
+    const auto nameFont = oskel::font (13.5f, 1).withExtraKerningFactor (0.3f);
+    juce::GlyphArrangement measure;
+    measure.addLineOfText (nameFont, "ZARNHOLT", 0.0f, 0.0f);
+    const float tw = measure.getBoundingBox (0, -1, true).getWidth();
+    const float x0 = 122.0f + (208.0f - tw) * 0.5f;
+    leftRule = { 122.0f, 68.0f, juce::jmax (x0 - 130.0f, 6.0f), 1.0f };
+    const float rightStart = x0 + tw + 8.0f;
+    rightRule = { rightStart, 68.0f, juce::jmax (330.0f - rightStart, 6.0f), 1.0f };
+    productName.addLineOfText (nameFont, "ZARNHOLT", (float) juce::roundToInt (x0), 73.0f);
+
+    subtitle.addCurtailedLineOfText (oskel::font (12.0f, 2),
+                                     utf8 ("Kanalzug mit Mix-Assistent \u2013 schafft Ordnung in jeder Spur"),
+                                     0.0f, 0.0f, 420.0f, true);
+    subtitle.justifyGlyphs (0, subtitle.getNumGlyphs(), 122.0f, 78.0f, 420.0f, 18.0f, juce::Justification::centredLeft);
+}
+
+VelkEditor::Content::~Content() = default;
+
+std::unique_ptr<juce::Drawable> VelkEditor::Content::parseBadge (const juce::String& svgText)
+{
+    if (auto xml = juce::parseXMLIfTagMatches (svgText, "svg"))
+        return juce::Drawable::createFromSVG (*xml);
+    return {};
+}
+
+void VelkEditor::Content::resized()
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    background = juce::ColourGradient (juce::Colour (0xff12386e), w * 0.5f, 0.0f, juce::Colour (0xff061430), w * 0.5f, 0.8f * h, true);
+    background.addColour (0.55, juce::Colour (0xff0a2147));
+    accentBar = juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, 0.0f, juce::Colour (0xff2aa7ff), w, 0.0f, false);
+    accentBar.addColour (0.5, juce::Colour (0xffff7a2a));
+}
+
+void VelkEditor::Content::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+
+    g.setGradientFill (background);
+    g.fillAll();
+    g.setGradientFill (accentBar);
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 3.0f));
+
+    if (badge != nullptr)
+        badge->drawWithin (g, { 18.0f, 12.0f, 88.0f, 88.0f }, juce::RectanglePlacement::centred, 1.0f);
+
+    wordmark.draw (g, { 122.0f, 12.0f, 260.0f, 48.0f });
+
+    g.setColour (juce::Colour (0xff2f7fc4));
+    g.fillRect (leftRule);
+    g.fillRect (rightRule);
+    g.setColour (juce::Colour (0xff8fd0ff));
+    productName.draw (g);
+
+    g.setColour (oskel::cardText);
+    subtitle.draw (g);
+}
+
+//==============================================================================
+VelkEditor::VelkEditor (VelkProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      processorRef (processorToUse),
+      // Given here, not by setURL: JUCE 7.0.5 copy-assigns a URL's empty post data with a
+      // memcpy from a null pointer.
+      link ({}, juce::URL (makerUrl)),
+      analyzerData (processorToUse),
+      strip (processorToUse),
+      meters (processorToUse),
+      overlay (processorToUse)
+{
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+
+    link.setTooltip (makerHost);
+    link.setTitle ("Oskel Werk Website");
+    content.addAndMakeVisible (link);
+
+    analyzerLabel.setText ("ANALYZER", juce::dontSendNotification);
+    analyzerLabel.setFont (oskel::font (12.0f, 1).withExtraKerningFactor (0.3f));
+    content.addAndMakeVisible (analyzerLabel);
+
+    if (auto* analyzer = processorRef.parameters.getParameter ("analyzer"))
+    {
+        analyzerSelector = std::make_unique<ui::Segmented> (*analyzer, juce::StringArray { "Aus", "Eingang", "Ausgang", "Beide" });
+        const char* const tips[] = { "Spektrum am Eingang des Kanalzugs", "Spektrum am Ausgang des Kanalzugs",
+                                     "Eingang grau, Ausgang blau" };
+        for (size_t i = 1; i < analyzerSelector->buttons.size() && i <= 3; ++i)
+            analyzerSelector->buttons[i]->setTooltip (tips[i - 1]);
+        content.addAndMakeVisible (*analyzerSelector);
+    }
+
+    mixButton.setButtonText ("Mix-Assistent");
+    mixButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
+    mixButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    mixButton.setTooltip (utf8 ("Alle Zarnholt im Projekt h\u00f6ren gemeinsam zu und bekommen passende Pegel"));
+    mixButton.onClick = [this]
+    {
+        overlay.setVisible (false);
+        selectModule (7);
+    };
+    content.addAndMakeVisible (mixButton);
+
+    trackButton.setButtonText ("Spur-Assistent");
+    trackButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xbf2aa7ff));
+    trackButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    trackButton.setTooltip (utf8 ("H\u00f6rt diese Spur ab und stellt Gate, EQ, Kompressor, Transienten und "
+                                  "S\u00e4ttigung passend zum Instrument ein"));
+    trackButton.onClick = [this]
+    {
+        if (overlay.isVisible())
+        {
+            overlay.setVisible (false);
+            return;
+        }
+        overlay.setVisible (true);
+        overlay.toFront (false);
+        // The role or the intensity may have changed while it was hidden.
+        overlay.recompute();
+        overlay.updateButtons();
+    };
+    content.addAndMakeVisible (trackButton);
+
+    content.addAndMakeVisible (strip);
+    content.addAndMakeVisible (meters);
+    strip.onSelect = [this] (int index) { selectModule (index); };
+
+    panels[0] = std::make_unique<GatePanel> (processorRef, analyzerData);
+    panels[1] = std::make_unique<EqPanel> (processorRef, analyzerData);
+    panels[2] = std::make_unique<CompPanel> (processorRef, analyzerData);
+    panels[3] = std::make_unique<TransientPanel> (processorRef, analyzerData);
+    panels[4] = std::make_unique<SaturationPanel> (processorRef, analyzerData);
+    panels[5] = std::make_unique<UnmaskPanel> (processorRef, analyzerData);
+    panels[6] = std::make_unique<OutputPanel> (processorRef, analyzerData);
+    panels[7] = std::make_unique<MixPanel> (processorRef, analyzerData);
+    for (auto& panel : panels)
+        content.addChildComponent (*panel);
+    content.addChildComponent (overlay);
+    overlay.onClose = [this] { overlay.setVisible (false); };
+
+    content.sendLookAndFeelChange();
+
+    setResizable (true, true);
+    setResizeLimits (825, 570, 2200, 1520);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (designWidth, designHeight);
+
+    selectModule (processorRef.currentModule.load());
+    startTimerHz (30);
+}
+
+VelkEditor::~VelkEditor()
+{
+    // No tick may reach a half-destroyed editor, and every child lets go of the look before it goes.
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+void VelkEditor::paint (juce::Graphics&) {}
+
+void VelkEditor::resized()
+{
+    // The height follows from the fixed ratio; only the width sets the scale. A collapsed window
+    // keeps a tiny positive scale, since a zero scale has no inverse.
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale ((float) juce::jmax (getWidth(), 1) / (float) designWidth));
+
+    link.setBounds (18, 8, 330, 92);
+    trackButton.setBounds (600, 14, 196, 36);
+    mixButton.setBounds (600, 58, 196, 36);
+    if (analyzerSelector != nullptr)
+        analyzerSelector->setBounds (816, 50, 268, 28);
+    analyzerLabel.setBounds (816, 18, 268, 28);
+    strip.setBounds (16, 110, 1068, 50);
+    for (auto& panel : panels)
+        if (panel != nullptr)
+            panel->setBounds (16, 170, 856, 574);
+    meters.setBounds (880, 170, 204, 574);
+    overlay.setBounds (16, 170, 856, 574);
+    analyzerLabel.setJustificationType (juce::Justification::centredLeft);
+}
+
+void VelkEditor::selectModule (int index)
+{
+    index = juce::jlimit (0, 7, index);
+    currentModule = index;
+    processorRef.currentModule.store (index);
+    for (int k = 0; k < 8; ++k)
+        if (panels[(size_t) k] != nullptr)
+            panels[(size_t) k]->setVisible (k == index);
+    strip.selected = index;
+    strip.repaint();
+    overlay.setVisible (false);
+    if (auto* panel = panels[(size_t) index].get())
+        panel->refresh();
+}
+
+void VelkEditor::tick()
+{
+    if (auto* panel = panels[(size_t) currentModule].get())
+        panel->refresh();
+}
+
+void VelkEditor::timerCallback() { tick(); }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ui/Analyzer.h"
+#include "ui/MeterPanel.h"
+#include "ui/ModulePanel.h"
+#include "ui/ModuleStrip.h"
+#include "ui/Theme.h"
+#include "ui/Widgets.h"
+#include "ui/assistants/TrackAssistantOverlay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class VelkProcessor;
+
+/** The plugin's one window: header, module strip, one module page at a time, meters and the
+    track assistant over the pages. Laid out in a design space of 1100 x 760 that is scaled as a
+    whole to the window's width, so the window keeps its proportions at every size. */
+class VelkEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    static constexpr int designWidth = 1100, designHeight = 760;
+
+    explicit VelkEditor (VelkProcessor& processorToUse);
+    ~VelkEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Shows one module page (index clamped to 0 ... 7) and remembers it in the processor, so
+        the next editor opens on it. */
+    void selectModule (int index);
+
+    /** The editor's poll of the processor; its timer calls this 30 times a second. */
+    void tick();
+
+    /** Paints the header and parents every control. */
+    class Content : public juce::Component
+    {
+    public:
+        Content();
+        ~Content() override;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        /** The badge from SVG text; empty when the text does not parse as SVG. */
+        static std::unique_ptr<juce::Drawable> parseBadge (const juce::String& svgText);
+
+        std::unique_ptr<juce::Drawable> badge;
+
+    private:
+        // Everything of the header that does not change is measured and laid out once.
+        juce::TextLayout wordmark;
+        juce::GlyphArrangement productName, subtitle;
+        juce::Rectangle<float> leftRule, rightRule;
+        juce::ColourGradient background, accentBar;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    // The editor's parts, for tests and tools.
+    Content& getContent() noexcept { return content; }
+    juce::HyperlinkButton& getLink() noexcept { return link; }
+    ui::AnalyzerData& getAnalyzerData() noexcept { return analyzerData; }
+    ui::ModuleStrip& getStrip() noexcept { return strip; }
+    ui::MeterPanel& getMeters() noexcept { return meters; }
+    ModulePanel& getPanel (int index) noexcept { return *panels[(size_t) juce::jlimit (0, 7, index)]; }
+    juce::TextButton& getMixButton() noexcept { return mixButton; }
+    juce::TextButton& getTrackButton() noexcept { return trackButton; }
+    TrackAssistantOverlay& getOverlay() noexcept { return overlay; }
+    juce::Label& getAnalyzerLabel() noexcept { return analyzerLabel; }
+    ui::Segmented& getAnalyzerSelector() noexcept { return *analyzerSelector; }
+    OskelLookAndFeel& getOskelLookAndFeel() noexcept { return lookAndFeel; }
+    int getCurrentModule() const noexcept { return currentModule; }
+    bool isPolling() const noexcept { return isTimerRunning(); }
+
+private:
+    void timerCallback() override;
+
+    VelkProcessor& processorRef;
+    OskelLookAndFeel lookAndFeel;
+    Content content;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    juce::HyperlinkButton link; // no text: nothing of it is drawn
+    ui::AnalyzerData analyzerData;
+    ui::ModuleStrip strip;
+    ui::MeterPanel meters;
+    std::array<std::unique_ptr<ModulePanel>, 8> panels;
+    juce::TextButton mixButton;
+    juce::TextButton trackButton;
+    TrackAssistantOverlay overlay;
+    juce::Label analyzerLabel;
+    std::unique_ptr<ui::Segmented> analyzerSelector;
+    int currentModule = 1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkEditor)
+};
