@@ -1,0 +1,102 @@
+#pragma once
+
+// Tools of the strip, meter and timer tests: synthetic mouse events, host gesture counting,
+// repaint counting without a window, pixel snapshots, and audio through a real processor.
+
+#include "engine/VelkProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace probe
+{
+/** A mouse event on a component, in its own coordinates, as the toolkit would deliver it. */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
+}
+
+/** Counts the host gestures and value changes of one parameter. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureCounter() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override
+    {
+        ++changes;
+        if (open != 1)
+            ++changesOutsideGesture;
+    }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        starting ? (++begins, ++open) : (++ends, --open);
+        balanced = balanced && open >= 0 && open <= 1;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, open = 0, changes = 0, changesOutsideGesture = 0;
+    bool balanced = true;
+};
+
+/** Counts a component's repaint requests. Without a window a repaint leaves no other trace: the
+    toolkit hands every request of a visible component to its cached image first, so this one
+    counts them and lets them pass. Remove it (setCachedComponentImage (nullptr)) before painting
+    the component into a picture. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    static int& attach (juce::Component& c)
+    {
+        auto* counter = new RepaintCounter();
+        c.setCachedComponentImage (counter); // the component owns it, and repaints on taking it
+        counter->count = 0;
+        return counter->count;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++count, true; }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+/** The component as it paints itself, children included, at its own size. */
+inline juce::Image snapshot (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+/** Colours compared to within a small rounding of the renderer. */
+inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+/** One block of the given samples on both channels through the processor. */
+inline void process (VelkProcessor& p, const std::function<float (int)>& sample, int numSamples = 512)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, sample (i));
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
+inline juce::AudioProcessorParameter& parameter (VelkProcessor& p, const juce::String& id)
+{
+    auto* param = p.parameters.getParameter (id);
+    jassert (param != nullptr);
+    return *param;
+}
+} // namespace probe
