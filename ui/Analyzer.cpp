@@ -1,6 +1,7 @@
 #include "ui/Analyzer.h"
 
 #include "engine/VelkProcessor.h"
+#include "engine/dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,8 @@ AnalyzerData::AnalyzerData (VelkProcessor& processorToUse)
       inputWindow ((size_t) fftSize, 0.0f),
       outputWindow ((size_t) fftSize, 0.0f),
       fftData ((size_t) fftSize * 2, 0.0f),
-      window ((size_t) fftSize, 0.0f)
+      window ((size_t) fftSize, 0.0f),
+      tiltDb ((size_t) numBins, 0.0f)
 {
     const float twoPi = juce::MathConstants<float>::twoPi;
     for (int n = 0; n < fftSize; ++n)
@@ -30,6 +32,17 @@ double AnalyzerData::sampleRate() const
     return sr > 0.0 ? sr : 48000.0;
 }
 
+void AnalyzerData::updateTilt (double rate)
+{
+    if (rate == tiltRate)
+        return;
+    tiltRate = rate;
+    // 0 dB at 1 kHz, 4.5 dB per octave: bin k lies at k x rate / 4096.
+    const double binWidth = rate / (double) fftSize;
+    for (int k = 1; k < numBins; ++k)
+        tiltDb[(size_t) k] = (float) (4.5 * std::log2 ((double) k * binWidth / 1000.0));
+}
+
 void AnalyzerData::compute (std::vector<float>& sampleWindow, std::vector<float>& spectrum)
 {
     jassert (sampleWindow.size() >= (size_t) fftSize);
@@ -43,14 +56,17 @@ void AnalyzerData::compute (std::vector<float>& sampleWindow, std::vector<float>
 
     fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
 
+    updateTilt (sampleRate());
+
     // A full-scale sine centred on a bin reads 4096 x 0.5 (Hann) / 2 (one side) = 1024 there.
-    const double binWidth = sampleRate() / (double) fftSize;
+    // 20 log10 (m) as 20 log10 (2) x log2 (m), with a log2 that needs no library call.
+    constexpr double dbPerOctave = 6.0205999132796239; // 20 log10 (2)
+    const double floorMagnitude = 1.0e-10;              // -200 dB
     for (int k = 1; k < numBins; ++k)
     {
-        const float m = fftData[(size_t) k] / 1024.0f;
-        const float level = m > 0.0f ? std::max (20.0f * std::log10 (m), floorDb) : floorDb;
-        const auto tilt = (float) (4.5 * std::log2 ((double) k * binWidth / 1000.0));
-        const float target = level + tilt;
+        const double m = (double) (fftData[(size_t) k] / 1024.0f);
+        const float level = m > floorMagnitude ? (float) (dbPerOctave * fastmath::log2ToFloat (m)) : floorDb;
+        const float target = level + tiltDb[(size_t) k];
 
         float& v = spectrum[(size_t) k];
         v = target > v ? v + 0.7f * (target - v) : std::max (v - 1.6f, target);
@@ -101,9 +117,12 @@ void drawSpectrum (juce::Graphics& g, const FreqMap& map, const AnalyzerData& da
     juce::Path path;
     path.preallocateSpace (3 * ((int) map.width + 4));
     path.startNewSubPath (map.x, bottom);
+    double f0 = map.freqAt (map.x);
     for (float px = map.x; px <= map.x + map.width; px += 1.0f)
     {
-        const float level = levelBetween (map.freqAt (px), map.freqAt (px + 1.0f));
+        const double f1 = map.freqAt (px + 1.0f); // a column's right edge is the next one's left
+        const float level = levelBetween (f0, f1);
+        f0 = f1;
         const float sy = juce::jlimit (map.y, bottom, map.y + (6.0f - level) / 96.0f * map.height);
         path.lineTo (px, sy);
     }

@@ -41,6 +41,13 @@ struct AnalyzerData
     std::vector<float> window;                    // symmetric Hann, both ends 0
     std::vector<float> inputSpectrum, outputSpectrum;
 
+private:
+    /** The tilt of every bin, worked out again only when the sample rate changes. */
+    void updateTilt (double rate);
+
+    std::vector<float> tiltDb;
+    double tiltRate = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE (AnalyzerData)
 };
 
