@@ -52,18 +52,37 @@ class RepaintCounter : public juce::CachedComponentImage
 public:
     static int& attach (juce::Component& c)
     {
-        auto* counter = new RepaintCounter();
+        auto* counter = new RepaintCounter (c);
         c.setCachedComponentImage (counter); // the component owns it, and repaints on taking it
         counter->count = 0;
+        counter->areas.clear();
         return counter->count;
     }
 
+    /** The areas requested since attaching (the whole component for a full repaint). */
+    static juce::RectangleList<int>& areasOf (juce::Component& c)
+    {
+        return dynamic_cast<RepaintCounter&> (*c.getCachedComponentImage()).areas;
+    }
+
+    explicit RepaintCounter (juce::Component& c) : component (c) {}
+
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count, true; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++count, true; }
+    bool invalidateAll() override
+    {
+        areas.add (component.getLocalBounds());
+        return ++count, true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return ++count, true;
+    }
     void releaseResources() override {}
 
+    juce::Component& component;
     int count = 0;
+    juce::RectangleList<int> areas;
 };
 
 /** The component as it paints itself, children included, at its own size. */

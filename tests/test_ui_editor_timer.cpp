@@ -154,7 +154,6 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     Open o;
     auto& strip = o.editor().getStrip();
     int& stripRepaints = probe::RepaintCounter::attach (strip);
-    int& meterRepaints = probe::RepaintCounter::attach (o.meters());
 
     o.editor().tick();
     EXPECT_EQ (strip.statusSignature, utf8 ("0|10 B\u00e4nder|0|0|0|0|10.0 dB|11 Spur|"));
@@ -162,7 +161,6 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     for (int n = 0; n < 5; ++n)
         o.editor().tick();
     EXPECT_EQ (stripRepaints, 1);
-    EXPECT_EQ (meterRepaints, 6); // the meters on every tick
 
     o.processor.setParam ("eq_on", 0.0f); // a flag
     o.editor().tick();
@@ -185,7 +183,33 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     o.editor().tick();
     EXPECT_EQ (stripRepaints, 5);
     strip.setCachedComponentImage (nullptr);
-    o.meters().setCachedComponentImage (nullptr);
+}
+
+TEST (EditorTimer, MeterReadingsAreRepaintedOnEveryTickAndTheKnobsAreNot)
+{
+    Open o;
+    auto& meters = o.meters();
+    int& knobRepaints = probe::RepaintCounter::attach (meters.inputKnob); // first: it repaints its parent
+    int& repaints = probe::RepaintCounter::attach (meters);
+
+    o.editor().tick();
+    const int perTick = repaints;
+    ASSERT_GT (perTick, 0);
+    for (int n = 0; n < 5; ++n)
+        o.editor().tick();
+    EXPECT_EQ (repaints, 6 * perTick);
+    EXPECT_EQ (knobRepaints, 0);
+
+    // Track colour, name and role; both columns with a mark one pixel beyond either end; the
+    // loudness value. Not the knobs, nor the headings.
+    const auto& areas = probe::RepaintCounter::areasOf (meters);
+    for (auto r : { juce::Rectangle<int> (14, 28, 178, 42), juce::Rectangle<int> (57, 213, 90, 208),
+                    juce::Rectangle<int> (14, 464, 176, 34) })
+        EXPECT_TRUE (areas.containsRectangle (r)) << r.toString();
+    for (auto p : { juce::Point<int> (50, 120), juce::Point<int> (150, 150), juce::Point<int> (20, 12) })
+        EXPECT_FALSE (areas.containsPoint (p)) << p.toString();
+    meters.setCachedComponentImage (nullptr);
+    meters.inputKnob.setCachedComponentImage (nullptr);
 }
 
 TEST (EditorTimer, AssistantCaptionsWhileListeningAndAfter)

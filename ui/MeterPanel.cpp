@@ -59,6 +59,26 @@ void MeterPanel::resized()
     outputKnob.setBounds (half, 84, half - 8, 94);
     levelArea = { 14.0f, 214.0f, (float) (w - 28), 206.0f };
     loudArea = { 14.0f, 448.0f, (float) (w - 28), 80.0f };
+    staticLayer.reset();
+}
+
+float MeterPanel::firstBarX() const noexcept { return levelArea.getX() + levelArea.getWidth() * 0.5f - 45.0f; }
+
+std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
+{
+    const float w = (float) getWidth();
+    return { juce::Rectangle<float> (14.0f, 28.0f, std::max (w - 26.0f, 0.0f), 42.0f).getSmallestIntegerContainer(),
+             // A mark at either end of the scale reaches one pixel beyond the columns.
+             juce::Rectangle<float> (firstBarX(), levelArea.getY() - 1.0f, 90.0f, levelArea.getHeight() + 2.0f)
+                 .getSmallestIntegerContainer(),
+             juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(), 34.0f)
+                 .getSmallestIntegerContainer() };
+}
+
+void MeterPanel::repaintReadings()
+{
+    for (const auto& area : readingAreas())
+        repaint (area);
 }
 
 void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float peak) const
@@ -80,7 +100,7 @@ void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float pea
     g.fillRect (juce::Rectangle<float> (barX + 2.0f, levelY (peak) - 1.0f, 26.0f, 2.0f));
 }
 
-void MeterPanel::paint (juce::Graphics& g)
+void MeterPanel::paintStaticLayer (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
 
@@ -90,6 +110,44 @@ void MeterPanel::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 12.0f, 1.0f);
 
     heading (g, "SPUR", { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    heading (g, "PEGEL", { 14.0f, levelArea.getY() - 26.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+
+    // Input bar, scale labels, output bar: three touching 30 px columns, centred. The marks run
+    // across all three; the bars cover them.
+    g.setFont (oskel::font (10.0f, 0));
+    const float bar1X = firstBarX(), labelX = bar1X + 30.0f, bar2X = bar1X + 60.0f;
+    for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
+    {
+        const float y = levelY (std::pow (10.0f, (float) mark / 20.0f));
+        g.setColour (juce::Colour (0xcc1d3b66));
+        g.fillRect (juce::Rectangle<float> (bar1X, y, 90.0f, 1.0f));
+        g.setColour (oskel::cardText);
+        g.drawText (juce::String (mark), juce::Rectangle<float> (labelX, y - 6.0f, 30.0f, 12.0f), juce::Justification::centred, true);
+    }
+
+    const float bottom = levelArea.getBottom();
+    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setFont (oskel::font (11.0f, 1));
+    g.drawText ("IN", juce::Rectangle<float> (bar1X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
+    g.drawText ("OUT", juce::Rectangle<float> (bar2X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
+
+    heading (g, "LAUTHEIT AUSGANG", { 14.0f, loudArea.getY() - 2.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
+    g.setColour (oskel::cardText);
+    g.setFont (oskel::font (11.0f, 0));
+    g.drawText ("LUFS kurzzeit",
+                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 50.0f, loudArea.getWidth(),
+                                        std::min (std::max (loudArea.getHeight() - 50.0f, 0.0f), 16.0f)),
+                juce::Justification::centredLeft, true);
+}
+
+void MeterPanel::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    // The card, headings, scale and captions never change at one size: they are copied, and the
+    // readings drawn over them. Of the copy, only the scale marks inside the columns lie under a
+    // reading, and the bars cover them as they would anyway.
+    staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
     const auto hostColour = processor->getTrackColour();
@@ -105,45 +163,15 @@ void MeterPanel::paint (juce::Graphics& g)
     g.setFont (oskel::font (12.0f, 0));
     g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
 
-    heading (g, "PEGEL", { 14.0f, levelArea.getY() - 26.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
-
-    // Input bar, scale labels, output bar: three touching 30 px columns, centred.
-    g.setFont (oskel::font (10.0f, 0));
-    const float bar1X = levelArea.getX() + levelArea.getWidth() * 0.5f - 45.0f;
-    const float labelX = bar1X + 30.0f, bar2X = bar1X + 60.0f;
-    const float bottom = levelArea.getBottom();
-
-    for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
-    {
-        const float y = levelY (std::pow (10.0f, (float) mark / 20.0f));
-        g.setColour (juce::Colour (0xcc1d3b66));
-        g.fillRect (juce::Rectangle<float> (bar1X, y, 90.0f, 1.0f));
-        g.setColour (oskel::cardText);
-        g.drawText (juce::String (mark), juce::Rectangle<float> (labelX, y - 6.0f, 30.0f, 12.0f), juce::Justification::centred, true);
-    }
-
+    const float bar1X = firstBarX();
     paintBar (g, bar1X, levelIn, peakIn);
-    paintBar (g, bar2X, levelOut, peakOut);
-
-    g.setColour (juce::Colour (0xff8fd0ff));
-    g.setFont (oskel::font (11.0f, 1));
-    g.drawText ("IN", juce::Rectangle<float> (bar1X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
-    g.drawText ("OUT", juce::Rectangle<float> (bar2X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
-
-    heading (g, "LAUTHEIT AUSGANG", { 14.0f, loudArea.getY() - 2.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
+    paintBar (g, bar1X + 60.0f, levelOut, peakOut);
 
     g.setColour (juce::Colours::white);
     g.setFont (oskel::font (28.0f, 1));
     g.drawText (loudnessText (lufs),
                 juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
                                         std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
-                juce::Justification::centredLeft, true);
-
-    g.setColour (oskel::cardText);
-    g.setFont (oskel::font (11.0f, 0));
-    g.drawText ("LUFS kurzzeit",
-                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 50.0f, loudArea.getWidth(),
-                                        std::min (std::max (loudArea.getHeight() - 50.0f, 0.0f), 16.0f)),
                 juce::Justification::centredLeft, true);
 }
 } // namespace ui

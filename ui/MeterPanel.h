@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/PixelCache.h"
 #include "ui/Widgets.h"
+
+#include <array>
 
 class VelkProcessor;
 
@@ -19,6 +22,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Repaints what can change from one tick to the next: the track's colour, name and role,
+        the level columns with their marks, and the loudness value. Headings, scale labels and
+        the knobs (which repaint themselves) stay as they are. */
+    void repaintReadings();
+    /** The areas repaintReadings repaints, in the panel's coordinates. */
+    std::array<juce::Rectangle<int>, 3> readingAreas() const;
+
     /** The loudness readout: an en dash at -69.9 LUFS and below, else one decimal. */
     static juce::String loudnessText (float lufs);
     /** The role line: the effective role, marked as recognised while none is chosen. */
@@ -35,9 +45,12 @@ public:
     juce::Rectangle<float> levelArea, loudArea;
 
 private:
+    void paintStaticLayer (juce::Graphics& g) const;
     void paintBar (juce::Graphics& g, float barX, float level, float peak) const;
+    float firstBarX() const noexcept;
 
     const std::atomic<float>* roleRaw;
+    PixelCache staticLayer; // card, headings, scale and captions
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
 };

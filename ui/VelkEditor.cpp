@@ -114,14 +114,20 @@ void VelkEditor::Content::resized()
     background.addColour (0.55, juce::Colour (0xff0a2147));
     accentBar = juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, 0.0f, juce::Colour (0xff2aa7ff), w, 0.0f, false);
     accentBar.addColour (0.5, juce::Colour (0xffff7a2a));
+    backgroundCache.reset();
 }
 
 void VelkEditor::Content::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth();
 
-    g.setGradientFill (background);
-    g.fillAll();
+    // The radial background costs a square root per pixel, and every tick repaints the meters and
+    // the shown page over it: it is drawn once per pixel scale and copied from there.
+    backgroundCache.draw (g, w, (float) getHeight(), true, [this] (juce::Graphics& bg)
+    {
+        bg.setGradientFill (background);
+        bg.fillAll();
+    });
     g.setGradientFill (accentBar);
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 3.0f));
 
@@ -346,7 +352,7 @@ void VelkEditor::tick()
     runBallistics (inputPeakHold (processorRef), meters.levelIn, meters.peakIn, meters.holdIn);
     runBallistics (outputPeakHold (processorRef), meters.levelOut, meters.peakOut, meters.holdOut);
     meters.lufs = outputShortTerm (processorRef);
-    meters.repaint();
+    meters.repaintReadings();
 
     // 5. The shown page, also under the overlay.
     if (auto* panel = panels[(size_t) currentModule].get())

@@ -4,6 +4,7 @@
 #include "ui/MeterPanel.h"
 #include "ui/ModulePanel.h"
 #include "ui/ModuleStrip.h"
+#include "ui/PixelCache.h"
 #include "ui/Theme.h"
 #include "ui/Widgets.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
@@ -64,6 +65,7 @@ public:
         juce::GlyphArrangement productName, subtitle;
         juce::Rectangle<float> leftRule, rightRule;
         juce::ColourGradient background, accentBar;
+        ui::PixelCache backgroundCache;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
