@@ -33,6 +33,7 @@ TEST (UiDrawing, LevelTexts)
         { -0.06f, 1, "-0.1 dB" },
         { 6.0f, 0, "+6 dB" },           // no decimals: the plain form, not rounded
         { 12.5f, 0, "+12.5 dB" },
+        { 6.3f, 0, "+6.3 dB" },
         { 0.0f, 0, "0 dB" },
         { -3.25f, 2, "-3.25 dB" },
     };
