@@ -20,10 +20,10 @@ const KnobSpec kTestKnobs[] = {
 class TestPanel : public KnobPanel
 {
 public:
-    TestPanel (VelkProcessor& p, ui::AnalyzerData& a, const juce::String& panelTitle, int extras)
+    TestPanel (VelkProcessor& p, ui::AnalyzerData& a, const juce::String& panelTitle, int reserved)
         : KnobPanel (p, a, panelTitle, { std::begin (kTestKnobs), std::end (kTestKnobs) })
     {
-        extrasWidth = extras;
+        extrasWidth = reserved;
     }
     void layoutExtras (juce::Rectangle<int> area) override
     {
