@@ -244,7 +244,9 @@ TEST (EditorShell, InvisibleLinkCoversItsRectangle)
         auto* hit = content.getComponentAt (p);
         EXPECT_EQ (hit, &link) << p.toString();
         if (hit != nullptr)
+        {
             EXPECT_TRUE (hit->getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+        }
     }
     EXPECT_NE (content.getComponentAt (juce::Point<int> (348, 50)), &link);
     EXPECT_NE (content.getComponentAt (juce::Point<int> (100, 100)), &link);

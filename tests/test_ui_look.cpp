@@ -165,7 +165,9 @@ TEST (UiLook, KnobArcsFollowTheRangeTheValueAndTheEnabledState)
         }
         // The pointer at 12 o'clock spans x 58.5 ... 61.5 from radius 45.5 inwards.
         if (! c.pointer.isTransparent())
+        {
             EXPECT_TRUE (near (image.getPixelAt (59, 60 - 32), c.pointer)) << image.getPixelAt (59, 28).toDisplayString (true);
+        }
     }
 }
 

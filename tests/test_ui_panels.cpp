@@ -118,7 +118,9 @@ TEST (UiPanels, SurviveEverySizeDownToNothing)
             EXPECT_EQ (k->getHeight(), c.knobHeight);
         }
         if (c.extras > 0)
+        {
             EXPECT_EQ (panel.extras, c.extrasArea);
+        }
         EXPECT_GE (panel.knobArea.getHeight(), 0);
         paintInto (panel, c.w, c.h);
     }
