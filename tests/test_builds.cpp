@@ -234,7 +234,7 @@ TEST (Builds, ForcingReachesTheBuildThatRuns)
 TEST (Builds, FusingBuildsDifferFromTheBaselineInTheLastBits)
 {
     if ((int) cpu::best() < (int) Level::avx2)
-        GTEST_SKIP() << "this processor has no build with FMA";
+        GTEST_SKIP() << "no build with FMA runs here";
 
     const std::pair<const char*, Render> stages[] = {
         { "compressor", compressor() },
