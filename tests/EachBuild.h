@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+namespace zarnholt::cpu
+{
+/** The build's name where a test prints its parameter. */
+inline void PrintTo (Level level, std::ostream* os) { *os << name (level); }
+} // namespace zarnholt::cpu
 
 /** A fixture whose tests run with the build named by their parameter forced for their length.
     A build the processor cannot run is skipped, with the reason in the output. */
