@@ -1,8 +1,9 @@
 #pragma once
 
-// Tools of the strip, meter and timer tests: synthetic mouse events, host gesture counting,
+// Tools of the strip, meter and timer tests beside the shared ones (mouse events, gestures):
 // repaint counting without a window, pixel snapshots, and audio through a real processor.
 
+#include "UiTestSupport.h"
 #include "engine/VelkProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,39 +11,6 @@
 
 namespace probe
 {
-/** A mouse event on a component, in its own coordinates, as the toolkit would deliver it. */
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
-}
-
-/** Counts the host gestures and value changes of one parameter. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override
-    {
-        ++changes;
-        if (open != 1)
-            ++changesOutsideGesture;
-    }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        starting ? (++begins, ++open) : (++ends, --open);
-        balanced = balanced && open >= 0 && open <= 1;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, open = 0, changes = 0, changesOutsideGesture = 0;
-    bool balanced = true;
-};
-
 /** Counts a component's repaint requests. Without a window a repaint leaves no other trace: the
     toolkit hands every request of a visible component to its cached image first, so this one
     counts them and lets them pass. Remove it (setCachedComponentImage (nullptr)) before painting

@@ -35,6 +35,9 @@ struct Strip
     static constexpr float tileW = (1068.0f - 56.0f) / 8.0f; // 126.5
     static float tileX (int i) { return (float) i * (tileW + 8.0f); }
 
+    void click (juce::Point<float> at) { strip.mouseDown (uitest::mouseAt (strip, at, at, false)); }
+    void move (juce::Point<float> at) { strip.mouseMove (uitest::mouseAt (strip, at, at, false)); }
+
     ui::ModuleStrip strip;
 };
 } // namespace
@@ -112,18 +115,18 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         int selections = 0;
         s.strip.onSelect = [&] (int) { ++selections; };
         auto& switchParam = probe::parameter (p, juce::String (kModuleKeys[i]) + "_on");
-        probe::GestureCounter gestures (switchParam);
+        uitest::GestureCounter gestures (switchParam);
         const bool before = p.isModuleOn (i);
 
         // The left edge of the switch box, on the tile, and its centre.
-        s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (i) + 4.0f, 12.0f }));
+        s.click ({ Strip::tileX (i) + 4.0f, 12.0f });
         EXPECT_NE (p.isModuleOn (i), before) << "module " << i;
-        s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (i) + 17.0f, 25.0f }));
+        s.click ({ Strip::tileX (i) + 17.0f, 25.0f });
         EXPECT_EQ (p.isModuleOn (i), before) << "module " << i;
 
         EXPECT_EQ (gestures.begins, 2);
         EXPECT_EQ (gestures.ends, 2);
-        EXPECT_TRUE (gestures.balanced);
+        EXPECT_TRUE (gestures.balancedThroughout);
         EXPECT_EQ (gestures.changesOutsideGesture, 0);
         EXPECT_EQ (selections, 0);
         EXPECT_EQ (s.strip.selected, 1);
@@ -142,12 +145,12 @@ TEST (ModuleStrip, TileClicksSelectAndGapsDoNothing)
 
     // Just outside the switch boxes (right of them, and above and below them), and on the two
     // tiles without a switch at the spot where the others have theirs.
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (0) + 30.0f, 25.0f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (2) + 17.0f, 11.9f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (3) + 17.0f, 38.0f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (5) + 3.9f, 25.0f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (6) + 10.0f, 25.0f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { Strip::tileX (7) + 10.0f, 25.0f }));
+    s.click ({ Strip::tileX (0) + 30.0f, 25.0f });
+    s.click ({ Strip::tileX (2) + 17.0f, 11.9f });
+    s.click ({ Strip::tileX (3) + 17.0f, 38.0f });
+    s.click ({ Strip::tileX (5) + 3.9f, 25.0f });
+    s.click ({ Strip::tileX (6) + 10.0f, 25.0f });
+    s.click ({ Strip::tileX (7) + 10.0f, 25.0f });
     EXPECT_EQ (selected, (std::vector<int> { 0, 2, 3, 5, 6, 7 }));
     EXPECT_EQ (s.strip.selected, 7);
     EXPECT_FALSE (p.isModuleOn (0)); // nothing toggled
@@ -156,8 +159,8 @@ TEST (ModuleStrip, TileClicksSelectAndGapsDoNothing)
     // The 8 px gaps, the last tile's right end and below the strip.
     selected.clear();
     for (float x : { Strip::tileW, Strip::tileX (1) - 0.1f, Strip::tileX (4) - 4.0f, Strip::tileX (7) + Strip::tileW })
-        s.strip.mouseDown (probe::mouseAt (s.strip, { x, 25.0f }));
-    s.strip.mouseDown (probe::mouseAt (s.strip, { 40.0f, 50.0f }));
+        s.click ({ x, 25.0f });
+    s.click ({ 40.0f, 50.0f });
     EXPECT_TRUE (selected.empty());
     EXPECT_EQ (s.strip.selected, 7);
     EXPECT_FALSE (p.isModuleOn (0));
@@ -185,7 +188,7 @@ TEST (ModuleStrip, Tooltips)
     for (const auto& c : cases)
     {
         s.strip.setTooltip ("stale");
-        s.strip.mouseMove (probe::mouseAt (s.strip, c.at));
+        s.move (c.at);
         EXPECT_EQ (s.strip.getTooltip(), c.tip) << c.at.toString();
     }
 }

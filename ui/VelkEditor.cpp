@@ -114,20 +114,42 @@ void VelkEditor::Content::resized()
     background.addColour (0.55, juce::Colour (0xff0a2147));
     accentBar = juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, 0.0f, juce::Colour (0xff2aa7ff), w, 0.0f, false);
     accentBar.addColour (0.5, juce::Colour (0xffff7a2a));
-    backgroundCache.reset();
 }
 
 void VelkEditor::Content::paint (juce::Graphics& g)
 {
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int cw = juce::roundToInt ((float) getWidth() * scale), ch = juce::roundToInt ((float) getHeight() * scale);
+    if (! (scale > 0.0f) || cw <= 0 || ch <= 0 || cw > 8192 || ch > 8192)
+    {
+        paintHeader (g);
+        return;
+    }
+
+    if (cache.isNull() || cacheScale != scale || cacheBadge != badge.get() || cache.getWidth() != cw
+        || cache.getHeight() != ch)
+    {
+        cache = juce::Image (juce::Image::RGB, cw, ch, false);
+        juce::Graphics cacheGraphics (cache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / (float) getWidth(),
+                                                                  (float) ch / (float) getHeight()));
+        paintHeader (cacheGraphics);
+        cacheScale = scale;
+        cacheBadge = badge.get();
+    }
+
+    // At the device scale this is a plain copy of pixels.
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) getWidth() / (float) cw,
+                                                                 (float) getHeight() / (float) ch));
+}
+
+void VelkEditor::Content::paintHeader (juce::Graphics& g) const
+{
     const float w = (float) getWidth();
 
-    // The radial background costs a square root per pixel, and every tick repaints the meters and
-    // the shown page over it: it is drawn once per pixel scale and copied from there.
-    backgroundCache.draw (g, w, (float) getHeight(), true, [this] (juce::Graphics& bg)
-    {
-        bg.setGradientFill (background);
-        bg.fillAll();
-    });
+    g.setGradientFill (background);
+    g.fillAll();
     g.setGradientFill (accentBar);
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 3.0f));
 

@@ -4,7 +4,6 @@
 #include "ui/MeterPanel.h"
 #include "ui/ModulePanel.h"
 #include "ui/ModuleStrip.h"
-#include "ui/PixelCache.h"
 #include "ui/Theme.h"
 #include "ui/Widgets.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
@@ -60,12 +59,20 @@ public:
         std::unique_ptr<juce::Drawable> badge;
 
     private:
+        void paintHeader (juce::Graphics& g) const;
+
         // Everything of the header that does not change is measured and laid out once.
         juce::TextLayout wordmark;
         juce::GlyphArrangement productName, subtitle;
         juce::Rectangle<float> leftRule, rightRule;
         juce::ColourGradient background, accentBar;
-        ui::PixelCache backgroundCache;
+
+        // Nothing the header shows changes while the editor is open, and its full-window
+        // gradient alone would cost more than everything else on the screen: it is drawn once
+        // per device scale (and badge) into an image that paint only copies.
+        juce::Image cache;
+        float cacheScale = 0.0f;
+        const juce::Drawable* cacheBadge = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

@@ -1,6 +1,6 @@
-// The editor as it looks with signal running: a few ticks after noise through processBlock, the
-// strip shows its statuses and the meters their bars. With ZARNHOLT_RENDER_DIR set, the pictures
-// are also written there as PNG files to look at.
+// The editor with signal running: a few ticks after noise through processBlock, the strip shows
+// its statuses, the meters their bars (a red mark when driven over full scale) and the spectra
+// rise with the tilt. The render tool draws the same scenes as pictures.
 
 #include "EditorProbe.h"
 
@@ -11,19 +11,7 @@
 
 namespace
 {
-void writeIfAsked (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("ZARNHOLT_RENDER_DIR", {});
-    if (dir.isEmpty())
-        return;
-    const auto file = juce::File (dir).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-/** About a third of a second of noise with a drum-like pulse, a tick after each thirtieth. */
+/** Noise with a drum-like pulse, three blocks (about a thirtieth of a second) before each tick. */
 void runWithSignal (VelkProcessor& p, VelkEditor& editor, int ticks)
 {
     juce::Random random (11);
@@ -41,7 +29,7 @@ void runWithSignal (VelkProcessor& p, VelkEditor& editor, int ticks)
 }
 } // namespace
 
-TEST (EditorPicture, StripAndMetersWithSignalRunning)
+TEST (EditorWithSignal, StripMetersAndSpectra)
 {
     VelkProcessor p, target;
     p.setRateAndBufferSizeDetails (48000.0, 512);
@@ -65,9 +53,6 @@ TEST (EditorPicture, StripAndMetersWithSignalRunning)
     runWithSignal (p, editor, 12);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-    writeIfAsked (image, "editor_signal.png");
-    writeIfAsked (editor.getStrip().createComponentSnapshot ({ 0, 0, 560, 50 }, true, 2.0f), "strip_zoom.png");
-    writeIfAsked (editor.getMeters().createComponentSnapshot (editor.getMeters().getLocalBounds(), true, 2.0f), "meters_zoom.png");
 
     // Both meters show a bar well above the floor (the panel sits at 880, 170).
     auto& meters = editor.getMeters();
@@ -83,7 +68,7 @@ TEST (EditorPicture, StripAndMetersWithSignalRunning)
     EXPECT_TRUE (editor.getStrip().statusSignature.contains ("kein Ziel"));
     EXPECT_TRUE (editor.getStrip().statusSignature.contains ("2 Spuren"));
 
-    // The spectra the equaliser page will draw, over the page's display as a picture of their own.
+    // The spectra as the equaliser page draws them, over its display.
     juce::Image spectra (juce::Image::ARGB, 856, 360, true);
     {
         juce::Graphics g (spectra);
@@ -93,7 +78,6 @@ TEST (EditorPicture, StripAndMetersWithSignalRunning)
         ui::drawSpectrum (g, map, editor.getAnalyzerData(), false, juce::Colour (0x40a9bbd6), juce::Colour (0x90a9bbd6));
         ui::drawSpectrum (g, map, editor.getAnalyzerData(), true, juce::Colour (0x502aa7ff), juce::Colour (0xff2aa7ff));
     }
-    writeIfAsked (spectra, "spectra_signal.png");
     // White-ish noise with the tilt rises towards the highs: the line sits higher at 10 kHz than at 100 Hz.
     auto lineRow = [&spectra] (int x)
     {
@@ -110,14 +94,8 @@ TEST (EditorPicture, StripAndMetersWithSignalRunning)
     p.setParam ("gate_on", 0.0f);
     runWithSignal (p, editor, 8);
     const auto hot = editor.createComponentSnapshot (editor.getLocalBounds());
-    writeIfAsked (hot, "editor_hot.png");
-    writeIfAsked (editor.getMeters().createComponentSnapshot (editor.getMeters().getLocalBounds(), true, 2.0f), "meters_hot_zoom.png");
     ASSERT_GT (meters.peakIn, 1.0f);
     const int markRow = 170 + (int) std::round (meters.levelY (meters.peakIn)) - 1;
     EXPECT_TRUE (probe::near (hot.getPixelAt (880 + 57 + 15, markRow), juce::Colour (0xffff4a3a), 12));
     EXPECT_TRUE (editor.getStrip().statusSignature.startsWith ("0|"));
-
-    // The editor at its smallest.
-    editor.setSize (825, 570);
-    writeIfAsked (editor.createComponentSnapshot (editor.getLocalBounds()), "editor_small.png");
 }
