@@ -3,36 +3,18 @@
 // on the benchmark's one thread; the audio thread's share (the rings) is fed between ticks,
 // outside the timing.
 //
-// Counters: "allocs" is heap allocations per iteration (global operator new in this executable).
+// Counters: "allocs" is heap allocations per iteration.
 
+#include "bench/Allocations.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/VelkEditor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
-
-namespace
-{
-std::atomic<long> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    void* p = std::malloc (size != 0 ? size : 1);
-    if (p == nullptr)
-        std::abort(); // out of memory in a benchmark: nothing to recover
-    return p;
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include <vector>
 
 namespace
 {
@@ -90,24 +72,25 @@ void tick (benchmark::State& state, int analyserMode)
         state.PauseTiming();
         open.feed();
         state.ResumeTiming();
-        const long before = allocations.load();
+        const long before = benchalloc::count();
         open.editor().tick();
-        allocs += allocations.load() - before;
+        allocs += benchalloc::count() - before;
     }
     state.counters["allocs"] = benchmark::Counter ((double) allocs, benchmark::Counter::kAvgIterations);
 }
 
-/** What the toolkit paints after a tick, with everything under it: the meter panel's readings
+/** What the toolkit paints after a tick into the window's backing image (RGB on Linux), with
+    everything under it: the meter panel's readings
     (repainted on every tick), the shown page's display (the equaliser page repaints it on every
     tick) with both spectra drawn as the page draws them, and the strip when a status changed. */
 struct Frame
 {
     Frame (OpenEditor& o, float scale)
-        : open (o), image (juce::Image::ARGB, juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale), true)
+        : open (o), image (juce::Image::RGB, juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale), true)
     {
     }
 
-    enum Parts { meters = 1, display = 2, strip = 4 };
+    enum Parts { meters = 1, display = 2, strip = 4, spectra = 8 };
 
     void paint (int parts)
     {
@@ -120,14 +103,14 @@ struct Frame
         if ((parts & meters) != 0)
             for (auto r : panel.readingAreas())
                 dirty.add ((r.translated (panel.getX(), panel.getY()).toFloat() * s).getSmallestIntegerContainer());
-        if ((parts & display) != 0)
+        if ((parts & (display | spectra)) != 0)
             dirty.add ((juce::Rectangle<float> (16.0f, 170.0f, 856.0f, 360.0f) * s).getSmallestIntegerContainer());
         if ((parts & strip) != 0)
             dirty.add ((juce::Rectangle<float> (16.0f, 110.0f, 1068.0f, 50.0f) * s).getSmallestIntegerContainer());
         g.reduceClipRegion (dirty);
         editor.paintEntireComponent (g, true);
 
-        if ((parts & display) != 0)
+        if ((parts & spectra) != 0)
         {
             g.addTransform (juce::AffineTransform::scale (s));
             const ui::FreqMap map { 16.0f + 14.0f, 170.0f + 14.0f, 828.0f, 314.0f, 20.0, 20000.0 };
@@ -160,14 +143,14 @@ void tickAndFrame (benchmark::State& state, float scale)
 {
     OpenEditor open (3, scale);
     Frame f (open, scale);
-    f.paint (Frame::meters | Frame::display);
+    f.paint (Frame::meters | Frame::display | Frame::spectra);
     for (auto _ : state)
     {
         state.PauseTiming();
         open.feed();
         state.ResumeTiming();
         open.editor().tick();
-        f.paint (Frame::meters | Frame::display);
+        f.paint (Frame::meters | Frame::display | Frame::spectra);
     }
     // The share of one core at 30 ticks a second: 30 x the seconds per iteration.
     state.counters["core_share"] = benchmark::Counter ((double) state.iterations() / 30.0,
@@ -181,9 +164,9 @@ void computeOneSpectrum (benchmark::State& state)
     long allocs = 0;
     for (auto _ : state)
     {
-        const long before = allocations.load();
+        const long before = benchalloc::count();
         data.compute (data.outputWindow, data.outputSpectrum);
-        allocs += allocations.load() - before;
+        allocs += benchalloc::count() - before;
         benchmark::DoNotOptimize (data.outputSpectrum.data());
     }
     state.counters["allocs"] = benchmark::Counter ((double) allocs, benchmark::Counter::kAvgIterations);
@@ -212,16 +195,19 @@ void wholeEditor (benchmark::State& state)
         open.editor().paintEntireComponent (g, true);
     }
 }
+/** With repetitions, the fastest one: on a shared machine the closest to the code's own cost. */
+double fastest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
 } // namespace
 
-BENCHMARK_CAPTURE (tick, both_spectra, 3)->Name ("editor/tick/both_spectra")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (tick, analyser_off, 0)->Name ("editor/tick/analyser_off")->Unit (benchmark::kMicrosecond);
-BENCHMARK (computeOneSpectrum)->Name ("editor/analyser/compute_one_spectrum")->Unit (benchmark::kMicrosecond);
-BENCHMARK (drawOneSpectrum)->Name ("editor/analyser/draw_one_spectrum_x1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (tickAndFrame, x1, 1.0f)->Name ("editor/tick_and_frame/eq_page_x1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (tickAndFrame, x2, 2.0f)->Name ("editor/tick_and_frame/eq_page_x2")->Unit (benchmark::kMicrosecond);
-BENCHMARK (wholeEditor)->Name ("editor/whole_editor_paint_x1")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (tick, both_spectra, 3)->Name ("editor/tick/both_spectra")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (tick, analyser_off, 0)->Name ("editor/tick/analyser_off")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (computeOneSpectrum)->Name ("editor/analyser/compute_one_spectrum")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (drawOneSpectrum)->Name ("editor/analyser/draw_one_spectrum_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::display)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display | Frame::spectra)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display | Frame::spectra)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (tickAndFrame, x1, 1.0f)->Name ("editor/tick_and_frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (tickAndFrame, x2, 2.0f)->Name ("editor/tick_and_frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (wholeEditor)->Name ("editor/whole_editor_paint_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);

@@ -1,7 +1,10 @@
 // A cached layer shows the same picture as drawing it directly, at every scale the editor is
-// shown at, copies only what the clip lets through, and is drawn again for a new scale only.
+// shown at, copies only what the clip lets through, and is drawn again for a new scale only;
+// the editor's header copies its cache the same way.
 
+#include "engine/VelkProcessor.h"
 #include "ui/PixelCache.h"
+#include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +117,52 @@ TEST (PixelCache, CopiesOnlyInsideTheClipAndRedrawsForANewScaleOnly)
         cache.draw (g, 0.0f, 120.0f, false, counting);
     }
     EXPECT_EQ (drawn, 3);
+}
+
+TEST (PixelCache, TheEditorHeaderCopiesOnlyInsideTheClipAndTheSamePixels)
+{
+    VelkProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditorIfNeeded());
+    auto& content = dynamic_cast<VelkEditor&> (*base).getContent();
+    const juce::Colour sentinel (0xffff00ff);
+
+    for (float scale : { 0.75f, 1.0f, 2.0f })
+    {
+        const int w = juce::roundToInt (1100 * scale), h = juce::roundToInt (760 * scale);
+        auto whole = blank (w, h, sentinel), part = blank (w, h, sentinel);
+        {
+            juce::Graphics g (whole);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            content.paint (g);
+        }
+        // Two areas, as a tick asks for them: the meter column and the badge in the header.
+        juce::RectangleList<int> clip;
+        clip.add ({ 880, 170, 204, 300 });
+        clip.add ({ 10, 10, 100, 90 });
+        {
+            juce::Graphics g (part);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (clip);
+            content.paint (g);
+        }
+
+        int inside = 0, outside = 0;
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3)
+            {
+                const auto designArea = juce::Rectangle<float> ((float) x, (float) y, 1.0f, 1.0f) / scale;
+                if (clip.containsRectangle (designArea.expanded (1.0f).getSmallestIntegerContainer()))
+                {
+                    ASSERT_EQ (part.getPixelAt (x, y), whole.getPixelAt (x, y)) << scale << " at " << x << ", " << y;
+                    ++inside;
+                }
+                else if (! clip.intersectsRectangle (designArea.expanded (1.0f).getSmallestIntegerContainer()))
+                {
+                    ASSERT_EQ (part.getPixelAt (x, y), sentinel) << scale << " at " << x << ", " << y;
+                    ++outside;
+                }
+            }
+        EXPECT_GT (inside, 1000);
+        EXPECT_GT (outside, 10000);
+    }
 }

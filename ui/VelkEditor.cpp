@@ -138,10 +138,17 @@ void VelkEditor::Content::paint (juce::Graphics& g)
         cacheBadge = badge.get();
     }
 
-    // At the device scale this is a plain copy of pixels.
+    // At the device scale this is a plain copy of pixels, and only of those inside the clip: every
+    // tick repaints small parts of the window (the meters, the page's display), and a copy of the
+    // whole image would still be clipped line by line.
     g.setOpacity (1.0f);
-    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) getWidth() / (float) cw,
-                                                                 (float) getHeight() / (float) ch));
+    const float sx = (float) getWidth() / (float) cw, sy = (float) getHeight() / (float) ch;
+    const auto clip = g.getClipBounds().toFloat();
+    const auto part = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
+                          .getSmallestIntegerContainer().getIntersection (cache.getBounds());
+    if (! part.isEmpty())
+        g.drawImageTransformed (cache.getClippedImage (part),
+                                juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
 }
 
 void VelkEditor::Content::paintHeader (juce::Graphics& g) const
