@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -204,7 +205,9 @@ TEST (AnalyzerDrawing, AMapWithoutWidthOrHeightDrawsNothing)
     for (auto map : { ui::FreqMap { 5.0f, 5.0f, 0.0f, 50.0f, 20.0, 20000.0 },
                       ui::FreqMap { 5.0f, 5.0f, 50.0f, 0.0f, 20.0, 20000.0 },
                       ui::FreqMap { 5.0f, 5.0f, 0.0f, 0.0f, 20.0, 20000.0 },
-                      ui::FreqMap { 5.0f, 5.0f, -30.0f, 50.0f, 20.0, 20000.0 } })
+                      ui::FreqMap { 5.0f, 5.0f, -30.0f, 50.0f, 20.0, 20000.0 },
+                      ui::FreqMap { 5.0f, 5.0f, std::nanf (""), 50.0f, 20.0, 20000.0 },
+                      ui::FreqMap { std::numeric_limits<float>::infinity(), 5.0f, 50.0f, 50.0f, 20.0, 20000.0 } })
     {
         const auto image = drawn (a, map, 60, 60, false, juce::Colours::white, juce::Colours::white);
         for (int y = 0; y < 60; ++y)

@@ -82,8 +82,10 @@ void drawSpectrum (juce::Graphics& g, const FreqMap& map, const AnalyzerData& da
     if (n < 3)
         return;
     // A collapsed page has no width: every column would be 0 / 0 and its bin index undefined.
-    if (! (map.width > 0.0f && map.height > 0.0f))
+    if (! (map.width > 0.0f && map.height > 0.0f && std::isfinite (map.x + map.y + map.width + map.height)))
         return;
+    // Columns x, x + 1, ... up to x + width, counted as integers so the walk always ends.
+    const int lastColumn = (int) std::min (map.width, 65536.0f);
 
     const double sr = data.sampleRate();
     const double nyquist = sr * 0.5;
@@ -115,11 +117,12 @@ void drawSpectrum (juce::Graphics& g, const FreqMap& map, const AnalyzerData& da
     };
 
     juce::Path path;
-    path.preallocateSpace (3 * ((int) map.width + 4));
+    path.preallocateSpace (3 * (lastColumn + 4));
     path.startNewSubPath (map.x, bottom);
     double f0 = map.freqAt (map.x);
-    for (float px = map.x; px <= map.x + map.width; px += 1.0f)
+    for (int column = 0; column <= lastColumn; ++column)
     {
+        const float px = map.x + (float) column;
         const double f1 = map.freqAt (px + 1.0f); // a column's right edge is the next one's left
         const float level = levelBetween (f0, f1);
         f0 = f1;
