@@ -9,6 +9,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+#include <functional>
+
 namespace probe
 {
 /** Counts a component's repaint requests. Without a window a repaint leaves no other trace: the

@@ -131,8 +131,12 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         EXPECT_EQ (selections, 0);
         EXPECT_EQ (s.strip.selected, 1);
         for (int k = 0; k < 6; ++k)
+        {
             if (k != i)
+            {
                 EXPECT_EQ (p.isModuleOn (k), k == 1) << "module " << k << " after clicking " << i;
+            }
+        }
     }
 }
 
