@@ -265,8 +265,10 @@ TEST (Transient, HitOnsetAndTailMoveAsOnTheRawMagnitude)
             EXPECT_NEAR (tailNow, tailBefore, 0.75);
             EXPECT_GT (tailNow * tailBefore, 0.0) << "the tail moves the same way";
             if (c.attack != 0.0f)
+            {
                 EXPECT_GT (onsetNow * (double) c.attack, 10.0 * std::abs ((double) c.attack) / 100.0)
                     << "a positive attack raises the onset, a negative one lowers it";
+            }
         }
     }
 }

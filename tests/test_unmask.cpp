@@ -391,7 +391,9 @@ TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
                 const auto& out = ch == 0 ? l : r;
                 const auto& ref = ch == 0 ? referenceLeft : referenceRight;
                 if (blockSize % um::Ducker::subBlock == 0)
+                {
                     EXPECT_EQ (0, std::memcmp (out.data(), ref.data(), out.size() * sizeof (float))) << "channel " << ch;
+                }
                 for (size_t i = 0; i < out.size(); ++i)
                     largest = std::max (largest, std::abs ((double) out[i] - (double) ref[i]));
             }

@@ -298,8 +298,12 @@ TEST (UnmaskReference, EverySubBlockIsFilteredWithItsOwnCuts)
 
                     // Bands outside the cut set never cut.
                     for (int b = 0; b < kBands; ++b)
+                    {
                         if (std::find (cuts.bands.begin(), cuts.bands.end(), b) == cuts.bands.end())
+                        {
                             EXPECT_EQ (ref.wantDb[b], 0.0f) << "band " << b;
+                        }
+                    }
 
                     for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
                     {

@@ -99,9 +99,11 @@ TEST (UnmaskWatch, OnlyAFollowedInstanceMeasuresItsOutputBands)
         target.block();
         follower.block();
         if (i == 2 || i == 4 || i == 12)
+        {
             EXPECT_NEAR (target.slot().bandDb[8].load(), followerLevelDb (target.outputAmplitude(), watchedFrom, target.n),
                          i == 2 ? 0.5 : 0.3)
                 << "block " << i;
+        }
     }
     const double settled = followerLevelDb (target.outputAmplitude(), target.n - 48000, target.n);
     EXPECT_NEAR (target.slot().bandDb[8].load(), settled, 0.25);
