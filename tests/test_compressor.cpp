@@ -284,7 +284,9 @@ TEST (Compressor, NonFiniteValuesDoNotStick)
             for (float v : l)
                 ASSERT_TRUE (std::isfinite (v));
             if (s == 19)
+            {
                 EXPECT_NEAR (m.grDb, 0.0f, 1e-6);
+            }
         }
     }
 

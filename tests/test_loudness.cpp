@@ -225,14 +225,18 @@ TEST (Loudness, WindowsReadLowWhileTheyFill)
         shortTerm.push_back (p.meter.shortTerm);
         gated.push_back (p.meter.gatedBlocks);
         if (h < 3)
+        {
             EXPECT_EQ (p.meter.integrated, -120.0f);
+        }
     }
     const double level = p.refMomentary(); // the full window, from the reference
     for (int h = 0; h < 30; ++h)
     {
         SCOPED_TRACE (h);
         if (h < 4)
+        {
             EXPECT_NEAR (momentary[(size_t) h], level + 10.0 * std::log10 ((h + 1) / 4.0), 0.05);
+        }
         EXPECT_NEAR (shortTerm[(size_t) h], level + 10.0 * std::log10 ((h + 1) / 30.0), 0.05);
         EXPECT_EQ (gated[(size_t) h], std::max (0, h - 2));
     }
