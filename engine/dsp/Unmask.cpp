@@ -33,7 +33,7 @@ eq::BandSettings bellSettings (double freq) noexcept
 {
     eq::BandSettings s;
     s.enabled = true;
-    s.type = 0;
+    s.type = eq::bell;
     s.freq = (float) freq;
     s.q = 2.0f;
     s.slope = 1;
@@ -41,7 +41,7 @@ eq::BandSettings bellSettings (double freq) noexcept
     s.thresh = -24.0f;
     s.attack = 10.0f;
     s.release = 120.0f;
-    s.place = 0;
+    s.place = eq::stereo;
     return s;
 }
 
@@ -482,7 +482,7 @@ double BandEnvelopes::bandFreq (int band) noexcept
 {
     // 62.5 * 2^(band / 2): exact powers of two for even bands, times sqrt 2 for odd ones.
     const double octave = 62.5 * (double) (1 << (band / 2));
-    return (band & 1) != 0 ? octave * 1.4142135623730951 : octave;
+    return (band & 1) != 0 ? octave * kSqrt2 : octave;
 }
 
 void BandEnvelopes::prepare (double sampleRate) noexcept
@@ -540,7 +540,7 @@ void Ducker::prepare (double newSampleRate) noexcept
 
     clear();
     for (auto& o : ownDb)
-        o = -120.0f;
+        o = kFloorDb;
     subPos = 0;
 }
 
