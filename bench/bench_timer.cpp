@@ -53,8 +53,8 @@ struct OpenEditor
         const float* block = noise.data() + (size_t) (position++ % 30) * kSamplesPerTick;
         processor.inputScope.push (block, block, kSamplesPerTick);
         processor.outputScope.push (block, block, kSamplesPerTick);
-        processor.inPeakHold.store (-6.0f - (float) (position % 7));
-        processor.outPeakHold.store (-9.0f - (float) (position % 5));
+        processor.meters.inPeakHold.store (-6.0f - (float) (position % 7));
+        processor.meters.outPeakHold.store (-9.0f - (float) (position % 5));
     }
 
     VelkProcessor processor;

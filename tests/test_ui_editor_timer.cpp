@@ -13,15 +13,6 @@
 
 namespace
 {
-// The engine's values as these tests set and read them.
-std::atomic<float>& inputPeakHold (VelkProcessor& p) { return p.inPeakHold; }
-std::atomic<float>& outputPeakHold (VelkProcessor& p) { return p.outPeakHold; }
-float trackActiveSeconds (VelkProcessor& p)
-{
-    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
-    return p.analysis.activeSeconds;
-}
-
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 /** A prepared processor with its editor open, as a host would have them. */
@@ -97,7 +88,7 @@ TEST (EditorTimer, AnEqualPeakRestartsTheHoldAndAFallingPeakDoesNotStopTheFall)
 
     // A new peak between the fallen level and the level before does not hold the level up.
     m.levelIn = 0.5f;
-    inputPeakHold (o.processor) = 20.0f * std::log10 (0.45f);
+    o.processor.meters.inPeakHold = 20.0f * std::log10 (0.45f);
     o.editor().tick();
     EXPECT_TRUE (closeTo (m.levelIn, 0.43));
 
@@ -106,17 +97,17 @@ TEST (EditorTimer, AnEqualPeakRestartsTheHoldAndAFallingPeakDoesNotStopTheFall)
     {
         m.levelIn = m.peakIn = 0.0f;
         m.holdIn = 0;
-        inputPeakHold (o.processor) = db;
+        o.processor.meters.inPeakHold = db;
         o.editor().tick();
         EXPECT_EQ (m.levelIn > 0.0f, db > -100.0f) << db;
     }
 
     // The peaks are taken: the next tick finds the floor.
-    inputPeakHold (o.processor) = -3.0f;
-    outputPeakHold (o.processor) = -3.0f;
+    o.processor.meters.inPeakHold = -3.0f;
+    o.processor.meters.outPeakHold = -3.0f;
     o.editor().tick();
-    EXPECT_EQ (inputPeakHold (o.processor).load(), -120.0f);
-    EXPECT_EQ (outputPeakHold (o.processor).load(), -120.0f);
+    EXPECT_EQ (o.processor.meters.inPeakHold.load(), -120.0f);
+    EXPECT_EQ (o.processor.meters.outPeakHold.load(), -120.0f);
 }
 
 TEST (EditorTimer, RingsAreDrainedInEveryAnalyserMode)
@@ -284,7 +275,7 @@ TEST (EditorTimer, TrackAssistantStatusWhileListeningOnlyWhenShown)
     juce::Random random (7);
     for (int block = 0; block < 400; ++block)
         probe::process (o.processor, [&] (int) { return 0.3f * (random.nextFloat() * 2.0f - 1.0f); });
-    const float active = trackActiveSeconds (o.processor);
+    const float active = o.processor.getTrackActiveSeconds();
     ASSERT_GE (active, 3.0f);
     o.editor().tick();
     EXPECT_TRUE (overlay.statusText.endsWith (" s, davon " + juce::String ((double) active, 1)

@@ -12,13 +12,6 @@
 
 namespace
 {
-// The engine's meters and identity as these tests set and read them.
-std::atomic<float>& gateGr (VelkProcessor& p) { return p.gateGrDb; }
-std::atomic<float>& compGr (VelkProcessor& p) { return p.compGrDb; }
-std::atomic<float>& transGain (VelkProcessor& p) { return p.transGainDb; }
-std::atomic<float>& unmaskGain (VelkProcessor& p, int band) { return p.unmaskGainDb[band]; }
-juce::int64 idOf (const VelkProcessor& p) { return p.instanceId.load(); }
-
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 void useBands (VelkProcessor& p, int count)
@@ -54,27 +47,27 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
     using Other = std::unique_ptr<VelkProcessor>;
 
     const Row rows[] = {
-        { "gate at exactly -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); gateGr (p) = -1.0f; }, "offen" },
-        { "gate below -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); gateGr (p) = -1.1f; }, "zu" },
-        { "gate off", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 0.0f); gateGr (p) = -30.0f; }, "" },
+        { "gate at exactly -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.0f; }, "offen" },
+        { "gate below -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.1f; }, "zu" },
+        { "gate off", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 0.0f); p.meters.gateGrDb = -30.0f; }, "" },
         { "no band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); }, utf8 ("0 B\u00e4nder") },
         { "one band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 1); }, "1 Band" },
         { "three bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 3); }, utf8 ("3 B\u00e4nder") },
         { "all bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 8); }, utf8 ("8 B\u00e4nder") },
         { "equaliser off", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 0.0f); useBands (p, 2); }, "" },
-        { "compressor reducing", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); compGr (p) = -4.26f; }, "-4.3 dB" },
-        { "compressor idle", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); compGr (p) = 0.0f; }, "0.0 dB" },
-        { "transients lifted", 3, [] (VelkProcessor& p, Other&) { p.setParam ("trans_on", 1.0f); transGain (p) = 2.5f; }, "+2.5 dB" },
+        { "compressor reducing", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = -4.26f; }, "-4.3 dB" },
+        { "compressor idle", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = 0.0f; }, "0.0 dB" },
+        { "transients lifted", 3, [] (VelkProcessor& p, Other&) { p.setParam ("trans_on", 1.0f); p.meters.transGainDb = 2.5f; }, "+2.5 dB" },
         { "saturation 12.5 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 12.5f); }, "+12.5 dB" },
         { "saturation 6 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 6.0f); }, "+6 dB" },
         { "saturation 0 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 0.0f); }, "0 dB" },
-        { "Unmask without target", 5, [] (VelkProcessor& p, Other&) { p.setParam ("unmask_on", 1.0f); unmaskGain (p, 2) = -3.0f; }, "kein Ziel" },
+        { "Unmask without target", 5, [] (VelkProcessor& p, Other&) { p.setParam ("unmask_on", 1.0f); p.meters.unmaskGainDb[2] = -3.0f; }, "kein Ziel" },
         { "Unmask with target, no cut", 5,
           [] (VelkProcessor& p, Other& other)
           {
               other = std::make_unique<VelkProcessor>();
               p.setParam ("unmask_on", 1.0f);
-              p.setUnmaskTarget (idOf (*other));
+              p.setUnmaskTarget (other->getInstanceId());
           },
           "0.0 dB" },
         { "Unmask with target, deepest cut", 5,
@@ -82,10 +75,10 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
           {
               other = std::make_unique<VelkProcessor>();
               p.setParam ("unmask_on", 1.0f);
-              p.setUnmaskTarget (idOf (*other));
-              unmaskGain (p, 3) = -4.5f;
-              unmaskGain (p, 12) = -2.0f;
-              unmaskGain (p, 7) = 1.0f;
+              p.setUnmaskTarget (other->getInstanceId());
+              p.meters.unmaskGainDb[3] = -4.5f;
+              p.meters.unmaskGainDb[12] = -2.0f;
+              p.meters.unmaskGainDb[7] = 1.0f;
           },
           "-4.5 dB" },
         { "output", 6, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", -3.5f); }, "-3.5 dB" },
@@ -114,7 +107,7 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         Strip s (p);
         int selections = 0;
         s.strip.onSelect = [&] (int) { ++selections; };
-        auto& switchParam = probe::parameter (p, juce::String (kModuleKeys[i]) + "_on");
+        auto& switchParam = probe::parameter (p, moduleSwitchId (i));
         uitest::GestureCounter gestures (switchParam);
         const bool before = p.isModuleOn (i);
 

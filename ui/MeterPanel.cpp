@@ -18,11 +18,10 @@ namespace ui
 MeterPanel::MeterPanel (VelkProcessor& processorToUse)
     : processor (&processorToUse),
       inputKnob ("Eingang", "Pegel vor dem Kanalzug"),
-      outputKnob ("Ausgang", "Pegel nach dem Kanalzug (setzt auch der Mix-Assistent)"),
-      roleRaw (processorToUse.parameters.getRawParameterValue ("role"))
+      outputKnob ("Ausgang", "Pegel nach dem Kanalzug (setzt auch der Mix-Assistent)")
 {
-    inputKnob.attach (processor->parameters, "in_gain");
-    outputKnob.attach (processor->parameters, "out_gain");
+    inputKnob.attach (processor->parameters, pid::inGain);
+    outputKnob.attach (processor->parameters, pid::outGain);
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (outputKnob);
 }
@@ -38,10 +37,8 @@ juce::String MeterPanel::loudnessText (float lufs)
 
 juce::String MeterPanel::roleText() const
 {
-    // The role parameter at "Automatisch" (its raw value truncates to 0): the role shown was
-    // recognised, not chosen. A damaged value (NaN) counts as not chosen, as in the engine.
-    const float chosen = roleRaw != nullptr ? roleRaw->load() : 0.0f;
-    const bool recognised = ! (chosen <= -1.0f || chosen >= 1.0f);
+    // The role parameter at "Automatisch": the role shown was recognised, not chosen.
+    const bool recognised = processor->params().role->getIndex() == mix::automatic;
     auto text = mix::roleName (processor->getEffectiveRole());
     return recognised ? text + " (erkannt)" : text;
 }

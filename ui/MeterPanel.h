@@ -49,7 +49,6 @@ private:
     void paintBar (juce::Graphics& g, float barX, float level, float peak) const;
     float firstBarX() const noexcept;
 
-    const std::atomic<float>* roleRaw;
     PixelCache staticLayer; // card, headings, scale and captions
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)

@@ -8,23 +8,6 @@
 
 namespace
 {
-// What the tiles read of the engine, in one place.
-float gateGainDb (const VelkProcessor& p) { return p.gateGrDb.load(); }
-float compGainDb (const VelkProcessor& p) { return p.compGrDb.load(); }
-float transGainDb (const VelkProcessor& p) { return p.transGainDb.load(); }
-float unmaskCutDb (const VelkProcessor& p, int band) { return p.unmaskGainDb[band].load(); }
-bool hasUnmaskTarget (const VelkProcessor& p) { return p.targetSlot.load() >= 0; }
-bool bandUsed (const VelkProcessor& p, int band) { return p.bandParamPointers[band].used->load() > 0.5f; }
-float satDrive (const VelkProcessor& p) { return p.paramPointers->satDrive->load(); }
-float outGain (const VelkProcessor& p) { return p.paramPointers->outGain->load(); }
-
-int instanceCount()
-{
-    auto& registry = mix::Registry::get();
-    const juce::ScopedLock sl (registry.lock);
-    return (int) registry.instances.size();
-}
-
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
@@ -39,37 +22,38 @@ juce::String ModuleStrip::activity (int module) const
         return {};
 
     const auto& p = *processor;
+    const auto& meters = p.meters;
     switch (module)
     {
         case 0:
-            return gateGainDb (p) < -1.0f ? "zu" : "offen";
+            return meters.gateGrDb.load() < -1.0f ? "zu" : "offen";
         case 1:
         {
             int used = 0;
-            for (int b = 0; b < 8; ++b)
-                used += bandUsed (p, b) ? 1 : 0;
+            for (const auto& band : p.params().bands)
+                used += band.used->get() ? 1 : 0;
             return juce::String (used) + (used == 1 ? " Band" : utf8 (" B\u00e4nder"));
         }
         case 2:
-            return db (compGainDb (p), 1);
+            return db (meters.compGrDb.load(), 1);
         case 3:
-            return db (transGainDb (p), 1);
+            return db (meters.transGainDb.load(), 1);
         case 4:
-            return db (satDrive (p), 0);
+            return db (p.params().satDrive->get(), 0);
         case 5:
         {
-            if (! hasUnmaskTarget (p))
+            if (p.getTargetSlot() < 0)
                 return "kein Ziel";
             float deepest = 0.0f;
-            for (int b = 0; b < 16; ++b)
-                deepest = std::min (deepest, unmaskCutDb (p, b));
+            for (const auto& gain : meters.unmaskGainDb)
+                deepest = std::min (deepest, gain.load());
             return db (deepest, 1);
         }
         case 6:
-            return db (outGain (p), 1);
+            return db (p.params().outGain->get(), 1);
         default:
         {
-            const int n = instanceCount();
+            const int n = mix::Registry::get().instanceCount();
             return juce::String (n) + (n == 1 ? " Spur" : " Spuren");
         }
     }
@@ -121,7 +105,7 @@ void ModuleStrip::mouseDown (const juce::MouseEvent& e)
     {
         if (inSwitchBox (i, e.position))
         {
-            processor->setParam (juce::String (kModuleKeys[i]) + "_on", processor->isModuleOn (i) ? 0.0f : 1.0f);
+            processor->setParam (moduleSwitchId (i), processor->isModuleOn (i) ? 0.0f : 1.0f);
             repaint();
             return;
         }

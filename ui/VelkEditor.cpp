@@ -16,27 +16,12 @@ const char* const makerHost = "oskelwerk.de";
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-// What the timer reads of the engine and the registry, in one place.
-bool isTrackListening (const VelkProcessor& p) { return p.trackListening.load(); }
-double trackListenStartMs (const VelkProcessor& p) { return p.trackListenStartMs; }
-double trackListenStopMs (const VelkProcessor& p) { return p.trackListenStopMs; }
-float trackActiveSeconds (VelkProcessor& p)
-{
-    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
-    return p.analysis.activeSeconds;
-}
-std::atomic<float>& inputPeakHold (VelkProcessor& p) { return p.inPeakHold; }
-std::atomic<float>& outputPeakHold (VelkProcessor& p) { return p.outPeakHold; }
-float outputShortTerm (const VelkProcessor& p) { return p.outShortTerm.load(); }
-double mixListenStartMs (const mix::Registry& r) { return r.listenStartMs; }
-double mixListenStopMs (const mix::Registry& r) { return r.listenStopMs; }
-
 /** Takes the peak the audio thread held since the last tick (leaving the floor for the next)
     and moves one meter: the level jumps up to a new peak and otherwise falls by 0.86 per tick;
     the mark is taken by a peak that reaches it, held for 50 ticks, then falls by 0.93 per tick. */
 void runBallistics (std::atomic<float>& heldDb, float& level, float& peak, int& hold) noexcept
 {
-    const float d = heldDb.exchange (-120.0f);
+    const float d = heldDb.exchange (kFloorDb);
     const float lin = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
 
     level = level < lin ? lin : level * 0.86f;
@@ -185,11 +170,8 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
       analyzerData (processorToUse),
       strip (processorToUse),
       meters (processorToUse),
-      overlay (processorToUse),
-      analyzerRaw (processorToUse.parameters.getRawParameterValue ("analyzer")),
-      intensityRaw (processorToUse.parameters.getRawParameterValue ("ta_intensity"))
+      overlay (processorToUse)
 {
-    jassert (analyzerRaw != nullptr && intensityRaw != nullptr);
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 
@@ -330,11 +312,11 @@ void VelkEditor::tick()
     // 1. The track assistant, only while its overlay is shown.
     if (overlay.isVisible())
     {
-        if (isTrackListening (processorRef))
+        if (processorRef.isTrackListening())
         {
-            const float active = trackActiveSeconds (processorRef);
-            const int heard = listenedSeconds (isTrackListening (processorRef), juce::Time::getMillisecondCounterHiRes(),
-                                               trackListenStartMs (processorRef), trackListenStopMs (processorRef));
+            const float active = processorRef.getTrackActiveSeconds();
+            const int heard = listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
+                                               processorRef.getTrackListenStartMs(), processorRef.getTrackListenStopMs());
             overlay.statusText = listeningCaption (heard) + ", davon "
                                + juce::String ((double) active, 1) + " s mit Signal. "
                                + (active < 3.0f ? juce::String ("Mindestens 3 Sekunden Signal.")
@@ -342,7 +324,7 @@ void VelkEditor::tick()
             overlay.repaint();
         }
         else if (processorRef.getEffectiveRole() != overlay.lastRole
-                 || (int) intensityRaw->load() != overlay.lastIntensity)
+                 || processorRef.params().taIntensity->getIndex() != overlay.lastIntensity)
         {
             overlay.recompute();
         }
@@ -351,7 +333,7 @@ void VelkEditor::tick()
 
     // 2. The analyser. Both rings are drained in every mode, so that a spectrum switched on
     // starts from the newest samples.
-    const int mode = (int) analyzerRaw->load();
+    const int mode = processorRef.params().analyzer->getIndex();
     processorRef.inputScope.pull (analyzerData.inputWindow);
     processorRef.outputScope.pull (analyzerData.outputWindow);
     if (mode == 1 || mode == 3)
@@ -378,9 +360,9 @@ void VelkEditor::tick()
     }
 
     // 4. The level meters, from the peaks the audio thread held since the last tick.
-    runBallistics (inputPeakHold (processorRef), meters.levelIn, meters.peakIn, meters.holdIn);
-    runBallistics (outputPeakHold (processorRef), meters.levelOut, meters.peakOut, meters.holdOut);
-    meters.lufs = outputShortTerm (processorRef);
+    runBallistics (processorRef.meters.inPeakHold, meters.levelIn, meters.peakIn, meters.holdIn);
+    runBallistics (processorRef.meters.outPeakHold, meters.levelOut, meters.peakOut, meters.holdOut);
+    meters.lufs = processorRef.meters.outShortTerm.load();
     meters.repaintReadings();
 
     // 5. The shown page, also under the overlay.
@@ -390,13 +372,14 @@ void VelkEditor::tick()
     // 6 and 7. The assistant buttons show the time heard while their assistant listens.
     if (registry.listening.load())
         setCaption (mixButton, listeningCaption (listenedSeconds (registry.listening.load(), juce::Time::getMillisecondCounterHiRes(),
-                                                                  mixListenStartMs (registry), mixListenStopMs (registry))));
+                                                                  registry.getListenStartMs(), registry.getListenStopMs())));
     else
         setCaption (mixButton, "Mix-Assistent");
 
-    if (isTrackListening (processorRef))
-        setCaption (trackButton, listeningCaption (listenedSeconds (isTrackListening (processorRef), juce::Time::getMillisecondCounterHiRes(),
-                                                                    trackListenStartMs (processorRef), trackListenStopMs (processorRef))));
+    if (processorRef.isTrackListening())
+        setCaption (trackButton, listeningCaption (listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
+                                                                    processorRef.getTrackListenStartMs(),
+                                                                    processorRef.getTrackListenStopMs())));
     else
         setCaption (trackButton, "Spur-Assistent");
 }

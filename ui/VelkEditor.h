@@ -111,8 +111,6 @@ private:
     juce::Label analyzerLabel;
     std::unique_ptr<ui::Segmented> analyzerSelector;
     int currentModule = 1;
-    const std::atomic<float>* analyzerRaw;
-    const std::atomic<float>* intensityRaw;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkEditor)
 };
