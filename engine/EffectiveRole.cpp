@@ -25,7 +25,11 @@ int VelkProcessor::getEffectiveRole() const
 {
     if (const int r = storedRole (parameters.getRawParameterValue ("role")); r != 0)
         return r;
+    return getRecognisedRole();
+}
 
+int VelkProcessor::getRecognisedRole() const
+{
     juce::String name;
     {
         const juce::ScopedLock sl (nameLock);

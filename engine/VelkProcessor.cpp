@@ -125,6 +125,12 @@ juce::uint32 VelkProcessor::getTrackColour() const
     return trackColour;
 }
 
+float VelkProcessor::getTrackActiveSeconds() const
+{
+    const juce::SpinLock::ScopedLockType sl (analysisLock);
+    return analysis.activeSeconds;
+}
+
 void VelkProcessor::startTrackListening()
 {
     trackListenStartMs = juce::Time::getMillisecondCounterHiRes();

@@ -114,6 +114,12 @@ public:
     void setParam (const juce::String& id, float value);
     bool isModuleOn (int index) const;
     int getEffectiveRole() const;
+    /** As getEffectiveRole, but ignoring the role parameter: from the name, then the measured
+        sound, then 19 "Sonstiges". */
+    int getRecognisedRole() const;
+    juce::int64 getInstanceId() const noexcept { return instanceId.load(); }
+    /** Seconds of signal in the track-analysis snapshot (read under analysisLock). */
+    float getTrackActiveSeconds() const;
     void setUnmaskTarget (juce::int64 id);
     track::Suggestion makeTrackSuggestion() const;
     void applyTrackSuggestion (const track::Suggestion& s);

@@ -41,6 +41,50 @@ void Registry::withInstance (const VelkProcessor* p, const std::function<void (V
     }
 }
 
+void Registry::withInstance (const VelkProcessor* p, juce::int64 id, const std::function<void (VelkProcessor&)>& fn)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* q : instances)
+    {
+        if (q == p)
+        {
+            if (q->getInstanceId() == id)
+                fn (*q);
+            return;
+        }
+    }
+}
+
+int Registry::instanceCount()
+{
+    const juce::ScopedLock sl (lock);
+    return (int) instances.size();
+}
+
+bool Registry::hasProposal()
+{
+    const juce::ScopedLock sl (lock);
+    return ! rows.empty();
+}
+
+bool Registry::isProposalApplied()
+{
+    const juce::ScopedLock sl (lock);
+    return proposalApplied;
+}
+
+juce::StringArray Registry::getNotes()
+{
+    const juce::ScopedLock sl (lock);
+    return notes;
+}
+
+bool Registry::canUndo()
+{
+    const juce::ScopedLock sl (lock);
+    return trackBatchApplied ? ! trackUndo.empty() : ! gainUndo.empty();
+}
+
 void Registry::setFocus (const VelkProcessor* p)
 {
     const juce::ScopedLock sl (lock);

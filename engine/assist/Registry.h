@@ -95,6 +95,10 @@ public:
 
     void forEach (const std::function<void (VelkProcessor&)>& fn);
     void withInstance (const VelkProcessor* p, const std::function<void (VelkProcessor&)>& fn);
+    /** Calls fn under the lock when p is registered and its instance id is still `id`: an address
+        reused by a new instance since p was noted is not the old one. */
+    void withInstance (const VelkProcessor* p, juce::int64 id, const std::function<void (VelkProcessor&)>& fn);
+    int instanceCount();
     void setFocus (const VelkProcessor* p);
     void resolveUnmaskTargets();
     bool isRegistered (const VelkProcessor* p);
@@ -106,13 +110,21 @@ public:
     void startListening();
     /** Ends the listening period and computes the proposal for the present genre and sum mode. */
     void stopListening();
+    /** Millisecond counter at the start and at the end of the last listening period (message thread). */
+    double getListenStartMs() const { return listenStartMs; }
+    double getListenStopMs() const { return listenStopMs; }
 
     static BalanceResult computeProposal (int genre, int sumMode);
     bool getProposalFor (const VelkProcessor* p, TrackResult& out);
+    bool hasProposal();
+    bool isProposalApplied();
+    juce::StringArray getNotes();
 
     /** The mix panel's actions on the stored proposal. */
     void applyLevels();
     void undoLast();
+    /** Whether undoLast has anything to take back. */
+    bool canUndo();
     int applyTrackSuggestionsToAll();
 
     void bumpVersion() noexcept { version.fetch_add (1); }
