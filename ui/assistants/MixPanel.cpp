@@ -173,6 +173,13 @@ MixPanel::RegistryMark MixPanel::markRegistry()
     mark.hasProposal = reg.hasProposal();
     mark.applied = reg.isProposalApplied();
     mark.notes = reg.getNotes();
+    reg.forEach ([&] (VelkProcessor& p)
+    {
+        mix::TrackResult r;
+        if (reg.getProposalFor (&p, r))
+            mark.results.add (juce::String (p.getInstanceId()) + " " + (r.changed ? "1 " : "0 ") + juce::String (r.gainDb, 3)
+                              + " " + juce::String (r.levelDb, 3) + " " + r.note);
+    });
     return mark;
 }
 

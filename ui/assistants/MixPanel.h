@@ -72,16 +72,17 @@ public:
 
 private:
     /** What the registry's listening period and proposal were when the notice was set: once
-        another editor starts listening or makes a proposal, the notice would only hide it. */
+        another editor starts listening or makes a new proposal, the notice would only hide it. */
     struct RegistryMark
     {
         int listenGeneration = 0;
         bool listening = false, hasProposal = false, applied = false;
         juce::StringArray notes;
+        juce::StringArray results; // every instance's proposal, as text
         bool operator== (const RegistryMark& o) const
         {
-            return listenGeneration == o.listenGeneration && listening == o.listening
-                   && hasProposal == o.hasProposal && applied == o.applied && notes == o.notes;
+            return listenGeneration == o.listenGeneration && listening == o.listening && hasProposal == o.hasProposal
+                   && applied == o.applied && notes == o.notes && results == o.results;
         }
     };
     static RegistryMark markRegistry();
