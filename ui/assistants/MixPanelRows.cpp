@@ -6,6 +6,8 @@
 #include "ui/Theme.h"
 #include "ui/assistants/MixReadings.h"
 
+#include <tuple>
+
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -150,6 +152,13 @@ void MixPanel::rebuildRows()
 void MixPanel::updateRow (Row& row, VelkProcessor& p)
 {
     auto& registry = mix::Registry::get();
+    // What the row paints itself; it is repainted only when some of it changed (the controls
+    // repaint themselves), so a refresh of an unchanged list draws nothing.
+    const auto painted = [] (const Row& r)
+    {
+        return std::make_tuple (r.name, r.colour, r.heardText, r.levelText, r.proposalText, r.note, r.changed);
+    };
+    const auto before = painted (row);
 
     row.name = p.getTrackName();
     const auto trackColour = p.getTrackColour();
@@ -192,5 +201,6 @@ void MixPanel::updateRow (Row& row, VelkProcessor& p)
 
     if (row.note != row.getTooltip())
         row.setTooltip (row.note);
-    row.repaint();
+    if (painted (row) != before)
+        row.repaint();
 }

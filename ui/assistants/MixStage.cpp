@@ -267,9 +267,132 @@ void MixStage::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
 }
 
 //==============================================================================
+void MixStage::resized()
+{
+    floorCache = {};
+    floorBand = {};
+}
+
 void MixStage::paint (juce::Graphics& g)
 {
     const auto geo = geometry();
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int cw = juce::roundToInt (geo.w * scale), ch = juce::roundToInt (geo.h * scale);
+    if (scale > 0.0f && cw > 0 && ch > 0 && cw <= 8192 && ch <= 8192)
+    {
+        if (floorCache.isNull() || floorScale != scale || floorCache.getWidth() != cw || floorCache.getHeight() != ch)
+        {
+            floorCache = juce::Image (juce::Image::ARGB, cw, ch, true);
+            {
+                juce::Graphics cacheGraphics (floorCache);
+                cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / geo.w, (float) ch / geo.h));
+                paintFloor (cacheGraphics, geo);
+            }
+            // Between the rounded corners every pixel is opaque: that band is copied without
+            // blending, and only the strips with the corners are blended onto what lies behind.
+            const int edge = juce::jmin ((int) std::ceil (14.0f * scale), ch / 2);
+            floorBand = floorCache.getClippedImage ({ 0, edge, cw, ch - 2 * edge }).convertedToFormat (juce::Image::RGB);
+            floorEdge = edge;
+            floorScale = scale;
+        }
+        g.setOpacity (1.0f);
+        const auto toStage = juce::AffineTransform::scale (geo.w / (float) cw, geo.h / (float) ch);
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, 0, cw, floorEdge }), toStage);
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, ch - floorEdge, cw, floorEdge }),
+                                juce::AffineTransform::translation (0.0f, (float) (ch - floorEdge)).followedBy (toStage));
+        if (floorBand.isValid())
+            g.drawImageTransformed (floorBand, juce::AffineTransform::translation (0.0f, (float) floorEdge).followedBy (toStage));
+    }
+    else
+    {
+        paintFloor (g, geo);
+    }
+
+    if (blobs.size() <= 1)
+    {
+        g.setColour (juce::Colour (0xffa9bbd6));
+        g.setFont (oskel::font (12.0f, 2));
+        g.drawText (utf8 ("Auf der B\u00fchne erscheinen alle Spuren mit Zarnholt. Ziehen setzt Panorama und Pegel."),
+                    juce::Rectangle<float> (44.0f, 26.0f + 0.7f * geo.H, geo.W, 0.3f * geo.H), juce::Justification::centred, true);
+    }
+
+    // Ghosts where a pending proposal would move a track.
+    const float dashes[] = { 3.0f, 3.0f };
+    for (const auto& b : blobs)
+    {
+        if (! b.hasProposal)
+            continue;
+        const float x = geo.xOf (b.pan), yNow = geo.yOf (b.outGain), yNew = geo.yOf (b.proposedGain);
+        g.setColour (juce::Colour (0xb2ffcf3f));
+        g.drawDashedLine ({ x, yNow, x, yNew }, dashes, 2, 1.2f);
+        juce::Path circle, dashed;
+        circle.addEllipse (x - 12.0f, yNew - 12.0f, 24.0f, 24.0f);
+        juce::PathStrokeType (1.4f).createDashedStroke (dashed, circle, dashes, 2);
+        g.fillPath (dashed);
+    }
+
+    const bool cached = scale > 0.0f && scale <= 8.0f;
+    const auto nameFont = oskel::font (12.0f, 1);
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        const auto& b = blobs[i];
+        const bool active = (int) i == pressed || (int) i == hover;
+        const auto c = geo.centre (b);
+        Figure figure;
+        figure.colour = b.colour;
+        figure.diameter = geo.diameter (b);
+        // The glow's strength in steps of 1/64: far below what the eye tells apart, and a
+        // loudness that drifts by a fraction of a dB keeps the figure as it was drawn.
+        figure.glowStep = juce::roundToInt (juce::jlimit (0.0f, 1.0f, (b.liveLufs + 50.0f) / 40.0f) * 64.0f);
+        figure.ring = active ? 2 : (b.isOwn ? 1 : 0);
+        figure.focus = b.focus;
+
+        if (cached)
+        {
+            auto& sprite = sprites[b.instanceId];
+            if (sprite.image.isNull() || sprite.scale != scale || ! (sprite.figure == figure))
+                renderSprite (sprite, figure, scale);
+            // Placed on whole device pixels, so the copy needs no resampling.
+            const float px = std::round ((c.x + sprite.area.getX()) * scale), py = std::round ((c.y + sprite.area.getY()) * scale);
+            g.drawImageTransformed (sprite.image, juce::AffineTransform::scale (1.0f / scale).translated (px / scale, py / scale));
+        }
+        else
+        {
+            drawFigure (g, figure, c);
+        }
+
+        g.setColour (juce::Colours::white);
+        g.setFont (nameFont);
+        g.drawText (b.name, juce::Rectangle<float> (c.x - 80.0f, c.y + 17.0f, 160.0f, 15.0f), juce::Justification::centred, true);
+
+        if (active)
+        {
+            const auto top = c.y - 15.0f;
+            auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
+            if (b.stereo)
+                readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
+            g.setColour (juce::Colour (0xffffcf3f));
+            g.setFont (oskel::font (11.0f, 1));
+            g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, top + 46.0f, 240.0f, 15.0f), juce::Justification::centred, true);
+        }
+    }
+
+    // Figures of instances that are gone.
+    for (auto it = sprites.begin(); it != sprites.end();)
+    {
+        const bool shown = std::any_of (blobs.begin(), blobs.end(), [&] (const Blob& b) { return b.instanceId == it->first; });
+        it = shown ? std::next (it) : sprites.erase (it);
+    }
+
+    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setFont (oskel::font (11.0f, 2));
+    g.drawText (utf8 ("Ziehen: Panorama und Pegel \u00b7 Umschalt: fein \u00b7 Mausrad oder \u2325-Ziehen: Breite \u00b7 Doppelklick: Mitte"),
+                juce::Rectangle<float> (14.0f, 4.0f, geo.w - 28.0f, 16.0f), juce::Justification::centredRight, true);
+}
+
+void MixStage::paintFloor (juce::Graphics& g, const Geometry& geo) const
+{
     const float W = geo.W, H = geo.H, cx = geo.cx;
 
     ui::displayBackground (g, { 0.0f, 0.0f, geo.w, geo.h });
@@ -305,93 +428,68 @@ void MixStage::paint (juce::Graphics& g)
     g.drawText ("R", juce::Rectangle<float> (44.0f + W - 30.0f, 30.0f + H, 60.0f, 14.0f), juce::Justification::centred, false);
     g.drawText ("LAUTER", juce::Rectangle<float> (4.0f, 24.0f, 40.0f, 14.0f), juce::Justification::centredLeft, false);
     g.drawText ("LEISER", juce::Rectangle<float> (4.0f, 14.0f + H, 40.0f, 14.0f), juce::Justification::centredLeft, false);
+}
 
-    if (blobs.size() <= 1)
+//==============================================================================
+juce::Rectangle<float> MixStage::Figure::area() const
+{
+    // Glow, focus ring and body around the blob's centre, 2 px more for the edges' shading.
+    const float grow = juce::jmax (glowStep > 0 ? 4.0f + 14.0f * (float) glowStep / 64.0f : 0.0f, 4.8f) + 2.0f;
+    return { -diameter / 2.0f - grow, -15.0f - grow, diameter + 2.0f * grow, 30.0f + 2.0f * grow };
+}
+
+void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float> c)
+{
+    const juce::Rectangle<float> r (c.x - f.diameter / 2.0f, c.y - 15.0f, f.diameter, 30.0f);
+    const juce::Colour colour (f.colour);
+
+    if (f.glowStep > 0)
     {
-        g.setColour (juce::Colour (0xffa9bbd6));
-        g.setFont (oskel::font (12.0f, 2));
-        g.drawText (utf8 ("Auf der B\u00fchne erscheinen alle Spuren mit Zarnholt. Ziehen setzt Panorama und Pegel."),
-                    juce::Rectangle<float> (44.0f, 26.0f + 0.7f * H, W, 0.3f * H), juce::Justification::centred, true);
+        const float a = (float) f.glowStep / 64.0f;
+        const float radius = f.diameter / 2.0f + 14.0f;
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.45f * a), c.x, c.y, colour.withAlpha (0.0f), c.x + radius, c.y, true));
+        g.fillEllipse (r.expanded (4.0f + 14.0f * a));
     }
 
-    // Ghosts where a pending proposal would move a track.
-    const float dashes[] = { 3.0f, 3.0f };
-    for (const auto& b : blobs)
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.3f).withAlpha ((juce::uint8) 0x9e), c.x, r.getY(),
+                                             colour.darker (0.5f).withAlpha ((juce::uint8) 0x9e), c.x, r.getBottom(), false));
+    g.fillEllipse (r);
+
+    if (f.ring == 2)
     {
-        if (! b.hasProposal)
-            continue;
-        const float x = geo.xOf (b.pan), yNow = geo.yOf (b.outGain), yNew = geo.yOf (b.proposedGain);
-        g.setColour (juce::Colour (0xb2ffcf3f));
-        g.drawDashedLine ({ x, yNow, x, yNew }, dashes, 2, 1.2f);
-        juce::Path circle, dashed;
-        circle.addEllipse (x - 12.0f, yNew - 12.0f, 24.0f, 24.0f);
-        juce::PathStrokeType (1.4f).createDashedStroke (dashed, circle, dashes, 2);
-        g.fillPath (dashed);
-    }
-
-    const auto nameFont = oskel::font (12.0f, 1);
-    const auto readoutFont = oskel::font (11.0f, 1);
-    for (size_t i = 0; i < blobs.size(); ++i)
-    {
-        const auto& b = blobs[i];
-        const bool active = (int) i == pressed || (int) i == hover;
-        const auto r = geo.bounds (b);
-        const auto c = geo.centre (b);
-        const juce::Colour colour (b.colour);
-
-        const float a = juce::jlimit (0.0f, 1.0f, (b.liveLufs + 50.0f) / 40.0f);
-        if (a > 0.01f)
-        {
-            const float radius = r.getWidth() / 2.0f + 14.0f;
-            g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.45f * a), c.x, c.y, colour.withAlpha (0.0f),
-                                                     c.x + radius, c.y, true));
-            g.fillEllipse (r.expanded (4.0f + 14.0f * a));
-        }
-
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.3f).withAlpha ((juce::uint8) 0x9e), c.x, r.getY(),
-                                                 colour.darker (0.5f).withAlpha ((juce::uint8) 0x9e), c.x, r.getBottom(), false));
-        g.fillEllipse (r);
-
-        if (active)
-        {
-            g.setColour (juce::Colours::white);
-            g.drawEllipse (r, 2.0f);
-        }
-        else if (b.isOwn)
-        {
-            g.setColour (juce::Colour (0xffffcf3f));
-            g.drawEllipse (r, 2.0f);
-        }
-        else
-        {
-            g.setColour (colour.brighter (0.6f));
-            g.drawEllipse (r, 1.0f);
-        }
-
-        if (b.focus)
-        {
-            g.setColour (juce::Colour (0xffff7a2a));
-            g.drawEllipse (r.expanded (4.0f), 1.6f);
-        }
-
         g.setColour (juce::Colours::white);
-        g.setFont (nameFont);
-        g.drawText (b.name, juce::Rectangle<float> (c.x - 80.0f, r.getY() + 32.0f, 160.0f, 15.0f), juce::Justification::centred, true);
-
-        if (active)
-        {
-            auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
-            if (b.stereo)
-                readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
-            g.setColour (juce::Colour (0xffffcf3f));
-            g.setFont (readoutFont);
-            g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, r.getY() + 46.0f, 240.0f, 15.0f),
-                        juce::Justification::centred, true);
-        }
+        g.drawEllipse (r, 2.0f);
+    }
+    else if (f.ring == 1)
+    {
+        g.setColour (juce::Colour (0xffffcf3f));
+        g.drawEllipse (r, 2.0f);
+    }
+    else
+    {
+        g.setColour (colour.brighter (0.6f));
+        g.drawEllipse (r, 1.0f);
     }
 
-    g.setColour (juce::Colour (0xffa9bbd6));
-    g.setFont (oskel::font (11.0f, 2));
-    g.drawText (utf8 ("Ziehen: Panorama und Pegel \u00b7 Umschalt: fein \u00b7 Mausrad oder \u2325-Ziehen: Breite \u00b7 Doppelklick: Mitte"),
-                juce::Rectangle<float> (14.0f, 4.0f, geo.w - 28.0f, 16.0f), juce::Justification::centredRight, true);
+    if (f.focus)
+    {
+        g.setColour (juce::Colour (0xffff7a2a));
+        g.drawEllipse (r.expanded (4.0f), 1.6f);
+    }
+
+}
+
+void MixStage::renderSprite (Sprite& sprite, const Figure& figure, float scale)
+{
+    sprite.figure = figure;
+    sprite.scale = scale;
+    sprite.area = figure.area();
+    const int w = (int) std::ceil (sprite.area.getWidth() * scale) + 1, h = (int) std::ceil (sprite.area.getHeight() * scale) + 1;
+    if (sprite.image.isNull() || sprite.image.getWidth() != w || sprite.image.getHeight() != h)
+        sprite.image = juce::Image (juce::Image::ARGB, w, h, true);
+    else
+        sprite.image.clear (sprite.image.getBounds());
+    juce::Graphics g (sprite.image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    drawFigure (g, figure, { -sprite.area.getX(), -sprite.area.getY() });
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <vector>
 
 class VelkProcessor;
@@ -62,6 +63,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     const VelkProcessor* ownProcessor;
     std::vector<Blob> blobs;
@@ -73,6 +75,44 @@ public:
 
 private:
     void sendDragValues (const Blob& blob, bool endGesture);
+    /** Everything that only the stage's size decides: background, floor, grids, labels, help line. */
+    void paintFloor (juce::Graphics& g, const Geometry& geo) const;
+
+    /** What a blob's figure looks like: glow, body, ring and focus ring (not its texts). */
+    struct Figure
+    {
+        juce::uint32 colour = 0;
+        float diameter = 30.0f;
+        int glowStep = 0; // glow strength in 64ths
+        int ring = 0;     // 0 plain, 1 own, 2 under the mouse or dragged
+        bool focus = false;
+        bool operator== (const Figure& o) const
+        {
+            return colour == o.colour && diameter == o.diameter && glowStep == o.glowStep && ring == o.ring && focus == o.focus;
+        }
+        /** The figure's extent around the blob's centre. */
+        juce::Rectangle<float> area() const;
+    };
+    struct Sprite
+    {
+        Figure figure;
+        float scale = 0.0f;
+        juce::Rectangle<float> area;
+        juce::Image image;
+    };
+    static void drawFigure (juce::Graphics& g, const Figure& figure, juce::Point<float> centre);
+    static void renderSprite (Sprite& sprite, const Figure& figure, float scale);
+
+    // A figure with its glow costs far more to draw than to copy, and most of them look the same
+    // from one refresh to the next: each is drawn into an image of its own (by instance id) and
+    // drawn again only when its look or the device scale changed.
+    std::map<juce::int64, Sprite> sprites;
+
+    // The floor costs more to draw than all the blobs of a large project and changes only with
+    // the size: it is drawn once per size and device scale into an image that paint copies.
+    juce::Image floorCache, floorBand;
+    int floorEdge = 0;
+    float floorScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixStage)
 };
