@@ -42,7 +42,7 @@ MixPanel::Row::Row (const VelkProcessor* processorToShow, juce::int64 id, bool o
         mix::Registry::get().withInstance (processor, instanceId, [picked] (VelkProcessor& p)
         {
             if (mixview::role (p) != picked)
-                p.setParam ("role", (float) picked);
+                p.setParam (pid::role, (float) picked);
         });
     };
 
@@ -57,7 +57,7 @@ MixPanel::Row::Row (const VelkProcessor* processorToShow, juce::int64 id, bool o
     {
         const bool on = includeToggle.getToggleState();
         mix::Registry::get().withInstance (processor, instanceId,
-                                           [on] (VelkProcessor& p) { p.setParam ("mix_include", on ? 1.0f : 0.0f); });
+                                           [on] (VelkProcessor& p) { p.setParam (pid::mixInclude, on ? 1.0f : 0.0f); });
     };
 }
 

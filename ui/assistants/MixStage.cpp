@@ -185,12 +185,12 @@ void MixStage::mouseDown (const juce::MouseEvent& e)
     startWidth = b.width;
     if (widthMode)
     {
-        setParameter (b, "width", startWidth, true, false);
+        setParameter (b, pid::width, startWidth, true, false);
     }
     else
     {
-        setParameter (b, "pan", startPan, true, false);
-        setParameter (b, "out_gain", startGain, true, false);
+        setParameter (b, pid::pan, startPan, true, false);
+        setParameter (b, pid::outGain, startGain, true, false);
     }
     repaint();
 }
@@ -235,12 +235,12 @@ void MixStage::sendDragValues (const Blob& b, bool endGesture)
 {
     if (widthMode)
     {
-        setParameter (b, "width", roundWhole (b.width), false, endGesture);
+        setParameter (b, pid::width, roundWhole (b.width), false, endGesture);
     }
     else
     {
-        setParameter (b, "pan", roundWhole (b.pan), false, endGesture);
-        setParameter (b, "out_gain", roundTenth (b.outGain), false, endGesture);
+        setParameter (b, pid::pan, roundWhole (b.pan), false, endGesture);
+        setParameter (b, pid::outGain, roundTenth (b.outGain), false, endGesture);
     }
 }
 
@@ -250,8 +250,8 @@ void MixStage::mouseDoubleClick (const juce::MouseEvent& e)
     if (i < 0)
         return;
     const auto b = blobs[(size_t) i];
-    setParameter (b, "pan", 0.0f, true, true);
-    setParameter (b, "width", 100.0f, true, true);
+    setParameter (b, pid::pan, 0.0f, true, true);
+    setParameter (b, pid::width, 100.0f, true, true);
     refresh();
 }
 
@@ -262,7 +262,7 @@ void MixStage::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
         return;
     const auto b = blobs[(size_t) i];
     const float w = juce::jlimit (0.0f, 200.0f, roundWhole (b.width + (wheel.deltaY > 0.0f ? 5.0f : -5.0f)));
-    setParameter (b, "width", w, true, true);
+    setParameter (b, pid::width, w, true, true);
     refresh();
 }
 
