@@ -219,9 +219,13 @@ TEST (Threads, InstancesBuiltAndDestroyedOnSeveralThreads)
     AudioThread audio (playing, 4);
 
     std::atomic<bool> done { false };
+    std::atomic<int> ready { 0 };
     auto builder = [&] (int seed) {
         juce::Random random (seed);
-        for (int i = 0; i < 25; ++i)
+        ready.fetch_add (1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (int i = 0; i < 40; ++i)
         {
             auto p = std::make_unique<VelkProcessor>();
             p->setStateInformation (state.getData(), (int) state.getSize());
