@@ -209,6 +209,52 @@ TEST_P (Compressor, UnityRatioAndZeroMixPassBitExact)
         ASSERT_NEAR (v, 0.25 * std::pow (10.0, 6.0 / 20.0), 1e-6);
 }
 
+TEST_P (Compressor, ParallelMixBlendsTheUntouchedAndTheCompressedSignal)
+{
+    // A steady level settles at a reduction r; the compressed signal with make-up is G = 10^((makeup + r) / 20)
+    // times the input, and the mix m blends it with the untouched one: (1 - m) + m G. At 50 % this is the mean of
+    // the two signals, not the mean of their levels in dB (10^(-7.5 / 40) = 0.649 would be that).
+    struct Case
+    {
+        double levelDb;
+        float ratio, makeup, mix;
+        double factor;
+    };
+    const Case cases[] = {
+        // 10 dB over -20 dB at 4:1: r = -7.5 dB, G = 0.42170.
+        { -10.0, 4.0f, 0.0f, 25.0f, 0.855424 },
+        { -10.0, 4.0f, 0.0f, 50.0f, 0.710848 },
+        { -10.0, 4.0f, 0.0f, 75.0f, 0.566272 },
+        { -10.0, 4.0f, 0.0f, 100.0f, 0.421697 },
+        // Ratio 1: only the 6 dB make-up, G = 1.99526.
+        { -10.0, 1.0f, 6.0f, 25.0f, 1.248816 },
+        { -10.0, 1.0f, 6.0f, 50.0f, 1.497631 },
+        { -10.0, 1.0f, 6.0f, 75.0f, 1.746447 },
+        // Both: G = 10^(-1.5 / 20) = 0.84140.
+        { -10.0, 4.0f, 6.0f, 25.0f, 0.960349 },
+        { -10.0, 4.0f, 6.0f, 50.0f, 0.920698 },
+        { -10.0, 4.0f, 6.0f, 75.0f, 0.881046 },
+        // Below the threshold only the make-up is blended.
+        { -30.0, 4.0f, 6.0f, 50.0f, 1.497631 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("ratio " + std::to_string (c.ratio) + " make-up " + std::to_string (c.makeup) + " mix "
+                      + std::to_string (c.mix));
+        ch::Compressor comp;
+        comp.prepare (kRate);
+        const ch::Compressor::Params p { -20.0f, c.ratio, 1.0f, 5.0f, 0.0f, c.makeup, c.mix, 20.0f };
+        const float in = dcForLevel (c.levelDb);
+        settledGainDb (comp, p, in, 0.3);
+
+        float l = in, r = -in;
+        comp.process (&l, &r, 1, p);
+        EXPECT_NEAR ((double) l / (double) in, c.factor, 2.0e-6);
+        EXPECT_NEAR ((double) r / (double) -in, c.factor, 2.0e-6);
+    }
+}
+
 TEST_P (Compressor, SideChainHighPassSwitchesInAbove25HzAndHasAButterworthResponse)
 {
     // A constant level is all low end: with the high-pass in, the detector sees nothing after it settles.

@@ -265,13 +265,16 @@ TEST (EqDesign, BellAndShelfGainsAtTheirCentreAndCornerFrequencies)
 // ---------------------------------------------------------------------------------------------
 // Cuts against the analog Butterworth magnitude under the prewarped bilinear transform.
 
+// Filter order by slope index: 6, 12, 18, 24, 36 and 48 dB per octave.
+constexpr int kOrders[6] = { 1, 2, 3, 4, 6, 8 };
+
 TEST (EqDesign, CutsAreButterworthAtUnityBandQ)
 {
     for (double rate : kRates)
     {
         for (int slope = 0; slope < 6; ++slope)
         {
-            const int order = eq::kSlopes[slope] / 6;
+            const int order = kOrders[slope];
             for (int type : { lowCut, highCut })
             {
                 for (double fc : { 50.0, 1000.0, 10000.0 })
@@ -300,7 +303,7 @@ TEST (EqDesign, CutsFallSixDecibelsPerOctavePerOrder)
     const double rate = 96000.0;
     for (int slope = 0; slope < 6; ++slope)
     {
-        const int order = eq::kSlopes[slope] / 6;
+        const int order = kOrders[slope];
         // Low cut at 1 kHz measured below it, high cut at 100 Hz above it: one octave step taken
         // r to 2r times away from the corner, with r as far out as the -180 dB floor of the
         // response allows.
@@ -309,8 +312,8 @@ TEST (EqDesign, CutsFallSixDecibelsPerOctavePerOrder)
         const auto high = eq::design (settings (highCut, 100, kButterworthQ, slope), 0.0f, rate);
         const double lowStep = low.responseDb (1000 / r, rate) - low.responseDb (1000 / (2 * r), rate);
         const double highStep = high.responseDb (100 * r, rate) - high.responseDb (200 * r, rate);
-        EXPECT_NEAR (lowStep, 6.0206 * order, 0.05 * order) << "slope " << eq::kSlopes[slope];
-        EXPECT_NEAR (highStep, 6.0206 * order, 0.05 * order) << "slope " << eq::kSlopes[slope];
+        EXPECT_NEAR (lowStep, 6.0206 * order, 0.05 * order) << "order " << order;
+        EXPECT_NEAR (highStep, 6.0206 * order, 0.05 * order) << "order " << order;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/VelkProcessor.h"
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -263,6 +264,94 @@ TEST (MixBalance, WorkedCases)
             EXPECT_NEAR (r.sumLufs, *c.sumLufs, 0.01f);
         }
     }
+}
+
+TEST (MixBalance, RoleOffsetsForEveryGenre)
+{
+    // A lead vocal at -20 LUFS anchors; one track of every other role at -30 LUFS, none shared, so
+    // none thinned. Each track's target is -20 + offset(role) + genre(role) (the lead's own are 0),
+    // so its out_gain is 10 + offset + genre. Columns: role 1..19 (the lead, 16, keeps 0 dB).
+    const int roles[] = { mix::kick, mix::snare, mix::hiHat, mix::toms, mix::overheads, mix::room, mix::percussion,
+                          mix::drumBus, mix::bass, mix::electricGuitar, mix::acousticGuitar, mix::keys, mix::pad,
+                          mix::synthLead, mix::stringsBrass, mix::leadVocal, mix::backingVocal, mix::effects, mix::other };
+
+    struct Genre
+    {
+        int genre;
+        float gain[19];
+    };
+    // Offsets Kick -1, Snare -2, Hi-Hat -11, Toms -5, Overheads -9, Raum -11, Percussion -11, Drums 0,
+    // Bass -3, E-Gitarre -5, Akustikgitarre -6, Keys -6, Pad -10, Synth-Lead -4, Streicher -8,
+    // Lead 0, Backing -7, Effekte -12, Sonstiges -7; then each genre's corrections.
+    const Genre genres[] = {
+        { 0, { 9, 8, -1, 5, 1, -1, -1, 10, 7, 5, 4, 4, 0, 6, 2, 0, 3, -2, 3 } },    // Pop: none
+        { 1, { 9, 9, -1, 6, 2, 0, -1, 10, 7, 7, 4, 3, -1, 6, 2, 0, 3, -2, 3 } },    // Rock: snare, toms, overheads, room +1, E-Gitarre +2, keys, pad -1
+        { 2, { 11, 8, -1, 5, 1, -1, -1, 11, 8, 4, 3, 4, 2, 7, 2, 0, 3, -1, 3 } },   // Elektronisch: kick, pad +2; drums, bass, synth, effects +1; guitars -1
+        { 3, { 11, 9, 0, 5, 1, -1, -1, 11, 9, 4, 3, 3, 0, 6, 2, 0, 3, -2, 3 } },    // Hip-Hop/R&B: kick, bass +2; snare, hi-hat, drums +1; guitars, keys -1
+        { 4, { 6, 5, -3, 2, 0, -2, -1, 7, 5, 4, 6, 5, 0, 6, 3, 0, 3, -2, 3 } },     // Akustik: kick, snare, toms, drums -3; hi-hat, bass -2; overheads, room, E-Gitarre -1; A-Gitarre +2; keys, strings +1
+        { -1, { 9, 8, -1, 5, 1, -1, -1, 10, 7, 5, 4, 4, 0, 6, 2, 0, 3, -2, 3 } },   // below: Pop
+        { 5, { 6, 5, -3, 2, 0, -2, -1, 7, 5, 4, 6, 5, 0, 6, 3, 0, 3, -2, 3 } },     // above: Akustik
+    };
+
+    for (const auto& g : genres)
+    {
+        SCOPED_TRACE ("genre " + std::to_string (g.genre));
+        std::vector<mix::TrackInput> in;
+        for (const int role : roles)
+            in.push_back (makeInput ({ "T", role, role == mix::leadVocal ? -20.0f : -30.0f }));
+
+        const auto r = mix::computeBalance (in, g.genre, 0);
+        ASSERT_EQ (r.tracks.size(), std::size (roles));
+        EXPECT_EQ (r.anchor, 15);
+        for (size_t k = 0; k < std::size (roles); ++k)
+        {
+            SCOPED_TRACE (mix::roleName (roles[k]));
+            const float measured = roles[k] == mix::leadVocal ? -20.0f : -30.0f;
+            EXPECT_NEAR (r.tracks[k].gainDb, g.gain[k], 1.0e-5f);
+            EXPECT_NEAR (r.tracks[k].levelDb, measured + g.gain[k], 1.0e-5f);
+            EXPECT_EQ (r.tracks[k].changed, g.gain[k] != 0.0f);
+        }
+    }
+}
+
+TEST (MixBalance, AnchorPriorityLadder)
+{
+    // Without focus the anchor is the active track of the lowest priority, however quiet it is:
+    // Lead-Gesang, Kick, Snare, Drums, Bass, Synth-Lead, E-Gitarre, Keys, Akustikgitarre,
+    // Streicher/Blaeser. Every other role shares the last place, where the loudest level wins.
+    // Each round takes the anchor of the round before out of the balance.
+    struct Entry
+    {
+        int role;
+        float lufs;
+    };
+    const Entry tracks[] = {
+        { mix::hiHat, -29.0f },      { mix::stringsBrass, -45.0f }, { mix::toms, -21.0f },
+        { mix::acousticGuitar, -45.0f }, { mix::overheads, -27.0f }, { mix::keys, -45.0f },
+        { mix::room, -25.0f },       { mix::electricGuitar, -45.0f }, { mix::percussion, -23.0f },
+        { mix::synthLead, -45.0f },  { mix::pad, -22.0f },          { mix::bass, -45.0f },
+        { mix::backingVocal, -24.0f }, { mix::drumBus, -45.0f },    { mix::effects, -26.0f },
+        { mix::snare, -45.0f },      { mix::other, -28.0f },        { mix::kick, -45.0f },
+        { mix::leadVocal, -45.0f },
+    };
+    const int ladder[] = { mix::leadVocal, mix::kick, mix::snare, mix::drumBus, mix::bass, mix::synthLead,
+                           mix::electricGuitar, mix::keys, mix::acousticGuitar, mix::stringsBrass,
+                           // the shared last place, loudest first
+                           mix::toms, mix::pad, mix::percussion, mix::backingVocal, mix::room, mix::effects,
+                           mix::overheads, mix::other, mix::hiHat };
+
+    std::vector<mix::TrackInput> in;
+    for (const auto& t : tracks)
+        in.push_back (makeInput ({ "T", t.role, t.lufs }));
+
+    for (const int expected : ladder)
+    {
+        const auto r = mix::computeBalance (in, 0, 0);
+        ASSERT_GE (r.anchor, 0);
+        EXPECT_EQ (in[(size_t) r.anchor].role, expected) << "expected " << mix::roleName (expected);
+        in[(size_t) r.anchor].include = false;
+    }
+    EXPECT_EQ (mix::computeBalance (in, 0, 0).anchor, -1);
 }
 
 TEST (MixBalance, TargetsLevelsAndInactiveTracks)

@@ -122,6 +122,75 @@ TEST_P (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
     }
 }
 
+TEST_P (Saturator, AutomaticGainStepsAPartOfTwoThousandTowardsItsLimitedTarget)
+{
+    // Each sample the gain moves 0.0005 of its distance to the target, and the target is held
+    // within 0.25..4: from 1 towards 4 the gain after k samples is 4 - 3 * 0.9995^k, towards
+    // 0.25 it is 0.25 + 0.75 * 0.9995^k.
+    struct Point
+    {
+        int samples;
+        double up, down;
+    };
+    const Point points[] = {
+        { 1, 1.0015, 0.999625 },
+        { 2, 1.00299925, 0.99925019 },
+        { 512, 1.67772277, 0.83056931 },
+        { 4800, 3.72800944, 0.31799764 },
+        { 48000, 4.0, 0.25 },
+    };
+
+    // The state decides the target: in silence both mean squares decay alike, so their ratio
+    // stays. A loud input against a quiet output asks for far more than 4, the reverse for far
+    // less than 0.25. Slices of uneven lengths: the step is per sample, not per slice.
+    struct Start
+    {
+        double msIn, msOut;
+        bool up;
+    };
+    for (const Start start : { Start { 1.0, 1.0e-6, true }, Start { 1.0e-12, 1.0, false } })
+    {
+        SCOPED_TRACE (start.up ? "towards 4" : "towards 0.25");
+        ch::Saturator sat;
+        sat.prepare (kRate, 2);
+        const std::vector<float> silence (512, 0.0f);
+        std::vector<float> l, r;
+        int done = 0;
+        int slice = 1;
+        sat.process (l.data(), r.data(), 0, 12.0f, 2.0f, 100.0f); // an empty slice changes nothing
+        sat.msIn = start.msIn;
+        sat.msOut = start.msOut;
+
+        for (const auto& point : points)
+        {
+            while (done < point.samples)
+            {
+                const int n = std::min ({ slice, point.samples - done, 512 });
+                l.assign (silence.begin(), silence.begin() + n);
+                r = l;
+                sat.process (l.data(), r.data(), n, 12.0f, 2.0f, 100.0f);
+                done += n;
+                slice = slice >= 512 ? 37 : slice * 3 + 1;
+            }
+            EXPECT_NEAR (sat.autoGain, start.up ? point.up : point.down, 2.0e-6 * (start.up ? point.up : 1.0)) << done;
+            EXPECT_GE (sat.autoGain, 0.25f);
+            EXPECT_LE (sat.autoGain, 4.0f);
+        }
+    }
+
+    // A real signal: driven far over full scale into the "Band" curve at 30 dB, the shaped signal
+    // is at most 1 / 16.3 of full scale while the input reads several times it; the target is held
+    // at 4 from the first slice, and the gain climbs along the same curve.
+    ch::Saturator sat;
+    sat.prepare (kRate, 2);
+    const auto loud = sine (1000.0, 8.0, 4800);
+    runStage (sat, loud, 30.0f, 1.0f, 100.0f);
+    EXPECT_NEAR (sat.autoGain, 3.72800944, 1.0e-5);
+    runStage (sat, sine (1000.0, 8.0, 48000), 30.0f, 1.0f, 100.0f);
+    EXPECT_NEAR (sat.autoGain, 4.0, 1.0e-5);
+    EXPECT_LE (sat.autoGain, 4.0f);
+}
+
 TEST_P (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
 {
     // 15 kHz at 48 kHz: the third harmonic (45 kHz) folds to 3 kHz without oversampling; at twice the rate

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -90,6 +91,57 @@ int deEsserBand (const track::Suggestion& s)
         if (band (s, b, "used") > 0.5f && band (s, b, "range") != 0.0f)
             return b;
     return -1;
+}
+
+// The per-role presets, typed from the rules' own tables (never read from the engine's).
+
+/** Highest low cut (Hz) and its slope: the index into the slope list and its steepness. */
+struct CutPreset
+{
+    int role;
+    float limitHz;
+    int slope;
+    int dbPerOctave;
+};
+
+const CutPreset kTypedCuts[] = {
+    { mix::kick, 30, 3, 24 },           { mix::snare, 80, 3, 24 },        { mix::hiHat, 250, 3, 24 },
+    { mix::toms, 50, 3, 24 },           { mix::overheads, 120, 1, 12 },   { mix::room, 60, 1, 12 },
+    { mix::percussion, 150, 3, 24 },    { mix::drumBus, 30, 3, 24 },      { mix::bass, 30, 3, 24 },
+    { mix::electricGuitar, 80, 3, 24 }, { mix::acousticGuitar, 90, 3, 24 }, { mix::keys, 40, 1, 12 },
+    { mix::pad, 100, 1, 12 },           { mix::synthLead, 100, 1, 12 },   { mix::stringsBrass, 40, 1, 12 },
+    { mix::leadVocal, 80, 3, 24 },      { mix::backingVocal, 120, 3, 24 }, { mix::effects, 60, 1, 12 },
+    { mix::other, 30, 1, 12 },
+};
+
+/** Compressor preset; ratio 0: the role gets none. */
+struct CompPreset
+{
+    int role;
+    float ratio, attack, release, reduction, knee, sidechain;
+};
+
+const CompPreset kTypedComps[] = {
+    { mix::kick, 4, 25, 80, 4, 6, 20 },           { mix::snare, 4, 15, 120, 5, 6, 60 },
+    { mix::hiHat, 0, 0, 0, 0, 0, 0 },             { mix::toms, 3, 20, 150, 4, 6, 20 },
+    { mix::overheads, 2, 30, 200, 2, 8, 100 },    { mix::room, 4, 5, 100, 6, 6, 60 },
+    { mix::percussion, 3, 10, 100, 3, 6, 100 },   { mix::drumBus, 3, 20, 120, 4, 6, 20 },
+    { mix::bass, 4, 15, 150, 6, 6, 20 },          { mix::electricGuitar, 3, 15, 150, 3, 6, 80 },
+    { mix::acousticGuitar, 3, 10, 150, 5, 6, 80 }, { mix::keys, 2.5f, 20, 200, 3, 8, 60 },
+    { mix::pad, 2, 40, 300, 2, 10, 80 },          { mix::synthLead, 3, 10, 150, 4, 6, 80 },
+    { mix::stringsBrass, 2, 30, 250, 2, 10, 60 }, { mix::leadVocal, 3.5f, 8, 120, 6, 6, 100 },
+    { mix::backingVocal, 4, 10, 150, 6, 6, 120 }, { mix::effects, 0, 0, 0, 0, 0, 0 },
+    { mix::other, 2.5f, 20, 150, 3, 6, 40 },
+};
+
+template <typename Preset, size_t n>
+const Preset& presetOf (const Preset (&table)[n], int role)
+{
+    for (const auto& p : table)
+        if (p.role == role)
+            return p;
+    ADD_FAILURE() << "no preset for role " << role;
+    return table[0];
 }
 } // namespace
 
@@ -336,7 +388,7 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                     EXPECT_EQ (band (s, 0, "type"), (float) eq::lowCut);
                     const float lowCut = band (s, 0, "freq");
                     EXPECT_GE (lowCut, 20.0f);
-                    EXPECT_LE (lowCut, std::max (20.0f, track::kCuts[role].limitHz));
+                    EXPECT_LE (lowCut, std::max (20.0f, presetOf (kTypedCuts, role).limitHz));
 
                     // At most three bells, in bands 2 to 4 without gaps, never on the lowest or highest
                     // band nor at or above 0.42 of the rate; gains within the role's limits.
@@ -448,7 +500,7 @@ TEST (TrackRulesEq, LowCutBelowTheFirstTwoPercentOfPower)
         EXPECT_EQ (band (s, 0, "freq"), c.freq);
         EXPECT_EQ (band (s, 0, "type"), (float) eq::lowCut);
         EXPECT_EQ (band (s, 0, "q"), 0.707f);
-        EXPECT_EQ (band (s, 0, "slope"), (float) track::kCuts[c.role].slope);
+        EXPECT_EQ (band (s, 0, "slope"), (float) presetOf (kTypedCuts, c.role).slope);
         EXPECT_TRUE (line (s, "Equalizer").text.startsWith (c.text)) << line (s, "Equalizer").text;
     }
 }
@@ -510,13 +562,14 @@ static track::Analysis analysisWithLevels (const Bins& bins)
 // points: the independent reference the bump tests build their spectra on.
 static double drumSumTargetAt (double f)
 {
+    const double octaves[] = { 31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
     const float targets[] = { -4, 2, 1, -1, -3, -4, -4, -4, -5, -9 };
     if (f <= 31.5) return (double) targets[0];
     if (f >= 16000.0) return (double) targets[9];
     int n = 0;
-    while (f >= track::kOctaves[n + 1])
+    while (f >= octaves[n + 1])
         ++n;
-    const double a = track::kOctaves[n], b = track::kOctaves[n + 1];
+    const double a = octaves[n], b = octaves[n + 1];
     return (double) targets[n] + (double) (targets[n + 1] - targets[n]) * std::log (f / a) / std::log (b / a);
 }
 
@@ -764,7 +817,7 @@ TEST (TrackRulesDynamics, CompressorPlacedOnTheLoudLevel)
 
         const auto s = track::suggest (a, c.role, c.intensity);
         SCOPED_TRACE (c.text);
-        const auto& k = track::kComps[c.role];
+        const auto& k = presetOf (kTypedComps, c.role);
         EXPECT_EQ (value (s, "comp_on"), 1.0f);
         EXPECT_EQ (value (s, "comp_thresh"), c.thresh);
         EXPECT_EQ (value (s, "comp_makeup"), c.makeup);
@@ -916,5 +969,242 @@ TEST (TrackRulesDynamics, TransientShaperAndSaturationFromTheRolePreset)
         EXPECT_EQ (value (s, "sat_mode"), (float) c.mode);
         EXPECT_EQ (value (s, "sat_drive"), c.drive);
         EXPECT_EQ (value (s, "sat_mix"), c.mix);
+    }
+}
+
+//==============================================================================
+// Every role's presets at "Normal" (scale 1), from the typed tables above.
+
+TEST (TrackRulesPresets, LowCutLimitAndSlopePerRole)
+{
+    // All power from 2 kHz up: 2000 / 1.25 lies above every role's limit, so the limit is the cut.
+    for (const auto& c : kTypedCuts)
+    {
+        auto a = makeAnalysis (-140.0f);
+        for (int i = 20; i < 31; ++i)
+            a.bandDb[i] = -20.0f;
+        fill (a, { { 200, 100 } });
+
+        const auto s = track::suggest (a, c.role, 1);
+        SCOPED_TRACE (mix::roleName (c.role));
+        EXPECT_EQ (band (s, 0, "freq"), c.limitHz);
+        EXPECT_EQ (band (s, 0, "slope"), (float) c.slope);
+        EXPECT_EQ (band (s, 0, "type"), (float) eq::lowCut);
+        const auto text = "Low Cut " + juce::String (juce::roundToInt (c.limitHz)) + " Hz (" + juce::String (c.dbPerOctave)
+                          + " dB/Okt)";
+        EXPECT_TRUE (line (s, "Equalizer").text.startsWith (text)) << line (s, "Equalizer").text;
+    }
+}
+
+TEST (TrackRulesPresets, CompressorPerRoleAtNormal)
+{
+    // p50 -13.75 dB and p90 -9.75 dB (4 dB apart: the aimed reduction is not halved).
+    // Threshold round(p90 - reduction / (1 - 1 / ratio)); make-up from x = p50 - threshold:
+    // e.g. Kick: round(-9.75 - 4 / 0.75) = -15, x = 1.25 inside the 6 dB knee,
+    // c = -0.75 * 4.25^2 / 12 = -1.129, make-up round(2.258) / 2 = 1.0.
+    struct Case
+    {
+        int role;
+        float thresh, makeup;
+        const char* head; // ratio, threshold and times
+        const char* reduction;
+    };
+
+    const Case cases[] = {
+        { mix::kick, -15, 1.0f, "4.0:1 ab -15.0 dB, Attack 25 ms, Release 80 ms", "4.0" },
+        { mix::snare, -16, 1.5f, "4.0:1 ab -16.0 dB, Attack 15 ms, Release 120 ms", "5.0" },     // x 2.25: c -1.72
+        { mix::hiHat, 0, 0, nullptr, nullptr },
+        { mix::toms, -16, 1.5f, "3.0:1 ab -16.0 dB, Attack 20 ms, Release 150 ms", "4.0" },      // -15.75 -> -16; c -1.53
+        { mix::overheads, -14, 0.5f, "2.0:1 ab -14.0 dB, Attack 30 ms, Release 200 ms", "2.0" }, // x 0.25, knee 8: c -0.56
+        { mix::room, -18, 3.0f, "4.0:1 ab -18.0 dB, Attack 5 ms, Release 100 ms", "6.0" },       // x 4.25 above: c -3.19
+        { mix::percussion, -14, 0.5f, "3.0:1 ab -14.0 dB, Attack 10 ms, Release 100 ms", "3.0" }, // c -0.59
+        { mix::drumBus, -16, 1.5f, "3.0:1 ab -16.0 dB, Attack 20 ms, Release 120 ms", "4.0" },
+        { mix::bass, -18, 3.0f, "4.0:1 ab -18.0 dB, Attack 15 ms, Release 150 ms", "6.0" },
+        { mix::electricGuitar, -14, 0.5f, "3.0:1 ab -14.0 dB, Attack 15 ms, Release 150 ms", "3.0" },
+        { mix::acousticGuitar, -17, 2.0f, "3.0:1 ab -17.0 dB, Attack 10 ms, Release 150 ms", "5.0" }, // x 3.25 above: c -2.17
+        { mix::keys, -15, 1.0f, "2.5:1 ab -15.0 dB, Attack 20 ms, Release 200 ms", "3.0" },      // knee 8: c -1.03
+        { mix::pad, -14, 0.5f, "2.0:1 ab -14.0 dB, Attack 40 ms, Release 300 ms", "2.0" },       // knee 10: c -0.69
+        { mix::synthLead, -16, 1.5f, "3.0:1 ab -16.0 dB, Attack 10 ms, Release 150 ms", "4.0" },
+        { mix::stringsBrass, -14, 0.5f, "2.0:1 ab -14.0 dB, Attack 30 ms, Release 250 ms", "2.0" },
+        { mix::leadVocal, -18, 3.0f, "3.5:1 ab -18.0 dB, Attack 8 ms, Release 120 ms", "6.0" },   // -18.15; c -3.04
+        { mix::backingVocal, -18, 3.0f, "4.0:1 ab -18.0 dB, Attack 10 ms, Release 150 ms", "6.0" },
+        { mix::effects, 0, 0, nullptr, nullptr },
+        { mix::other, -15, 1.0f, "2.5:1 ab -15.0 dB, Attack 20 ms, Release 150 ms", "3.0" },     // c -0.90
+    };
+    ASSERT_EQ (std::size (cases), std::size (kTypedComps));
+
+    const auto a = analysisWithLevels (std::vector<std::pair<int, int>> { { 192, 50 }, { 200, 50 } });
+    for (const auto& c : cases)
+    {
+        const auto s = track::suggest (a, c.role, 1);
+        SCOPED_TRACE (mix::roleName (c.role));
+        const auto& k = presetOf (kTypedComps, c.role);
+
+        if (c.head == nullptr)
+        {
+            EXPECT_EQ (value (s, "comp_on"), 0.0f);
+            EXPECT_FALSE (has (s, "comp_ratio"));
+            EXPECT_EQ (line (s, "Kompressor").text, utf8 ("nicht n\u00f6tig f\u00fcr ") + mix::roleName (c.role));
+            continue;
+        }
+
+        EXPECT_EQ (value (s, "comp_on"), 1.0f);
+        EXPECT_EQ (value (s, "comp_thresh"), c.thresh);
+        EXPECT_EQ (value (s, "comp_ratio"), k.ratio);
+        EXPECT_EQ (value (s, "comp_attack"), k.attack);
+        EXPECT_EQ (value (s, "comp_release"), k.release);
+        EXPECT_EQ (value (s, "comp_knee"), k.knee);
+        EXPECT_EQ (value (s, "comp_makeup"), c.makeup);
+        EXPECT_EQ (value (s, "comp_mix"), 100.0f);
+        EXPECT_EQ (value (s, "comp_sc"), k.sidechain);
+        EXPECT_EQ (line (s, "Kompressor").text,
+                   juce::String (c.head) + utf8 (" \u2013 etwa ") + c.reduction + " dB an lauten Stellen");
+    }
+}
+
+TEST (TrackRulesPresets, TransientAndSaturationPerRoleAtNormal)
+{
+    struct Case
+    {
+        int role;
+        int attack, sustain;
+        const char* transText;
+        int mode; // -1: no saturation
+        float drive, mix;
+        const char* satText;
+    };
+
+    const Case cases[] = {
+        { mix::kick, 25, -10, "Anschlag +25 %, Ausklang -10 %", 1, 4, 60, "Band, Drive +4.0 dB, Mix 60 %" },
+        { mix::snare, 30, 0, "Anschlag +30 %", 1, 5, 60, "Band, Drive +5.0 dB, Mix 60 %" },
+        { mix::hiHat, 0, -10, "Ausklang -10 %", -1, 0, 0, "aus" },
+        { mix::toms, 20, -20, "Anschlag +20 %, Ausklang -20 %", 1, 3, 50, "Band, Drive +3.0 dB, Mix 50 %" },
+        { mix::overheads, 10, 0, "Anschlag +10 %", -1, 0, 0, "aus" },
+        { mix::room, 0, 0, "unver\u00e4ndert", 1, 4, 50, "Band, Drive +4.0 dB, Mix 50 %" },
+        { mix::percussion, 15, 0, "Anschlag +15 %", -1, 0, 0, "aus" },
+        { mix::drumBus, 20, 0, "Anschlag +20 %", 1, 5, 70, "Band, Drive +5.0 dB, Mix 70 %" },
+        { mix::bass, 10, 0, "Anschlag +10 %", 0, 6, 60, "R\u00f6hre, Drive +6.0 dB, Mix 60 %" },
+        { mix::electricGuitar, 0, 0, "unver\u00e4ndert", -1, 0, 0, "aus" },
+        { mix::acousticGuitar, 15, 0, "Anschlag +15 %", 0, 2, 30, "R\u00f6hre, Drive +2.0 dB, Mix 30 %" },
+        { mix::keys, 0, 0, "unver\u00e4ndert", 2, 4, 50, "Warm, Drive +4.0 dB, Mix 50 %" },
+        { mix::pad, 0, 0, "unver\u00e4ndert", -1, 0, 0, "aus" },
+        { mix::synthLead, 0, 0, "unver\u00e4ndert", 3, 4, 40, "Kristall, Drive +4.0 dB, Mix 40 %" },
+        { mix::stringsBrass, 0, 0, "unver\u00e4ndert", -1, 0, 0, "aus" },
+        { mix::leadVocal, 0, 0, "unver\u00e4ndert", 0, 4, 40, "R\u00f6hre, Drive +4.0 dB, Mix 40 %" },
+        { mix::backingVocal, 0, 0, "unver\u00e4ndert", 1, 3, 40, "Band, Drive +3.0 dB, Mix 40 %" },
+        { mix::effects, 0, 0, "unver\u00e4ndert", -1, 0, 0, "aus" },
+        { mix::other, 0, 0, "unver\u00e4ndert", -1, 0, 0, "aus" },
+    };
+
+    auto a = makeAnalysis();
+    fill (a, { { 200, 100 } });
+    for (const auto& c : cases)
+    {
+        const auto s = track::suggest (a, c.role, 1);
+        SCOPED_TRACE (mix::roleName (c.role));
+
+        const bool shaper = c.attack != 0 || c.sustain != 0;
+        EXPECT_EQ (value (s, "trans_on"), shaper ? 1.0f : 0.0f);
+        EXPECT_EQ (value (s, "trans_attack"), (float) c.attack);
+        EXPECT_EQ (value (s, "trans_sustain"), (float) c.sustain);
+        EXPECT_EQ (line (s, "Transienten").text, utf8 (c.transText));
+        EXPECT_EQ (line (s, "Transienten").active, shaper);
+
+        EXPECT_EQ (value (s, "sat_on"), c.mode >= 0 ? 1.0f : 0.0f);
+        EXPECT_EQ (line (s, "S\u00e4ttigung").text, utf8 (c.satText));
+        if (c.mode < 0)
+        {
+            EXPECT_FALSE (has (s, "sat_mode"));
+            continue;
+        }
+        EXPECT_EQ (value (s, "sat_mode"), (float) c.mode);
+        EXPECT_EQ (value (s, "sat_drive"), c.drive);
+        EXPECT_EQ (value (s, "sat_mix"), c.mix);
+    }
+}
+
+//==============================================================================
+TEST (TrackRulesEq, ABellNeedsTwoDecibelsOfDeviation)
+{
+    // Percussion at 11025 Hz, where bands from 4.6 kHz up are out of reach. Its target is -1 dB
+    // from 2 to 4 kHz (bands 20 to 23) and -6 dB at 250 Hz (band 11). Bands 22 and 23 carry C,
+    // band 9 carries A, nothing else: the smoothed spectrum is C on bands 20 to 24 and A on 7 to 11.
+    // A holds under 2 % of the power, so the low cut sits at the role's 150 Hz and only band 11 of
+    // the low group is usable (1.4 x 150 Hz = 210 Hz). The valid bands are 11 (A, -6) and 20 to 23
+    // (C, -1): offset ((A + 6) + 4 (C + 1)) / 5, and on 20 to 23 dev = -1 + offset - C
+    // = -(C - A - 5) / 5. With C = -20: A = -35 gives -2.0 dB exactly, A = -34.95 gives -1.99 dB.
+    // Band 11's positive deviation is no candidate: its own level is far under the loudest band.
+    // The bell spans bands 20 to 23: fc = sqrt(2000 * 4000) = 2828 Hz, Q = sqrt(B) / (B - 1) with
+    // B = 2^(4/3): 1.0445. Gain round(dev * 0.7 * scale * 2) / 2.
+    struct Case
+    {
+        float a;
+        int intensity;
+        float gain; // 0: no bell
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { -35.0f, 1, -1.5f, "-1.5 dB bei 2.8 kHz (H\u00e4rte)" },  // round(-2.8) / 2
+        { -35.0f, 0, -1.0f, "-1.0 dB bei 2.8 kHz (H\u00e4rte)" },  // round(-1.68) / 2: half the deviation, still placed
+        { -35.0f, 2, -2.0f, "-2.0 dB bei 2.8 kHz (H\u00e4rte)" },  // round(-3.92) / 2
+        { -34.95f, 1, 0.0f, nullptr },
+        { -34.95f, 0, 0.0f, nullptr },
+        { -34.95f, 2, 0.0f, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto a = makeAnalysis (-140.0f);
+        a.sampleRate = 11025.0;
+        a.bandDb[9] = c.a;
+        a.bandDb[22] = a.bandDb[23] = -20.0f;
+        fill (a, { { 200, 100 } });
+
+        const auto s = track::suggest (a, mix::percussion, c.intensity);
+        SCOPED_TRACE (juce::String (c.a) + " dB, intensity " + juce::String (c.intensity));
+        EXPECT_EQ (band (s, 0, "freq"), 150.0f);
+
+        const auto b = bells (s);
+        if (c.text == nullptr)
+        {
+            EXPECT_TRUE (b.empty());
+            EXPECT_EQ (line (s, "Equalizer").text, "Low Cut 150 Hz (24 dB/Okt)");
+            continue;
+        }
+
+        ASSERT_EQ (b.size(), 1u);
+        EXPECT_EQ (band (s, 1, "gain"), c.gain);
+        EXPECT_EQ (band (s, 1, "freq"), 2828.0f);
+        EXPECT_EQ (band (s, 1, "q"), 1.04f);
+        EXPECT_EQ (line (s, "Equalizer").text, "Low Cut 150 Hz (24 dB/Okt)" + utf8 (" \u00b7 ") + utf8 (c.text));
+    }
+}
+
+TEST (TrackRulesEq, BellWordsByCentreAndSign)
+{
+    struct Case
+    {
+        float fc;
+        const char* cut;
+        const char* boost;
+    };
+
+    const Case cases[] = {
+        { 20.0f, "Wummern", "Fundament" },        { 99.9f, "Wummern", "Fundament" },
+        { 100.0f, "Dr\u00f6hnen", "W\u00e4rme" }, { 249.9f, "Dr\u00f6hnen", "W\u00e4rme" },
+        { 250.0f, "Mulm", "K\u00f6rper" },        { 599.9f, "Mulm", "K\u00f6rper" },
+        { 600.0f, "nasal, pappig", "Mitten" },    { 1499.9f, "nasal, pappig", "Mitten" },
+        { 1500.0f, "H\u00e4rte", "Pr\u00e4senz" }, { 4999.5f, "H\u00e4rte", "Pr\u00e4senz" },
+        { 5000.0f, "Sch\u00e4rfe", "Glanz" },      { 9999.0f, "Sch\u00e4rfe", "Glanz" },
+        { 10000.0f, "Zischeln", "Luft" },          { 16000.0f, "Zischeln", "Luft" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (track::bellWord (c.fc, -1.0f), utf8 (c.cut)) << c.fc;
+        EXPECT_EQ (track::bellWord (c.fc, -6.0f), utf8 (c.cut)) << c.fc;
+        EXPECT_EQ (track::bellWord (c.fc, 1.0f), utf8 (c.boost)) << c.fc;
+        EXPECT_EQ (track::bellWord (c.fc, 5.6f), utf8 (c.boost)) << c.fc;
     }
 }

@@ -140,31 +140,30 @@ juce::int64 Registry::claimNewId (VelkProcessor& self, const std::function<juce:
 
 int Registry::registerInstance (VelkProcessor& p)
 {
-    // Instances are built on the message thread, so the counter needs no lock.
+    // One hold of the lock from the number to the entry in the list: hosts may build instances on
+    // threads of their own, two at a time, and a second instance must see the first one's id
+    // before it claims its own.
+    const juce::ScopedLock sl (lock);
     const int number = ++instanceCounter;
 
-    claimNewId (p, [] { return juce::Random::getSystemRandom().nextInt64(); });
+    claimNewId (p, [this] { return idSource.nextInt64(); });
 
     int claimed = -1;
+    for (int i = 0; i < numSlots; ++i)
     {
-        const juce::ScopedLock sl (lock);
-        for (int i = 0; i < numSlots; ++i)
+        auto& s = slots[i];
+        if (! s.used.load())
         {
-            auto& s = slots[i];
-            if (! s.used.load())
-            {
-                for (auto& level : s.bandDb)
-                    level.store (kFloorDb);
-                s.generation.fetch_add (1);
-                s.used.store (true);
-                claimed = i;
-                break;
-            }
+            for (auto& level : s.bandDb)
+                level.store (kFloorDb);
+            s.generation.fetch_add (1);
+            s.used.store (true);
+            claimed = i;
+            break;
         }
     }
     linkOf (p).setOwnSlot (claimed);
 
-    const juce::ScopedLock sl (lock);
     instances.push_back (&p);
     resolveUnmaskTargets();
     bumpVersion();

@@ -63,8 +63,9 @@ struct BalanceResult
 BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, int sumMode);
 
 /** The process-wide registry of instances. Everything but the atomics and the slots is kept
-    under its lock, which only the message thread takes (it is recursive: functions run under it
-    may call the registry again) and never while it holds an instance's own lock. */
+    under its lock, which the message thread takes, and the threads a host builds, loads or
+    destroys instances on, never an audio thread (it is recursive: functions run under it may
+    call the registry again), and never while it holds an instance's own lock. */
 class Registry
 {
 public:
@@ -142,8 +143,9 @@ public:
     bool canUndo();
     int applyTrackSuggestionsToAll();
 
-    /** The processor's constructor: numbers the instance, gives it an id and a slot, registers it
-        and finds every Unmask target again. Returns the instance's number. */
+    /** The processor's constructor, on whatever thread the host builds it: numbers the instance,
+        gives it an id and a slot, registers it and finds every Unmask target again, all under one
+        hold of the lock. Returns the instance's number. */
     int registerInstance (VelkProcessor& p);
     /** The processor's destructor: removes every trace of it and gives its slot back. */
     void unregisterInstance (VelkProcessor& p);
@@ -171,7 +173,8 @@ private:
     UnmaskSlot slots[numSlots];
     double listenStartMs = 0.0;
     double listenStopMs = 0.0;
-    int instanceCounter = 0; // message thread, without the lock; never lowered
+    int instanceCounter = 0; // never lowered
+    juce::Random idSource;   // draws the ids of new instances; JUCE's shared generator is not thread-safe
     std::vector<Row> rows;
     juce::StringArray notes;
     float sumLufs = kFloorDb;

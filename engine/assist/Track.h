@@ -63,6 +63,10 @@ juce::String hzText (float hz);
 /** "+2.5 dB", "0.0 dB", "-4.0 dB". */
 juce::String dbText (float db);
 
+/** The word a bell's line names it by: from its centre frequency, one for a cut and another
+    for a boost. */
+juce::String bellWord (float fc, float gain);
+
 /** Level below which the fraction q of the 10 ms blocks lie: the centre of the bin that reaches
     rank ceil(N q); kFloorDb for an empty histogram. */
 float percentile (const int32_t (&hist)[kLevelBins], double q);

@@ -26,21 +26,6 @@ float targetAt (const float (&row)[10], double x)
     return (float) ((double) row[n] + (double) (row[n + 1] - row[n]) * std::log (x / a) / std::log (b / a));
 }
 
-juce::String bellWord (float fc, float gain)
-{
-    static const char* const cuts[] = { "Wummern", "Dr\xc3\xb6hnen", "Mulm", "nasal, pappig",
-                                        "H\xc3\xa4rte", "Sch\xc3\xa4rfe", "Zischeln" };
-    static const char* const boosts[] = { "Fundament", "W\xc3\xa4rme", "K\xc3\xb6rper", "Mitten",
-                                          "Pr\xc3\xa4senz", "Glanz", "Luft" };
-    static constexpr float limits[] = { 100, 250, 600, 1500, 5000, 10000 };
-
-    int i = 0;
-    while (i < 6 && ! (fc < limits[i]))
-        ++i;
-
-    return juce::String::fromUTF8 (gain < 0.0f ? cuts[i] : boosts[i]);
-}
-
 /** Band 1 becomes a low cut a little below the first band that holds 2 % of the track's power. */
 float proposeLowCut (const Analysis& a, int role, Suggestion& s, juce::StringArray& parts)
 {
@@ -239,6 +224,21 @@ void proposeDeEsser (const Analysis& a, int band, float scale, Suggestion& s, ju
     parts.add ("De-Esser " + hzText (freq) + " (bis " + dbText (range) + ")");
 }
 } // namespace
+
+juce::String bellWord (float fc, float gain)
+{
+    static const char* const cuts[] = { "Wummern", "Dr\xc3\xb6hnen", "Mulm", "nasal, pappig",
+                                        "H\xc3\xa4rte", "Sch\xc3\xa4rfe", "Zischeln" };
+    static const char* const boosts[] = { "Fundament", "W\xc3\xa4rme", "K\xc3\xb6rper", "Mitten",
+                                          "Pr\xc3\xa4senz", "Glanz", "Luft" };
+    static constexpr float limits[] = { 100, 250, 600, 1500, 5000, 10000 };
+
+    int i = 0;
+    while (i < 6 && ! (fc < limits[i]))
+        ++i;
+
+    return juce::String::fromUTF8 (gain < 0.0f ? cuts[i] : boosts[i]);
+}
 
 void proposeEq (const Analysis& a, int role, float scale, Suggestion& s)
 {
