@@ -305,7 +305,9 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
         // Where the two sums lie apart the dashes show beside the live sum; a hundredth of a dB
         // apart the live sum covers them.
         if (std::abs (e.offset) > 1.0f || ! e.dynamic)
+        {
             EXPECT_EQ (whitishNear (render (rig.display), x0, x1, staticRow()), e.dynamic) << e.offset << " type " << e.type;
+        }
     }
 }
 

@@ -298,7 +298,9 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
         EXPECT_EQ (rig.display->dragBand, -1);
         // A cut's drag opened and closed its gain gesture as well.
         if (juce::String (c.name).startsWith ("a cut, a notch"))
+        {
             EXPECT_EQ (ledger.of (VelkProcessor::bandId (0, "gain")).begins, 1);
+        }
     }
 }
 
@@ -562,8 +564,12 @@ TEST (EqDisplayMends, LevelScaleWithoutExtentWritesNothingNotFinite)
     EXPECT_EQ (rig.get (0, "gain"), 3.0f);
     EXPECT_GT (rig.get (0, "freq"), 1000.0f); // the frequency still follows
     for (int b = 1; b < 8; ++b)
+    {
         if (rig.get (b, "used") > 0.5f)
+        {
             EXPECT_EQ (rig.get (b, "type"), (float) lowCut) << b;
+        }
+    }
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
     render (*rig.display);
 }
