@@ -3,6 +3,7 @@
 // Tools of the equaliser page tests: a processor with bands set up, synthetic mouse events and a
 // ledger of the host gestures of every parameter.
 
+#include "UiTestSupport.h"
 #include "engine/VelkProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,12 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own step of its message loop (the engine library is built without modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace eqtest
 {

@@ -56,13 +56,7 @@ struct PanelRig
 // Dynamik, Schwelle, Attack, Release.
 constexpr int numControls = 12;
 
-void click (juce::Button& button)
-{
-    const auto centre = button.getLocalBounds().toFloat().getCentre();
-    auto& component = static_cast<juce::Component&> (button);
-    component.mouseDown (mouse (button, centre, centre));
-    component.mouseUp (mouse (button, centre, centre, {}));
-}
+using uitest::click;
 
 /** Drags a knob's slider upwards by dy pixels; the release only when asked. */
 void pressAndDrag (ui::Knob& knob, float dy)
