@@ -81,7 +81,7 @@ void repaintEqPage (benchmark::State& state)
     {
         ++frame;
         if (change == 1)
-            processor.eqBandDynDb[3].store (-3.0f + 0.01f * (float) (frame % 100));
+            processor.meters.eqBandDynDb[3].store (-3.0f + 0.01f * (float) (frame % 100));
         else if (change == 2)
             for (int b = 0; b < 8; ++b)
                 processor.parameters.getRawParameterValue (VelkProcessor::bandId (b, "gain"))

@@ -15,7 +15,7 @@
 
 namespace eqtest
 {
-enum Type { bell = 0, lowShelf, highShelf, lowCut, highCut, notch, bandPass };
+using eq::bell, eq::lowShelf, eq::highShelf, eq::lowCut, eq::highCut, eq::notch, eq::bandPass;
 
 /** One band as a test sets it up. */
 struct Band

@@ -268,7 +268,7 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
         }
         rig.processor.processBlock (buffer, midi);
     }
-    const float dyn = rig.processor.eqBandDynDb[4].load();
+    const float dyn = rig.processor.meters.eqBandDynDb[4].load();
     ASSERT_LT (dyn, -5.0f);
 
     const auto& c = rig.display.updateCurves();
@@ -300,7 +300,7 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
     {
         rig.processor.setParam (VelkProcessor::bandId (4, "type"), (float) e.type);
         rig.processor.setParam (VelkProcessor::bandId (4, "on"), e.on ? 1.0f : 0.0f);
-        rig.processor.eqBandDynDb[4].store (e.offset);
+        rig.processor.meters.eqBandDynDb[4].store (e.offset);
         EXPECT_EQ (rig.display.updateCurves().someDynamic, e.dynamic) << e.offset << " type " << e.type;
         // Where the two sums lie apart the dashes show beside the live sum; a hundredth of a dB
         // apart the live sum covers them.
@@ -343,10 +343,10 @@ TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
 
     // A dynamic offset renews the band's live curve only
     // (its static curve is the one it had: no evaluation for that).
-    rig.processor.eqBandDynDb[2].store (-2.0f);
+    rig.processor.meters.eqBandDynDb[2].store (-2.0f);
     rig.display.updateCurves();
     EXPECT_EQ (rig.display.getEvaluationCount(), first + 2);
-    rig.processor.eqBandDynDb[2].store (-2.5f);
+    rig.processor.meters.eqBandDynDb[2].store (-2.5f);
     rig.display.updateCurves();
     EXPECT_EQ (rig.display.getEvaluationCount(), first + 3);
 
@@ -360,7 +360,7 @@ TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
 
     // So does a new sample rate.
     prepare (rig.processor, 96000.0);
-    rig.processor.eqBandDynDb[2].store (-2.0f);
+    rig.processor.meters.eqBandDynDb[2].store (-2.0f);
     rig.display.updateCurves();
     EXPECT_EQ (rig.display.getEvaluationCount(), first + 3 + 9 + 9);
 }

@@ -28,14 +28,12 @@ juce::String fixed (double v, int decimals)
     return text;
 }
 
-const char* const suffixUsed = "used";
 } // namespace
 
 //==============================================================================
 EqDisplay::EqDisplay (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
     : processor (&processorToUse), analyzerData (&analyzerDataToUse)
 {
-    scaleParameter = processor->parameters.getRawParameterValue ("eq_scale");
     startTimerHz (30);
 }
 
@@ -68,8 +66,7 @@ juce::String EqDisplay::describeFrequency (float hz)
 float EqDisplay::scaleDb() const
 {
     static const float scales[] = { 6.0f, 12.0f, 24.0f, 30.0f };
-    const int index = scaleParameter != nullptr ? juce::jlimit (0, 3, (int) scaleParameter->load()) : 1;
-    return scales[index];
+    return scales[juce::jlimit (0, 3, processor->params().eqScale->getIndex())];
 }
 
 juce::Rectangle<float> EqDisplay::plotArea() const
@@ -113,27 +110,27 @@ float EqDisplay::levelAtY (float y) const
 //==============================================================================
 EqDisplay::BandValues EqDisplay::band (int index) const
 {
-    const auto& p = processor->bandParamPointers[index & 7];
+    const auto& p = processor->params().bands[index & 7];
     BandValues v;
-    v.used = p.used->load() > 0.5f;
-    v.on = p.on->load() > 0.5f;
-    v.rawType = (int) p.type->load();
-    v.rawSlope = (int) p.slope->load();
-    v.rawPlace = (int) p.place->load();
-    v.type = juce::jlimit (0, 6, v.rawType);
-    v.slope = juce::jlimit (0, 5, v.rawSlope);
-    v.place = juce::jlimit (0, 4, v.rawPlace);
-    v.freq = p.freq->load();
-    v.gain = p.gain->load();
-    v.q = p.q->load();
-    v.range = p.range->load();
-    v.thresh = p.thresh->load();
-    v.attack = p.attack->load();
-    v.release = p.release->load();
+    v.used = p.used->get();
+    v.on = p.on->get();
+    v.rawType = p.type->getIndex();
+    v.rawSlope = p.slope->getIndex();
+    v.rawPlace = p.place->getIndex();
+    v.type = juce::jlimit (0, eq::numTypes - 1, v.rawType);
+    v.slope = juce::jlimit (0, eq::kNumSlopes - 1, v.rawSlope);
+    v.place = juce::jlimit (0, eq::numPlaces - 1, v.rawPlace);
+    v.freq = p.freq->get();
+    v.gain = p.gain->get();
+    v.q = p.q->get();
+    v.range = p.range->get();
+    v.thresh = p.thresh->get();
+    v.attack = p.attack->get();
+    v.release = p.release->get();
     return v;
 }
 
-float EqDisplay::dynamicOffset (int index) const { return processor->eqBandDynDb[index & 7].load(); }
+float EqDisplay::dynamicOffset (int index) const { return processor->meters.eqBandDynDb[index & 7].load(); }
 
 double EqDisplay::sampleRate() const
 {
@@ -193,7 +190,7 @@ juce::String EqDisplay::bubbleText (int index) const
     auto text = "Band " + juce::String (index + 1) + dot + layout::typeName (v.type) + dot + describeFrequency (v.freq);
     if (v.hasGain())
         text << dot << (v.gain > 0.04f ? "+" : "") << fixed ((double) v.gain, 1) << " dB";
-    if (v.type == 3 || v.type == 4)
+    if (v.type == eq::lowCut || v.type == eq::highCut)
         text << dot << eq::kSlopes[v.slope] << " dB/Okt";
     else
         text << dot << "Q " << fixed ((double) v.q, 2);
@@ -480,7 +477,7 @@ void EqDisplay::paint (juce::Graphics& g)
 //==============================================================================
 juce::RangedAudioParameter* EqDisplay::bandParameter (int index, const char* suffix) const
 {
-    return processor->parameters.getParameter (VelkProcessor::bandId (index, suffix));
+    return processor->parameters.getParameter (pid::bandId (index, suffix));
 }
 
 void EqDisplay::writeBand (int index, const char* suffix, float value)
@@ -488,7 +485,7 @@ void EqDisplay::writeBand (int index, const char* suffix, float value)
     // Mouse positions and window sizes are outside input: a degenerate one must not reach a band.
     if (! std::isfinite (value))
         return;
-    processor->setParam (VelkProcessor::bandId (index, suffix), value);
+    processor->setParam (pid::bandId (index, suffix), value);
 }
 
 void EqDisplay::setInGesture (juce::RangedAudioParameter* p, float value)
@@ -582,11 +579,11 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     startRange = v.range;
 
     if (dragDynamics)
-        dragParams[0] = bandParameter (b, "range");
+        dragParams[0] = bandParameter (b, pid::band::range);
     else
     {
-        dragParams[0] = bandParameter (b, "freq");
-        dragParams[1] = bandParameter (b, "gain");
+        dragParams[0] = bandParameter (b, pid::band::freq);
+        dragParams[1] = bandParameter (b, pid::band::gain);
     }
     for (auto* p : dragParams)
         if (p != nullptr)
@@ -638,7 +635,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     const int b = bandAt (e.position);
     if (b >= 0)
     {
-        writeBand (b, suffixUsed, 0.0f);
+        writeBand (b, pid::band::used, 0.0f);
         if (b == selected)
         {
             selected = -1;
@@ -664,9 +661,9 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const float freq = (float) limit (frequencyAtX (pos.x), 10.0, 30000.0);
-    const int type = freq < 30.0f ? 3 : (freq > 15000.0f ? 4 : 0);
+    const int type = freq < 30.0f ? eq::lowCut : (freq > 15000.0f ? eq::highCut : eq::bell);
     float gain = 0.0f, q = 0.707f;
-    if (type == 0)
+    if (type == eq::bell)
     {
         q = 1.0f;
         gain = std::round (limit (levelAtY (pos.y), -30.0f, 30.0f) * 10.0f) / 10.0f;
@@ -674,14 +671,14 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     if (! std::isfinite (freq) || ! std::isfinite (gain))
         return;
 
-    writeBand (target, "type", (float) type);
-    writeBand (target, "freq", freq);
-    writeBand (target, "gain", gain);
-    writeBand (target, "q", q);
-    writeBand (target, "range", 0.0f);
-    writeBand (target, "on", 1.0f);
-    writeBand (target, "place", 0.0f);
-    writeBand (target, suffixUsed, 1.0f);
+    writeBand (target, pid::band::type, (float) type);
+    writeBand (target, pid::band::freq, freq);
+    writeBand (target, pid::band::gain, gain);
+    writeBand (target, pid::band::q, q);
+    writeBand (target, pid::band::range, 0.0f);
+    writeBand (target, pid::band::on, 1.0f);
+    writeBand (target, pid::band::place, 0.0f);
+    writeBand (target, pid::band::used, 1.0f);
     select (target);
 }
 
@@ -699,9 +696,9 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const float d = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const auto v = band (b);
     if (e.mods.isAltDown())
-        writeBand (b, "range", limit (v.range + 12.0f * d, -30.0f, 30.0f));
+        writeBand (b, pid::band::range, limit (v.range + 12.0f * d, -30.0f, 30.0f));
     else
-        writeBand (b, "q", limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
+        writeBand (b, pid::band::q, limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
     repaint();
 }
 
@@ -724,7 +721,7 @@ juce::PopupMenu EqDisplay::buildBandMenu (int index) const
         const bool ticked = v.rawSlope == s || (s == 0 && v.rawSlope < 0) || (s == 5 && v.rawSlope > 5);
         slopes.addItem (20 + s, juce::String (eq::kSlopes[s]) + " dB/Okt", true, ticked);
     }
-    menu.addSubMenu ("Steilheit", slopes, v.type == 3 || v.type == 4);
+    menu.addSubMenu ("Steilheit", slopes, v.type == eq::lowCut || v.type == eq::highCut);
 
     static const char* const places[] = { "Stereo", "Links", "Rechts", "Mid", "Side" };
     juce::PopupMenu channels;
@@ -747,16 +744,16 @@ void EqDisplay::handleMenuResult (int index, int result)
         return;
 
     if (result >= 1 && result <= 7)
-        writeBand (index, "type", (float) (result - 1));
+        writeBand (index, pid::band::type, (float) (result - 1));
     else if (result >= 20 && result <= 25)
-        writeBand (index, "slope", (float) (result - 20));
+        writeBand (index, pid::band::slope, (float) (result - 20));
     else if (result >= 30 && result <= 34)
-        writeBand (index, "place", (float) (result - 30));
+        writeBand (index, pid::band::place, (float) (result - 30));
     else if (result == 40)
-        writeBand (index, "on", band (index).on ? 0.0f : 1.0f);
+        writeBand (index, pid::band::on, band (index).on ? 0.0f : 1.0f);
     else if (result == 41)
     {
-        writeBand (index, suffixUsed, 0.0f);
+        writeBand (index, pid::band::used, 0.0f);
         // Whatever is selected by now: the menu's band is gone, and the controls follow.
         if (selected >= 0)
         {

@@ -115,7 +115,7 @@ private:
         int rawType = 0, rawSlope = 0, rawPlace = 0; // truncated only
         float freq = 1000.0f, gain = 0.0f, q = 0.707f, range = 0.0f, thresh = 0.0f, attack = 0.0f, release = 0.0f;
         bool active() const noexcept { return used && on; }
-        bool hasGain() const noexcept { return type <= 2; }
+        bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
     };
     BandValues band (int index) const;
     /** The band's momentary dynamic offset in dB, as the audio thread last published it. */
@@ -148,7 +148,6 @@ private:
     void evaluate (std::vector<float>& out, DesignKey& key, const BandValues& v, float gainDb, double rate);
 
     juce::RangedAudioParameter* dragParams[2] {}; // gestures the current drag holds open
-    std::atomic<float>* scaleParameter = nullptr;
     Curves curves;
     std::array<DesignKey, 8> liveKeys, staticKeys;
     float curveWidth = -1.0f; // the plot width the columns were laid out for

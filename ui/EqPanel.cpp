@@ -16,16 +16,15 @@ struct KnobRow
 };
 
 const KnobRow knobRows[EqPanel::numKnobs] = {
-    { "Frequenz", "Frequenz des Bands", "freq" },
-    { "Gain", "Anhebung oder Absenkung", "gain" },
-    { "Q", "G\u00fcte: klein = breit, gro\u00df = schmal", "q" },
-    { "Dynamik", "Zusaetzliche Regelung bei lautem Signal: negativ absenken, positiv anheben. 0 = statisch", "range" },
-    { "Schwelle", "Ab diesem Pegel im Band greift die Dynamik", "thresh" },
-    { "Attack", "Wie schnell die Dynamik zugreift", "attack" },
-    { "Release", "Wie schnell sie wieder loslaesst", "release" },
+    { "Frequenz", "Frequenz des Bands", pid::band::freq },
+    { "Gain", "Anhebung oder Absenkung", pid::band::gain },
+    { "Q", "G\u00fcte: klein = breit, gro\u00df = schmal", pid::band::q },
+    { "Dynamik", "Zusaetzliche Regelung bei lautem Signal: negativ absenken, positiv anheben. 0 = statisch", pid::band::range },
+    { "Schwelle", "Ab diesem Pegel im Band greift die Dynamik", pid::band::thresh },
+    { "Attack", "Wie schnell die Dynamik zugreift", pid::band::attack },
+    { "Release", "Wie schnell sie wieder loslaesst", pid::band::release },
 };
 
-bool isOn (const std::atomic<float>* v) { return v->load() > 0.5f; }
 } // namespace
 
 //==============================================================================
@@ -40,11 +39,8 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
 {
     addAndMakeVisible (display);
 
-    if (auto* scale = processor.parameters.getParameter ("eq_scale"))
-    {
-        scaleSelector = std::make_unique<ui::Segmented> (*scale, juce::StringArray());
-        addAndMakeVisible (*scaleSelector);
-    }
+    scaleSelector = std::make_unique<ui::Segmented> (*processor.params().eqScale, juce::StringArray());
+    addAndMakeVisible (*scaleSelector);
 
     for (int i = 0; i < 8; ++i)
     {
@@ -70,17 +66,14 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
     addAndMakeVisible (deleteButton);
 
     // Every band has the same lists, so the boxes are filled once, from band 1.
-    ui::Choice* choices[] = { &typeChoice, &slopeChoice, &placeChoice };
-    const char* suffixes[] = { "type", "slope", "place" };
-    for (int i = 0; i < 3; ++i)
+    const auto& first = processor.params().bands[0];
+    const std::pair<ui::Choice*, juce::AudioParameterChoice*> choices[] = {
+        { &typeChoice, first.type }, { &slopeChoice, first.slope }, { &placeChoice, first.place }
+    };
+    for (auto [choice, parameter] : choices)
     {
-        if (auto* parameter = processor.parameters.getParameter (VelkProcessor::bandId (0, suffixes[i])))
-        {
-            const auto texts = parameter->getAllValueStrings();
-            for (int k = 0; k < texts.size(); ++k)
-                choices[i]->box.addItem (texts[k], k + 1);
-        }
-        addAndMakeVisible (*choices[i]);
+        choice->box.addItemList (parameter->choices, 1);
+        addAndMakeVisible (*choice);
     }
 
     for (int i = 0; i < numKnobs; ++i)
@@ -92,7 +85,7 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
             auto& drag = knobDrags[(size_t) i];
             drag.running = true;
             drag.parameter = knobs[(size_t) i]->attachment != nullptr && selectedBand >= 0
-                                 ? processor.parameters.getParameter (VelkProcessor::bandId (selectedBand, knobRows[i].suffix))
+                                 ? processor.parameters.getParameter (pid::bandId (selectedBand, knobRows[i].suffix))
                                  : nullptr;
         };
         knob->slider.onDragEnd = [this, i]
@@ -109,17 +102,17 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
 
     display.onSelect = [this] (int band) { selectBand (band); };
 
-    int first = -1;
-    for (int b = 0; b < 8 && first < 0; ++b)
-        if (isOn (processor.bandParamPointers[b].used))
-            first = b;
-    if (first != display.selected)
+    int lowest = -1;
+    for (int b = 0; b < kEqBands && lowest < 0; ++b)
+        if (processor.params().bands[b].used->get())
+            lowest = b;
+    if (lowest != display.selected)
     {
-        display.selected = first;
-        display.onSelect (first);
+        display.selected = lowest;
+        display.onSelect (lowest);
         display.repaint();
     }
-    selectBand (first);
+    selectBand (lowest);
 }
 
 EqPanel::~EqPanel()
@@ -156,7 +149,7 @@ void EqPanel::attachKnob (int i, int band)
         drag.bindWhenDone = true;
         return;
     }
-    knobs[(size_t) i]->attach (processor.parameters, VelkProcessor::bandId (band, knobRows[i].suffix));
+    knobs[(size_t) i]->attach (processor.parameters, pid::bandId (band, knobRows[i].suffix));
 }
 
 void EqPanel::selectBand (int band)
@@ -174,10 +167,10 @@ void EqPanel::selectBand (int band)
         for (int i = 0; i < numKnobs; ++i)
             attachKnob (i, band);
         onAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            processor.parameters, VelkProcessor::bandId (band, "on"), onButton);
-        typeChoice.attach (processor.parameters, VelkProcessor::bandId (band, "type"));
-        slopeChoice.attach (processor.parameters, VelkProcessor::bandId (band, "slope"));
-        placeChoice.attach (processor.parameters, VelkProcessor::bandId (band, "place"));
+            processor.parameters, pid::bandId (band, pid::band::on), onButton);
+        typeChoice.attach (processor.parameters, pid::bandId (band, pid::band::type));
+        slopeChoice.attach (processor.parameters, pid::bandId (band, pid::band::slope));
+        placeChoice.attach (processor.parameters, pid::bandId (band, pid::band::place));
     }
 
     signature.clear();
@@ -186,8 +179,8 @@ void EqPanel::selectBand (int band)
 
 void EqPanel::bandButtonClicked (int band)
 {
-    if (! isOn (processor.bandParamPointers[band].used))
-        processor.setParam (VelkProcessor::bandId (band, "used"), 1.0f);
+    if (! processor.params().bands[band].used->get())
+        processor.setParam (pid::bandId (band, pid::band::used), 1.0f);
     if (band != display.selected)
     {
         display.selected = band;
@@ -202,7 +195,7 @@ void EqPanel::deleteClicked()
     const int band = display.selected;
     if (band < 0 || band > 7)
         return;
-    processor.setParam (VelkProcessor::bandId (band, "used"), 0.0f);
+    processor.setParam (pid::bandId (band, pid::band::used), 0.0f);
     display.selected = -1;
     if (display.onSelect)
         display.onSelect (-1);
@@ -213,7 +206,8 @@ void EqPanel::deleteClicked()
 void EqPanel::refresh()
 {
     const int shown = display.selected;
-    const int c = (shown >= 0 && shown < 8 && isOn (processor.bandParamPointers[shown].used)) ? shown : -1;
+    const auto& bands = processor.params().bands;
+    const int c = (shown >= 0 && shown < kEqBands && bands[shown].used->get()) ? shown : -1;
     if (c != selectedBand)
         selectBand (c);
 
@@ -222,21 +216,21 @@ void EqPanel::refresh()
     juce::String sig;
     if (c >= 0)
     {
-        const auto& p = processor.bandParamPointers[c];
-        type = juce::jlimit (0, 6, (int) p.type->load());
-        slope = (int) p.slope->load();
-        active = isOn (p.used) && isOn (p.on);
+        const auto& p = bands[c];
+        type = juce::jlimit (0, eq::numTypes - 1, p.type->getIndex());
+        slope = p.slope->getIndex();
+        active = p.used->get() && p.on->get();
         sig << c << "|" << type << "|" << (active ? "1" : "0") << "|" << juce::jlimit (0, 5, slope);
     }
-    for (int b = 0; b < 8; ++b)
-        sig << (isOn (processor.bandParamPointers[b].used) ? "u" : "-");
+    for (int b = 0; b < kEqBands; ++b)
+        sig << (bands[b].used->get() ? "u" : "-");
 
     if (sig == signature)
         return;
     signature = sig;
 
     const bool any = c >= 0;
-    const bool cut = type == 3 || type == 4;
+    const bool cut = type == eq::lowCut || type == eq::highCut;
     auto enable = [] (juce::Component& component, bool enabled)
     {
         component.setEnabled (enabled);
@@ -248,16 +242,16 @@ void EqPanel::refresh()
     enable (placeChoice, any);
     enable (slopeChoice, any && cut);
     enable (*knobs[0], any);
-    enable (*knobs[1], any && type <= 2);
+    enable (*knobs[1], any && type <= eq::highShelf);
     // A cut of 6 dB/Okt is one pole: it has no Q.
     enable (*knobs[2], any && (! cut || slope > 0));
     for (int i = 3; i < numKnobs; ++i)
-        enable (*knobs[(size_t) i], any && type <= 2);
+        enable (*knobs[(size_t) i], any && type <= eq::highShelf);
 
     for (int i = 0; i < 8; ++i)
     {
         auto& button = bandButtons[(size_t) i];
-        const bool used = isOn (processor.bandParamPointers[i].used);
+        const bool used = bands[i].used->get();
         button.setColour (juce::TextButton::buttonColourId,
                           used ? EqDisplay::bandColour (i).withAlpha ((juce::uint8) 0x59) : juce::Colour (0x14ffffff));
         button.setColour (juce::TextButton::buttonOnColourId, EqDisplay::bandColour (i));
