@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <complex>
 
 using namespace eqtest;
@@ -440,4 +441,51 @@ TEST (EqDisplayLook, NodesTextsAndGeometry)
     const auto off = image.getPixelAt (n4.x + 4, n4.y - 4);
     EXPECT_LT (std::abs (off.getRed() - off.getBlue()), 90);
     EXPECT_LT (off.getBrightness(), 0.75f);
+}
+
+TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
+{
+    // Flat spectra: the input at -30 dB, the output at -60 dB (the analyser's axis runs from
+    // +6 dB at the top of the plot to -90 dB at its bottom).
+    struct Case
+    {
+        bool input, output;
+    };
+    const Case cases[] = { { false, false }, { true, false }, { false, true }, { true, true } };
+    // A band in use far right, so that no hint text lies where the fills are probed.
+    const Band aside { notch, 20000.0f, 0.0f, 30.0f };
+    DisplayRig plain;
+    setBand (plain.processor, 7, aside);
+    const auto background = render (plain.display);
+    const double H = (double) plain.display.plotArea().getHeight();
+    const int inputRow = (int) (1.0 + 36.0 / 96.0 * H), outputRow = (int) (1.0 + 66.0 / 96.0 * H);
+    const int x = 300; // no grid line there
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("input ") + (c.input ? "on" : "off") + ", output " + (c.output ? "on" : "off"));
+        DisplayRig rig;
+        setBand (rig.processor, 7, aside);
+        if (c.input)
+            rig.analyzer.inputSpectrum.assign (2048, -30.0f);
+        if (c.output)
+            rig.analyzer.outputSpectrum.assign (2048, -60.0f);
+        const auto image = render (rig.display);
+
+        // What each spectrum adds over the empty display, between its line and the next one down.
+        auto added = [&] (int row)
+        {
+            const auto a = image.getPixelAt (x, row), b = background.getPixelAt (x, row);
+            return std::array<int, 3> { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue() };
+        };
+        const auto belowInput = added (inputRow + 6);   // input fill only (above the 0 dB line)
+        const auto belowOutput = added (outputRow + 6); // both fills, the output's on top
+
+        const bool grey = belowInput[0] > 3 && std::abs (belowInput[0] - belowInput[2]) <= 3;
+        EXPECT_EQ (grey, c.input) << belowInput[0] << " " << belowInput[1] << " " << belowInput[2];
+        const bool blue = belowOutput[2] > belowOutput[0] + 8;
+        EXPECT_EQ (blue, c.output) << belowOutput[0] << " " << belowOutput[1] << " " << belowOutput[2];
+        if (! c.input && ! c.output)
+            EXPECT_EQ (belowInput, (std::array<int, 3> {})) << "an empty spectrum draws nothing";
+    }
 }
