@@ -3,6 +3,7 @@
 // at the editor's design scale and at twice it. "change" says what moves between frames:
 // 0 nothing, 1 one dynamic band's momentary gain (its live curve is evaluated anew each frame),
 // 2 every band's gain (every curve evaluated anew, as if nothing were kept between frames).
+// The curves alone are measured apart.
 
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
@@ -84,15 +85,47 @@ void repaintEqPage (benchmark::State& state)
             processor.meters.eqBandDynDb[3].store (-3.0f + 0.01f * (float) (frame % 100));
         else if (change == 2)
             for (int b = 0; b < 8; ++b)
-                processor.parameters.getRawParameterValue (VelkProcessor::bandId (b, "gain"))
-                    ->store (0.5f * (float) (frame % 7) + (float) b * 0.1f);
+                *processor.params().bands[b].gain = 0.5f * (float) (frame % 7) + (float) b * 0.1f;
         panel.refresh();
         paint();
         benchmark::DoNotOptimize (image.getPixelAt (1, 1));
     }
     panel.setLookAndFeel (nullptr);
 }
+
+/** The curves alone, as a frame brings them up to date: with nothing changed (kept from the last
+    frame), or with every band's gain changed (all eight curves and the dynamic band's static
+    curve evaluated again, as every frame would without keeping them). */
+void updateCurves (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const bool changing = state.range (0) != 0;
+    VelkProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    for (int b = 0; b < 8; ++b)
+        setBand (processor, b, b == 0 ? 3 : 0, 40.0f * std::pow (2.0f, (float) b), 2.0f, 1.0f, 3, b == 3 ? -6.0f : 0.0f);
+    processor.meters.eqBandDynDb[3].store (-2.0f);
+    ui::AnalyzerData analyzer (processor);
+    EqDisplay display (processor, analyzer);
+    display.setSize (856, 340);
+    display.updateCurves();
+
+    int frame = 0;
+    for (auto _ : state)
+    {
+        if (changing)
+        {
+            ++frame;
+            for (int b = 0; b < 8; ++b)
+                *processor.params().bands[b].gain = 0.5f * (float) (frame % 7) + (float) b * 0.1f;
+        }
+        benchmark::DoNotOptimize (display.updateCurves().liveSum.data());
+    }
+}
 } // namespace
+
+BENCHMARK (updateCurves)->Name ("eq_page/curves_407_columns")->ArgName ("all_changed")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (repaintEqPage)
     ->Name ("eq_page/repaint_8_bands_2_spectra")
