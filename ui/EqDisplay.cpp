@@ -1,0 +1,778 @@
+#include "ui/EqDisplay.h"
+
+#include "engine/Layout.h"
+#include "engine/VelkProcessor.h"
+#include "ui/Analyzer.h"
+#include "ui/Drawing.h"
+#include "ui/Theme.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double kLnRange = 8.006367567650246; // ln (30000 / 10)
+constexpr float kScaleInset = 14.0f;           // +-S dB lie this far inside the plot edges
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+/** v below lo becomes lo, otherwise it is at most hi; a NaN stays NaN. */
+float limit (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double limit (double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+/** A number with fixed decimals; a reading of zero carries no minus sign. */
+juce::String fixed (double v, int decimals)
+{
+    auto text = juce::String (v, decimals);
+    if (text.startsWithChar ('-') && ! text.containsAnyOf ("123456789"))
+        return text.substring (1);
+    return text;
+}
+
+} // namespace
+
+//==============================================================================
+EqDisplay::EqDisplay (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
+    : processor (&processorToUse), analyzerData (&analyzerDataToUse)
+{
+    startTimerHz (30);
+}
+
+EqDisplay::~EqDisplay()
+{
+    // Closed with the page or the editor in the middle of a drag: the host must not be left
+    // holding the parameters in touch.
+    endDrag();
+}
+
+void EqDisplay::timerCallback() { repaint(); }
+
+//==============================================================================
+juce::Colour EqDisplay::bandColour (int band)
+{
+    static const juce::uint32 colours[] = { 0xffffcf3f, 0xffff7a2a, 0xffff6b8a, 0xffe08ad8,
+                                            0xff7f8cff, 0xff2aa7ff, 0xff3fd0c0, 0xff9be36b };
+    return juce::Colour (colours[band & 7]);
+}
+
+juce::String EqDisplay::describeFrequency (float hz)
+{
+    if (hz >= 10000.0f)
+        return juce::String ((double) hz / 1000.0, 1) + " kHz";
+    if (hz >= 1000.0f)
+        return juce::String ((double) hz / 1000.0, 2) + " kHz";
+    return juce::String ((int) std::nearbyint ((double) hz)) + " Hz";
+}
+
+float EqDisplay::scaleDb() const
+{
+    static const float scales[] = { 6.0f, 12.0f, 24.0f, 30.0f };
+    return scales[juce::jlimit (0, 3, processor->params().eqScale->getIndex())];
+}
+
+juce::Rectangle<float> EqDisplay::plotArea() const
+{
+    const int w = juce::jmax (getWidth() - 2, 0) - 40;
+    const int h = juce::jmax (getHeight() - 2, 0) - 20;
+    return { 1.0f, 1.0f, (float) juce::jmax (w, 0), (float) juce::jmax (h, 0) };
+}
+
+bool EqDisplay::hasPlotArea() const
+{
+    const auto plot = plotArea();
+    return plot.getWidth() > 0.0f && plot.getHeight() > 0.0f;
+}
+
+float EqDisplay::xForFrequency (double hz) const
+{
+    return 1.0f + plotArea().getWidth() * (float) (std::log (hz / 10.0) / kLnRange);
+}
+
+double EqDisplay::frequencyAtX (float x) const
+{
+    return 10.0 * std::exp ((double) (x - 1.0f) / (double) plotArea().getWidth() * kLnRange);
+}
+
+float EqDisplay::yForLevel (float db) const
+{
+    const float half = plotArea().getHeight() * 0.5f;
+    return (1.0f + half) - (db / scaleDb()) * (half - kScaleInset);
+}
+
+float EqDisplay::levelAtY (float y) const
+{
+    const float half = plotArea().getHeight() * 0.5f;
+    const float extent = half - kScaleInset;
+    if (extent == 0.0f)
+        return std::numeric_limits<float>::quiet_NaN();
+    return scaleDb() * (1.0f + half - y) / extent;
+}
+
+//==============================================================================
+EqDisplay::BandValues EqDisplay::band (int index) const
+{
+    const auto& p = processor->params().bands[index & 7];
+    BandValues v;
+    v.used = p.used->get();
+    v.on = p.on->get();
+    v.rawType = p.type->getIndex();
+    v.rawSlope = p.slope->getIndex();
+    v.rawPlace = p.place->getIndex();
+    v.type = juce::jlimit (0, eq::numTypes - 1, v.rawType);
+    v.slope = juce::jlimit (0, eq::kNumSlopes - 1, v.rawSlope);
+    v.place = juce::jlimit (0, eq::numPlaces - 1, v.rawPlace);
+    v.freq = p.freq->get();
+    v.gain = p.gain->get();
+    v.q = p.q->get();
+    v.range = p.range->get();
+    v.thresh = p.thresh->get();
+    v.attack = p.attack->get();
+    v.release = p.release->get();
+    return v;
+}
+
+float EqDisplay::dynamicOffset (int index) const { return processor->meters.eqBandDynDb[index & 7].load(); }
+
+double EqDisplay::sampleRate() const
+{
+    const double sr = processor->getSampleRate();
+    return sr > 0.0 ? sr : 48000.0;
+}
+
+eq::BandSettings EqDisplay::settingsOf (const BandValues& v) const
+{
+    eq::BandSettings s;
+    s.enabled = v.active();
+    s.type = v.type;
+    s.freq = v.freq;
+    s.gain = v.gain;
+    s.q = v.q;
+    s.slope = v.slope;
+    s.range = v.range;
+    s.thresh = v.thresh;
+    s.attack = v.attack;
+    s.release = v.release;
+    s.place = v.place;
+    return s;
+}
+
+juce::Point<float> EqDisplay::nodePosition (int index) const
+{
+    const auto v = band (index);
+    const float H = plotArea().getHeight();
+    const float x = xForFrequency ((double) v.freq);
+    float y = yForLevel (v.hasGain() ? v.gain : 0.0f);
+    y = y < 10.0f ? 10.0f : juce::jmin (y, H - 8.0f);
+    return { x, y };
+}
+
+int EqDisplay::bandAt (juce::Point<float> p) const
+{
+    float best = 14.0f;
+    int result = -1;
+    for (int b = 7; b >= 0; --b)
+    {
+        if (! band (b).used)
+            continue;
+        const float d = p.getDistanceFrom (nodePosition (b));
+        if (d < best || (b == selected && d <= best))
+        {
+            result = b;
+            best = d;
+        }
+    }
+    return result;
+}
+
+juce::String EqDisplay::bubbleText (int index) const
+{
+    const auto v = band (index);
+    const auto dot = utf8 (" \u00b7 ");
+    auto text = "Band " + juce::String (index + 1) + dot + layout::typeName (v.type) + dot + describeFrequency (v.freq);
+    if (v.hasGain())
+        text << dot << (v.gain > 0.04f ? "+" : "") << fixed ((double) v.gain, 1) << " dB";
+    if (v.type == eq::lowCut || v.type == eq::highCut)
+        text << dot << eq::kSlopes[v.slope] << " dB/Okt";
+    else
+        text << dot << "Q " << fixed ((double) v.q, 2);
+    if (v.hasGain() && std::abs (v.range) > 0.05f)
+        text << dot << "Dynamik " << (v.range > 0.0f ? "+" : "") << fixed ((double) v.range, 1) << " dB ab "
+             << fixed ((double) v.thresh, 1) << " dB";
+    if (! v.active())
+        text << " (aus)";
+    return text;
+}
+
+//==============================================================================
+void EqDisplay::evaluate (std::vector<float>& out, DesignKey& key, const BandValues& v, float gainDb, double rate)
+{
+    const DesignKey wanted { v.type, v.slope, v.freq, gainDb, v.q, rate };
+    if (wanted == key && out.size() == curves.freq.size())
+        return;
+
+    key = wanted;
+    const auto cascade = eq::design (settingsOf (v), gainDb, rate);
+    // Above the Nyquist frequency the response folds back; the curve runs flat there instead.
+    const double top = 0.4999 * rate;
+    out.resize (curves.freq.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = (float) cascade.responseDb (std::min (curves.freq[i], top), rate);
+    ++evaluations;
+}
+
+const EqDisplay::Curves& EqDisplay::updateCurves()
+{
+    const auto plot = plotArea();
+    const float W = plot.getWidth();
+    const int n = juce::jmax ((int) std::floor (W / 2.0f), 2);
+
+    if (W != curveWidth || (int) curves.x.size() != n)
+    {
+        curveWidth = W;
+        curves.x.resize ((size_t) n);
+        curves.freq.resize ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            curves.x[(size_t) i] = plot.getX() + (float) i * W / (float) (n - 1);
+            // Without a width no column stands for a frequency; the curves are not drawn then.
+            curves.freq[(size_t) i] = W > 0.0f ? frequencyAtX (curves.x[(size_t) i]) : 10.0;
+        }
+        liveKeys.fill ({});
+        staticKeys.fill ({});
+    }
+
+    const double rate = sampleRate();
+    curves.liveSum.assign ((size_t) n, 0.0f);
+    curves.staticSum.assign ((size_t) n, 0.0f);
+    curves.someDynamic = false;
+    curves.someInUse = false;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto v = band (b);
+        curves.inUse[(size_t) b] = v.used;
+        curves.active[(size_t) b] = v.active();
+        if (! v.used)
+            continue;
+        curves.someInUse = true;
+
+        const float dyn = v.hasGain() ? dynamicOffset (b) : 0.0f;
+        evaluate (curves.live[(size_t) b], liveKeys[(size_t) b], v, v.gain + dyn, rate);
+        if (! v.active())
+            continue;
+
+        if (std::abs (dyn) > 0.05f)
+            curves.someDynamic = true;
+        if (dyn == 0.0f)
+        {
+            // The same filter: no second evaluation.
+            if (staticKeys[(size_t) b] != liveKeys[(size_t) b] || curves.still[(size_t) b].size() != (size_t) n)
+            {
+                curves.still[(size_t) b] = curves.live[(size_t) b];
+                staticKeys[(size_t) b] = liveKeys[(size_t) b];
+            }
+        }
+        else
+        {
+            evaluate (curves.still[(size_t) b], staticKeys[(size_t) b], v, v.gain, rate);
+        }
+
+        const auto& live = curves.live[(size_t) b];
+        const auto& still = curves.still[(size_t) b];
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            curves.liveSum[i] += live[i];
+            curves.staticSum[i] += still[i];
+        }
+    }
+    return curves;
+}
+
+//==============================================================================
+void EqDisplay::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    ui::displayBackground (g, { 0.0f, 0.0f, w, h });
+    if (! hasPlotArea())
+        return;
+
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
+    const float S = scaleDb();
+
+    g.saveState();
+    {
+        juce::Path clip;
+        clip.addRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
+        g.reduceClipRegion (clip);
+    }
+
+    // Grids.
+    const ui::FreqMap map { px, py, W, H, 10.0, 30000.0 };
+    g.setFont (oskel::font (10.5f, 0));
+    ui::drawFreqGrid (g, map);
+
+    const float step = S <= 6.0f ? 2.0f : (S <= 12.0f ? 3.0f : 6.0f);
+    for (float level = -S; level <= S + 0.01f; level += step)
+    {
+        const bool zero = std::abs (level) < 0.01f;
+        const float y = yForLevel (level);
+        g.setColour (juce::Colour (zero ? 0xff2f5f9eu : 0x8c1d3b66u));
+        g.fillRect (juce::Rectangle<float> (px, y, W, zero ? 1.2f : 1.0f));
+        g.setColour (juce::Colour (zero ? 0xff8fd0ffu : 0xbfa9bbd6u));
+        g.drawText ((level > 0.0f && ! zero ? "+" : "") + juce::String ((int) level),
+                    juce::Rectangle<float> (px + W + 2.0f, y - 7.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
+    }
+
+    // Spectra behind the curves.
+    ui::drawSpectrum (g, map, *analyzerData, false, juce::Colour (0x30a9bbd6), juce::Colour (0x40a9bbd6));
+    ui::drawSpectrum (g, map, *analyzerData, true, juce::Colour (0x522aa7ff), juce::Colour (0x8c8fd0ff));
+
+    const auto& c = updateCurves();
+    const size_t n = c.x.size();
+    const float y0 = yForLevel (0.0f);
+    auto clampY = [py, H] (float y) { return y < py - 4.0f ? py - 4.0f : juce::jmin (y, py + H + 4.0f); };
+
+    // Band curves.
+    for (int b = 0; b < 8; ++b)
+    {
+        if (! c.inUse[(size_t) b])
+            continue;
+        const auto& live = c.live[(size_t) b];
+        juce::Path path;
+        path.preallocateSpace ((int) n * 3 + 12);
+        path.startNewSubPath (px, y0);
+        for (size_t i = 0; i < n; ++i)
+            path.lineTo (c.x[i], clampY (yForLevel (live[i])));
+        path.lineTo (px + W, y0);
+        path.closeSubPath();
+
+        const bool isSelected = b == selected;
+        const auto colour = c.active[(size_t) b] ? bandColour (b) : juce::Colour (0xffa9bbd6);
+        g.setColour (colour.withAlpha ((juce::uint8) (isSelected ? 0x38 : 0x17)));
+        g.fillPath (path);
+        g.setColour (colour.withAlpha ((juce::uint8) (isSelected ? 0xe6 : 0x59)));
+        g.strokePath (path, juce::PathStrokeType (isSelected ? 1.5f : 1.0f, juce::PathStrokeType::mitered,
+                                                  juce::PathStrokeType::butt));
+    }
+
+    // Sums.
+    auto sumPath = [&] (const std::vector<float>& sum)
+    {
+        juce::Path path;
+        path.preallocateSpace ((int) n * 3 + 3);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const juce::Point<float> p (c.x[i], clampY (yForLevel (sum[i])));
+            if (i == 0)
+                path.startNewSubPath (p);
+            else
+                path.lineTo (p);
+        }
+        return path;
+    };
+    if (c.someDynamic)
+    {
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 4.0f };
+        juce::PathStrokeType (1.2f).createDashedStroke (dashed, sumPath (c.staticSum), dashes, 2);
+        g.setColour (juce::Colour (0x59ffffff));
+        g.fillPath (dashed);
+    }
+    {
+        const auto live = sumPath (c.liveSum);
+        g.setColour (juce::Colour (0x40ffcf3f));
+        g.strokePath (live, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffcf3f), px, 0.0f, juce::Colour (0xffff7a2a), px + W, 0.0f, false));
+        g.strokePath (live, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    // Nodes, the selected one on top.
+    auto drawNode = [&] (int b)
+    {
+        const auto v = band (b);
+        const auto node = nodePosition (b);
+        const float nx = node.x, ny = node.y;
+        const auto colour = v.active() ? bandColour (b) : juce::Colour (0xffa9bbd6);
+
+        if (v.hasGain() && std::abs (v.range) > 0.05f)
+        {
+            auto inPlot = [py, H] (float y) { return y < py ? py : juce::jmin (y, py + H); };
+            const float yr = inPlot (yForLevel (v.gain + v.range));
+            const float yl = inPlot (yForLevel (v.gain + dynamicOffset (b)));
+            g.setColour (colour.withAlpha ((juce::uint8) 0x59));
+            g.fillRoundedRectangle (nx - 3.0f, juce::jmin (yr, ny), 6.0f, std::abs (yr - ny), 3.0f);
+            g.setColour (colour);
+            g.fillRect (juce::Rectangle<float> (nx - 7.0f, yr - 1.0f, 14.0f, 2.0f));
+            g.drawEllipse (nx - 6.0f, yl - 6.0f, 12.0f, 12.0f, 2.0f);
+        }
+
+        const bool isSelected = b == selected;
+        const float r = isSelected ? 10.5f : 9.0f;
+        g.setColour (juce::Colour (0x73000000));
+        g.fillEllipse (nx - r, ny - r + 1.5f, 2.0f * r, 2.0f * r);
+        g.setColour (v.active() ? colour : colour.withAlpha ((juce::uint8) 0x73));
+        g.fillEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r);
+        if (isSelected)
+            g.setColour (juce::Colours::white);
+        else
+            g.setColour (b == hover ? juce::Colour (0xffcfe3ff) : colour.darker (0.5f));
+        g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
+
+        g.setColour (juce::Colour (0xff061430));
+        g.setFont (oskel::font (11.5f, 1));
+        g.drawText (juce::String (b + 1), juce::Rectangle<float> (nx - r, ny - r, 2.0f * r, 2.0f * r),
+                    juce::Justification::centred, false);
+    };
+    for (int b = 0; b < 8; ++b)
+        if (b != selected && c.inUse[(size_t) b])
+            drawNode (b);
+    if (selected >= 0 && selected < 8 && c.inUse[(size_t) selected])
+        drawNode (selected);
+
+    // Info bubble of the dragged band, else of the hovered one.
+    const int shown = (dragBand >= 0 && dragBand < 8) ? dragBand : hover;
+    if (shown >= 0 && shown < 8 && c.inUse[(size_t) shown])
+    {
+        const auto text = bubbleText (shown);
+        const auto font = oskel::font (12.0f, 1);
+        const float bw = font.getStringWidthFloat (text) + 20.0f;
+        const auto node = nodePosition (shown);
+        float left = node.x - bw * 0.5f;
+        float top = node.y - 37.0f;
+        if (top < py + 2.0f)
+            top = node.y + 16.0f;
+        left = limit (left, px + 4.0f, px + 4.0f + juce::jmax (W - 8.0f - bw, 0.0f));
+        top = limit (top, py + 4.0f, py + 4.0f + juce::jmax (H - 30.0f, 0.0f));
+        const juce::Rectangle<float> bubble (left, top, juce::jmin (bw, juce::jmax (W - 8.0f, 0.0f)),
+                                             juce::jmin (22.0f, juce::jmax (H - 8.0f, 0.0f)));
+        g.setColour (juce::Colour (0xe6061430));
+        g.fillRoundedRectangle (bubble, 11.0f);
+        g.setColour (bandColour (shown).withAlpha ((juce::uint8) 0xe6));
+        g.drawRoundedRectangle (bubble.getX() + 0.5f, bubble.getY() + 0.5f, juce::jmax (bubble.getWidth() - 1.0f, 0.0f),
+                                juce::jmax (bubble.getHeight() - 1.0f, 0.0f), 11.0f, 1.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, bubble, juce::Justification::centred, true);
+    }
+
+    // With no band yet, how to make one.
+    if (! c.someInUse)
+    {
+        g.setColour (juce::Colour (0xd9cfe3ff));
+        g.setFont (oskel::font (15.0f, 1));
+        g.drawText (utf8 ("Doppelklick in die Kurve setzt ein Band"),
+                    juce::Rectangle<float> (px, py, W, juce::jmax (0.0f, 0.42f * H)), juce::Justification::centredBottom, true);
+        g.setColour (oskel::cardText);
+        g.setFont (oskel::font (12.0f, 0));
+        g.drawText (utf8 ("Ziehen: Frequenz und Gain \u00b7 Mausrad: Q \u00b7 \u2325 ziehen: Dynamik \u00b7 "
+                          "Rechtsklick: Typ und Kanal \u00b7 Doppelklick auf Band: l\u00f6schen"),
+                    juce::Rectangle<float> (px, py + 0.44f * H, W, 20.0f), juce::Justification::centred, true);
+    }
+
+    g.setColour (juce::Colour (0xff1d3b66));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 12.0f, 1.0f);
+    g.restoreState();
+}
+
+//==============================================================================
+juce::RangedAudioParameter* EqDisplay::bandParameter (int index, const char* suffix) const
+{
+    return processor->parameters.getParameter (pid::bandId (index, suffix));
+}
+
+void EqDisplay::writeBand (int index, const char* suffix, float value)
+{
+    // Mouse positions and window sizes are outside input: a degenerate one must not reach a band.
+    if (! std::isfinite (value))
+        return;
+    processor->setParam (pid::bandId (index, suffix), value);
+}
+
+void EqDisplay::setInGesture (juce::RangedAudioParameter* p, float value)
+{
+    if (p != nullptr && std::isfinite (value))
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+void EqDisplay::endDrag()
+{
+    for (auto*& p : dragParams)
+    {
+        if (p != nullptr)
+            p->endChangeGesture();
+        p = nullptr;
+    }
+    dragBand = -1;
+}
+
+void EqDisplay::select (int index)
+{
+    if (index == selected)
+        return;
+    selected = index;
+    if (onSelect)
+        onSelect (index);
+    repaint();
+}
+
+//==============================================================================
+void EqDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    if (! hasPlotArea())
+    {
+        setTooltip ({});
+        return;
+    }
+
+    const int b = bandAt (e.position);
+    if (b != hover)
+    {
+        hover = b;
+        repaint();
+    }
+
+    const auto plot = plotArea();
+    if (b >= 0)
+        setTooltip (utf8 ("Ziehen: Frequenz/Gain \u00b7 \u2325 ziehen: Dynamik \u00b7 Mausrad: Q \u00b7 Doppelklick: l\u00f6schen"));
+    else if (e.position.x >= plot.getX() && e.position.y >= plot.getY() && e.position.x < plot.getRight()
+             && e.position.y < plot.getBottom())
+    {
+        const float level = levelAtY (e.position.y);
+        setTooltip (describeFrequency ((float) frequencyAtX (e.position.x)) + utf8 (" \u00b7 ")
+                    + (std::isfinite (level) ? fixed ((double) level, 1) + " dB" + utf8 (" \u00b7 ") : juce::String())
+                    + "Doppelklick: Band setzen");
+    }
+    else
+        setTooltip ({});
+}
+
+void EqDisplay::mouseExit (const juce::MouseEvent&)
+{
+    hover = -1;
+    repaint();
+}
+
+void EqDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    // A press while a drag is still open (a second button) must not leave its gestures behind.
+    endDrag();
+    if (! hasPlotArea())
+        return;
+
+    const int b = bandAt (e.position);
+    if (b < 0)
+        return;
+
+    select (b);
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
+    {
+        showBandMenu (b);
+        return;
+    }
+
+    const auto v = band (b);
+    dragBand = b;
+    dragDynamics = e.mods.isAltDown();
+    downPos = e.position;
+    startFreq = v.freq;
+    startGain = v.gain;
+    startRange = v.range;
+
+    if (dragDynamics)
+        dragParams[0] = bandParameter (b, pid::band::range);
+    else
+    {
+        dragParams[0] = bandParameter (b, pid::band::freq);
+        dragParams[1] = bandParameter (b, pid::band::gain);
+    }
+    for (auto* p : dragParams)
+        if (p != nullptr)
+            p->beginChangeGesture();
+}
+
+void EqDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragBand < 0 || ! hasPlotArea())
+        return;
+
+    const float k = e.mods.isShiftDown() ? 0.2f : 1.0f;
+    const float dy = (e.position.y - downPos.y) * k;
+    const auto v = band (dragBand);
+    const float extent = plotArea().getHeight() * 0.5f - kScaleInset;
+    const float S = scaleDb();
+    // A scale without extent has no level per pixel.
+    const float levelStep = extent != 0.0f ? dy / extent * S : std::numeric_limits<float>::quiet_NaN();
+
+    if (dragDynamics)
+    {
+        if (v.hasGain())
+            setInGesture (dragParams[0], limit (startRange - levelStep, -30.0f, 30.0f));
+    }
+    else
+    {
+        const float x = xForFrequency ((double) startFreq) + (e.position.x - downPos.x) * k;
+        setInGesture (dragParams[0], (float) limit (frequencyAtX (x), 10.0, 30000.0));
+        if (v.hasGain())
+            setInGesture (dragParams[1], limit (startGain - levelStep, -30.0f, 30.0f));
+    }
+    repaint();
+}
+
+void EqDisplay::mouseUp (const juce::MouseEvent&)
+{
+    if (dragBand < 0)
+        return;
+    endDrag();
+    repaint();
+}
+
+void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    endDrag();
+    if (! hasPlotArea())
+        return;
+
+    const int b = bandAt (e.position);
+    if (b >= 0)
+    {
+        writeBand (b, pid::band::used, 0.0f);
+        if (b == selected)
+        {
+            selected = -1;
+            if (onSelect)
+                onSelect (-1);
+            repaint();
+        }
+        hover = -1;
+        repaint();
+        return;
+    }
+
+    const auto plot = plotArea();
+    const auto pos = e.position;
+    if (! (pos.x >= plot.getX() && pos.y >= plot.getY() && pos.x < plot.getRight() && pos.y < plot.getBottom()))
+        return;
+
+    int target = -1;
+    for (int i = 0; i < 8 && target < 0; ++i)
+        if (! band (i).used)
+            target = i;
+    if (target < 0)
+        return;
+
+    const float freq = (float) limit (frequencyAtX (pos.x), 10.0, 30000.0);
+    const int type = freq < 30.0f ? eq::lowCut : (freq > 15000.0f ? eq::highCut : eq::bell);
+    float gain = 0.0f, q = 0.707f;
+    if (type == eq::bell)
+    {
+        q = 1.0f;
+        gain = std::round (limit (levelAtY (pos.y), -30.0f, 30.0f) * 10.0f) / 10.0f;
+    }
+    if (! std::isfinite (freq) || ! std::isfinite (gain))
+        return;
+
+    writeBand (target, pid::band::type, (float) type);
+    writeBand (target, pid::band::freq, freq);
+    writeBand (target, pid::band::gain, gain);
+    writeBand (target, pid::band::q, q);
+    writeBand (target, pid::band::range, 0.0f);
+    writeBand (target, pid::band::on, 1.0f);
+    writeBand (target, pid::band::place, 0.0f);
+    writeBand (target, pid::band::used, 1.0f);
+    select (target);
+}
+
+void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! hasPlotArea())
+        return;
+
+    int b = bandAt (e.position);
+    if (b < 0)
+        b = selected;
+    if (b < 0 || b > 7 || ! band (b).used)
+        return;
+
+    const float d = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    const auto v = band (b);
+    if (e.mods.isAltDown())
+        writeBand (b, pid::band::range, limit (v.range + 12.0f * d, -30.0f, 30.0f));
+    else
+        writeBand (b, pid::band::q, limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
+    repaint();
+}
+
+//==============================================================================
+juce::PopupMenu EqDisplay::buildBandMenu (int index) const
+{
+    const auto v = band (index);
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Band " + juce::String (index + 1));
+
+    for (int t = 0; t < 7; ++t)
+    {
+        const bool ticked = v.rawType == t || (t == 0 && v.rawType < 0) || (t == 6 && v.rawType > 6);
+        menu.addItem (1 + t, layout::typeName (t), true, ticked);
+    }
+
+    juce::PopupMenu slopes;
+    for (int s = 0; s < 6; ++s)
+    {
+        const bool ticked = v.rawSlope == s || (s == 0 && v.rawSlope < 0) || (s == 5 && v.rawSlope > 5);
+        slopes.addItem (20 + s, juce::String (eq::kSlopes[s]) + " dB/Okt", true, ticked);
+    }
+    menu.addSubMenu ("Steilheit", slopes, v.type == eq::lowCut || v.type == eq::highCut);
+
+    static const char* const places[] = { "Stereo", "Links", "Rechts", "Mid", "Side" };
+    juce::PopupMenu channels;
+    for (int p = 0; p < 5; ++p)
+    {
+        const bool ticked = v.rawPlace == p || (p == 0 && v.rawPlace < 0) || (p == 4 && v.rawPlace > 4);
+        channels.addItem (30 + p, places[p], true, ticked);
+    }
+    menu.addSubMenu ("Kanal", channels, true);
+
+    menu.addSeparator();
+    menu.addItem (40, "Aktiv", true, v.on);
+    menu.addItem (41, utf8 ("Band l\u00f6schen"), true, false);
+    return menu;
+}
+
+void EqDisplay::handleMenuResult (int index, int result)
+{
+    if (result == 0 || index < 0 || index > 7)
+        return;
+
+    if (result >= 1 && result <= 7)
+        writeBand (index, pid::band::type, (float) (result - 1));
+    else if (result >= 20 && result <= 25)
+        writeBand (index, pid::band::slope, (float) (result - 20));
+    else if (result >= 30 && result <= 34)
+        writeBand (index, pid::band::place, (float) (result - 30));
+    else if (result == 40)
+        writeBand (index, pid::band::on, band (index).on ? 0.0f : 1.0f);
+    else if (result == 41)
+    {
+        writeBand (index, pid::band::used, 0.0f);
+        // Whatever is selected by now: the menu's band is gone, and the controls follow.
+        if (selected >= 0)
+        {
+            selected = -1;
+            if (onSelect)
+                onSelect (-1);
+            repaint();
+        }
+    }
+    repaint();
+}
+
+void EqDisplay::showBandMenu (int index)
+{
+    juce::Component::SafePointer<EqDisplay> safe (this);
+    buildBandMenu (index).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                         [safe, index] (int result)
+                                         {
+                                             if (auto* display = safe.getComponent())
+                                                 display->handleMenuResult (index, result);
+                                         });
+}

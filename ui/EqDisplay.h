@@ -1,0 +1,157 @@
+#pragma once
+
+#include "engine/dsp/EqDesign.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class VelkProcessor;
+namespace ui { struct AnalyzerData; }
+
+/** The equaliser's curve view: the analyser's spectra behind every band's response, the sum of
+    the active bands with and without their momentary dynamic gain, and one node per band that is
+    dragged, double-clicked, scrolled and right-clicked. Everything drawn is read from the
+    processor when it paints; only the evaluated curves are kept, per band, until the band's
+    filter or the plot changes. A 30 Hz timer repaints it, so changes from anywhere show within a
+    tick.
+
+    Axes: 10 Hz ... 30 kHz logarithmic, and +-S dB with S from the parameter "eq_scale". */
+class EqDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+{
+public:
+    EqDisplay (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
+    ~EqDisplay() override;
+
+    //==============================================================================
+    /** The fixed colour of a band (index taken & 7), shared with the band controls. */
+    static juce::Colour bandColour (int band);
+    /** 1500 -> "1.50 kHz", 12500 -> "12.5 kHz", 440 -> "440 Hz". */
+    static juce::String describeFrequency (float hz);
+
+    /** The level at the top of the scale in dB: 6, 12, 24 or 30. */
+    float scaleDb() const;
+
+    /** (1, 1, W, H): the component less 40 px for the level labels and 20 px for the frequency
+        labels. Empty when the component is too small to hold a plot. */
+    juce::Rectangle<float> plotArea() const;
+    /** Whether the plot has an area: without one nothing but the background is drawn and the
+        mouse is ignored, since no pixel stands for a frequency or a level there. */
+    bool hasPlotArea() const;
+
+    float xForFrequency (double hz) const;
+    double frequencyAtX (float x) const;
+    float yForLevel (float db) const;
+    /** The level under a y position; NaN where the scale has no extent (it cannot be inverted). */
+    float levelAtY (float y) const;
+
+    /** Where a band's node is drawn (cuts, notch and band-pass on the 0 dB line). */
+    juce::Point<float> nodePosition (int band) const;
+    /** The band in use whose node is nearest to p within 14 px (the selected band wins ties and
+        also counts at exactly 14 px), else -1. */
+    int bandAt (juce::Point<float> p) const;
+
+    /** The text of a band's info bubble. */
+    juce::String bubbleText (int band) const;
+
+    //==============================================================================
+    /** The band menu, built and answered apart from showing it, so both can run without a
+        display. Ids: types 1..7, slopes 20..25, channels 30..34, on/off 40, delete 41. */
+    juce::PopupMenu buildBandMenu (int band) const;
+    void handleMenuResult (int band, int result);
+    void showBandMenu (int band);
+
+    //==============================================================================
+    /** The evaluated curves, in dB per column. Bands not in use hold stale or no values. */
+    struct Curves
+    {
+        std::vector<float> x;      // column positions
+        std::vector<double> freq;  // column frequencies
+        std::array<std::vector<float>, 8> live;  // with the band's momentary dynamic gain
+        std::array<std::vector<float>, 8> still; // at the band's set gain (active bands only)
+        std::vector<float> liveSum, staticSum;   // over the active bands
+        std::array<bool, 8> inUse {}, active {};
+        bool someDynamic = false, someInUse = false;
+    };
+
+    /** Brings the curves up to date with the processor and the size, evaluating a band's
+        response only when its filter, the rate or the columns changed. Paint calls it. */
+    const Curves& updateCurves();
+    /** How many band responses were evaluated since construction (for the tests of the cache). */
+    int getEvaluationCount() const noexcept { return evaluations; }
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
+    std::function<void (int)> onSelect; // the new selection, whenever the display changes it
+    VelkProcessor* processor;
+    int selected = -1; // 0..7, -1 for none; written here and by the band controls
+    int hover = -1;
+    int dragBand = -1;
+    bool dragDynamics = false;
+    juce::Point<float> downPos;
+    float startFreq = 0.0f, startGain = 0.0f, startRange = 0.0f;
+    ui::AnalyzerData* analyzerData;
+
+private:
+    void timerCallback() override;
+
+    /** One band's values as the display reads them. */
+    struct BandValues
+    {
+        bool used = false, on = false;
+        int type = 0, slope = 0, place = 0;          // truncated and clamped
+        int rawType = 0, rawSlope = 0, rawPlace = 0; // truncated only
+        float freq = 1000.0f, gain = 0.0f, q = 0.707f, range = 0.0f, thresh = 0.0f, attack = 0.0f, release = 0.0f;
+        bool active() const noexcept { return used && on; }
+        bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
+    };
+    BandValues band (int index) const;
+    /** The band's momentary dynamic offset in dB, as the audio thread last published it. */
+    float dynamicOffset (int index) const;
+    double sampleRate() const;
+    eq::BandSettings settingsOf (const BandValues& v) const;
+
+    /** The parameter of a band, or nullptr. */
+    juce::RangedAudioParameter* bandParameter (int index, const char* suffix) const;
+    /** One complete host gesture; a value that is not finite is never written. */
+    void writeBand (int index, const char* suffix, float value);
+    /** A value inside an open drag gesture; not finite values are dropped. */
+    static void setInGesture (juce::RangedAudioParameter* p, float value);
+    /** Closes the gestures the current drag opened and leaves the drag. */
+    void endDrag();
+    void select (int index);
+
+    /** Everything eq::design reads, plus the rate: when it is unchanged, so is the curve. */
+    struct DesignKey
+    {
+        int type = -1, slope = 0;
+        float freq = 0.0f, gain = 0.0f, q = 0.0f;
+        double rate = 0.0;
+        bool operator== (const DesignKey& o) const noexcept
+        {
+            return type == o.type && slope == o.slope && freq == o.freq && gain == o.gain && q == o.q && rate == o.rate;
+        }
+        bool operator!= (const DesignKey& o) const noexcept { return ! operator== (o); }
+    };
+    void evaluate (std::vector<float>& out, DesignKey& key, const BandValues& v, float gainDb, double rate);
+
+    juce::RangedAudioParameter* dragParams[2] {}; // gestures the current drag holds open
+    Curves curves;
+    std::array<DesignKey, 8> liveKeys, staticKeys;
+    float curveWidth = -1.0f; // the plot width the columns were laid out for
+    int evaluations = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
+};
