@@ -1,0 +1,631 @@
+// The track assistant as a user meets it: a real processor with its editor, audio fed through
+// processBlock between ticks of the editor's timer as a host would, and clicks on the overlay's
+// own controls. Nothing here calls into the engine's measurements: what the overlay shows comes
+// from the audio alone.
+
+#include "engine/VelkProcessor.h"
+#include "ui/VelkEditor.h"
+#include "ui/assistants/TrackAssistantOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+//==============================================================================
+/** A musical signal as beats: `shape` plays for the first `on` seconds of every beat, then
+    silence (exact zeros). Playing stops after `signalSeconds` of sound, so the number of 10 ms
+    blocks with signal is known: every burst starts on a block boundary and ends loud enough. */
+struct Pattern
+{
+    double beat = 0.5, on = 0.3;
+    std::function<float (double t, int beatIndex)> shape;
+
+    float next()
+    {
+        const auto beatLength = (juce::int64) std::llround (beat * kRate);
+        const auto onLength = (juce::int64) std::llround (on * kRate);
+        const auto pos = n % beatLength;
+        const int beatIndex = (int) (n / beatLength);
+        ++n;
+        if (pos >= onLength || signalLeft <= 0)
+            return 0.0f;
+        --signalLeft;
+        return shape ((double) pos / kRate, beatIndex);
+    }
+
+    /** Starts the song from its first beat with this much sound to come. */
+    void restart (double signalSeconds)
+    {
+        n = 0;
+        signalLeft = (juce::int64) std::llround (signalSeconds * kRate);
+    }
+
+    /** Seconds of audio that hold the given seconds of sound, plus a rest for the last report. */
+    double lengthFor (double signalSeconds) const
+    {
+        const double beats = std::ceil (signalSeconds / on - 1e-9);
+        return beats * beat + 0.3;
+    }
+
+    juce::int64 n = 0, signalLeft = 0;
+};
+
+/** 120 bpm kick: a sine falling from 140 to 50 Hz, decaying 30 dB over 0.3 s; nearly full scale. */
+Pattern kick()
+{
+    Pattern p;
+    p.shape = [] (double t, int)
+    {
+        const double phase = kTwoPi * (50.0 * t + 90.0 * 0.03 * (1.0 - std::exp (-t / 0.03)));
+        return (float) (0.98 * std::exp (-t / 0.087) * std::sin (phase));
+    };
+    return p;
+}
+
+/** A plucked bass line, E1 and A1 in turn, with two overtones, sounding through each beat. */
+Pattern bass()
+{
+    Pattern p;
+    p.on = 0.5;
+    p.shape = [] (double t, int beatIndex)
+    {
+        const double f = beatIndex % 2 == 0 ? 41.2 : 55.0;
+        const double w = kTwoPi * f * t;
+        return (float) (0.35 * std::exp (-t / 0.6) * (std::sin (w) + 0.5 * std::sin (2.0 * w) + 0.25 * std::sin (3.0 * w)));
+    };
+    return p;
+}
+
+/** A quiet sung vowel on G3 with formants near 700, 1200 and 2600 Hz and some breath noise. */
+Pattern vocal()
+{
+    Pattern p;
+    p.on = 0.5;
+    auto noise = std::make_shared<juce::Random> (7);
+    p.shape = [noise] (double t, int)
+    {
+        double s = 0.0;
+        for (int k = 1; k <= 40; ++k)
+        {
+            const double f = 196.0 * k;
+            const double formants = std::exp (-std::pow ((f - 700.0) / 250.0, 2.0))
+                                  + 0.7 * std::exp (-std::pow ((f - 1200.0) / 300.0, 2.0))
+                                  + 0.4 * std::exp (-std::pow ((f - 2600.0) / 400.0, 2.0)) + 0.02;
+            s += formants * std::sin (kTwoPi * f * t) / k;
+        }
+        s += 0.05 * (noise->nextDouble() * 2.0 - 1.0);
+        return (float) (0.004 * s); // peak well under -40 dBFS
+    };
+    return p;
+}
+
+/** A snare: a 180 Hz body and a burst of noise, both dying within 0.3 s. */
+Pattern snare()
+{
+    Pattern p;
+    auto noise = std::make_shared<juce::Random> (11);
+    p.shape = [noise] (double t, int)
+    {
+        const double body = 0.5 * std::exp (-t / 0.06) * std::sin (kTwoPi * 180.0 * t);
+        const double rattle = 0.4 * std::exp (-t / 0.09) * (noise->nextDouble() * 2.0 - 1.0);
+        return (float) (body + rattle);
+    };
+    return p;
+}
+
+//==============================================================================
+/** Counts the host gestures of every parameter. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (VelkProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+    ~GestureCounter() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+        ++(starting ? begins : ends)[ranged->paramID];
+    }
+
+    VelkProcessor& processor;
+    std::map<juce::String, int> begins, ends;
+};
+
+using Values = std::map<juce::String, float>;
+
+/** Equal within what a value's round trip through the host's normalised form can move it. */
+bool same (float a, float b) { return std::abs (a - b) <= 1e-5f * juce::jmax (1.0f, std::abs (b)); }
+
+/** The IDs whose values differ, for a readable failure. */
+juce::String differences (const Values& a, const Values& b)
+{
+    juce::StringArray ids;
+    for (const auto& [id, v] : a)
+        if (b.count (id) == 0 || ! same (v, b.at (id)))
+            ids.add (id + " " + juce::String (v) + " vs " + (b.count (id) != 0 ? juce::String (b.at (id)) : juce::String ("none")));
+    return ids.joinIntoString (", ");
+}
+
+std::map<juce::String, float> allValues (VelkProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
+    return values;
+}
+
+
+void click (juce::Component& c)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto pos = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent down (source, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &c, &c, now, pos, now, 1, false);
+    c.mouseDown (down);
+    const juce::MouseEvent up (source, pos, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pos, now, 1, false);
+    c.mouseUp (up);
+}
+
+juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+//==============================================================================
+/** One host track with the plugin's editor open. */
+struct Session
+{
+    explicit Session (const juce::String& hostName)
+    {
+        processor.prepareToPlay (kRate, kBlock);
+        if (hostName.isNotEmpty())
+            processor.updateTrackProperties ({ hostName, juce::Colour() });
+        editor.reset (dynamic_cast<VelkEditor*> (processor.createEditorIfNeeded()));
+    }
+
+    ~Session()
+    {
+        if (processor.trackListening.load())
+            processor.trackListening.store (false);
+        editor.reset();
+    }
+
+    TrackAssistantOverlay& overlay() { return editor->getOverlay(); }
+
+    /** The editor's timer, once. */
+    void tick()
+    {
+        editor->tick();
+        overlayTimerStep();
+    }
+
+    /** The timer's work for the overlay and the track button, as the editor's own tick takes it
+        on: the listening status while listening, else a recompute when the role or the intensity
+        moved; the buttons; the track button's running time. */
+    void overlayTimerStep()
+    {
+        auto& p = processor;
+        auto& o = overlay();
+        const auto elapsed = [] (bool still, double start, double stop)
+        {
+            const double now = still ? juce::Time::getMillisecondCounterHiRes() : stop;
+            return (int) juce::jmax (0.0, (now - start) * 0.001);
+        };
+        if (o.isVisible())
+        {
+            if (p.trackListening.load())
+            {
+                float seconds = 0.0f;
+                {
+                    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
+                    seconds = p.analysis.activeSeconds;
+                }
+                o.statusText = utf8 ("H\u00f6rt zu \u2026 ")
+                             + juce::String (elapsed (p.trackListening.load(), p.trackListenStartMs, p.trackListenStopMs))
+                             + " s, davon " + juce::String (seconds, 1) + " s mit Signal. "
+                             + (seconds < 3.0f ? "Mindestens 3 Sekunden Signal."
+                                               : "Mehr ist genauer: der ganze Song oder sein lautester Teil.");
+                o.repaint();
+            }
+            else if (p.getEffectiveRole() != o.lastRole
+                     || (int) p.parameters.getRawParameterValue ("ta_intensity")->load() != o.lastIntensity)
+            {
+                o.recompute();
+            }
+            o.updateButtons();
+        }
+        const auto caption = p.trackListening.load()
+                                 ? utf8 ("H\u00f6rt zu \u2026 ") + juce::String (elapsed (true, p.trackListenStartMs, 0.0)) + " s"
+                                 : juce::String ("Spur-Assistent");
+        if (editor->getTrackButton().getButtonText() != caption)
+            editor->getTrackButton().setButtonText (caption);
+    }
+
+    /** Plays the pattern through the processor in host blocks, with a timer tick every 32 ms. */
+    void play (Pattern& pattern, double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        const int blocks = (int) std::ceil (seconds * kRate / kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const float s = pattern.next();
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            processor.processBlock (buffer, midi);
+            if (b % 3 == 2)
+                tick();
+        }
+    }
+
+    /** What the clock would read after this many seconds of listening (the audio ran faster). */
+    void listenedFor (double seconds) { processor.trackListenStartMs = juce::Time::getMillisecondCounterHiRes() - seconds * 1000.0; }
+
+    /** Clicks "Zuhören", plays the pattern with this much sound, and clicks "Fertig – Vorschlag". */
+    void listen (Pattern& pattern, double signalSeconds)
+    {
+        ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
+        click (overlay().listenButton);
+        pattern.restart (signalSeconds);
+        play (pattern, pattern.lengthFor (signalSeconds));
+        ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
+        click (overlay().listenButton);
+    }
+
+    juce::Image picture() { return overlay().createComponentSnapshot (overlay().getLocalBounds(), true, 1.0f); }
+
+    VelkProcessor processor;
+    std::unique_ptr<VelkEditor> editor;
+};
+
+const juce::String kHowTo = utf8 ("Spur abspielen und \u00bbZuh\u00f6ren\u00ab klicken. Nach 10\u201320 Sekunden \u00bbFertig\u00ab \u2013 "
+                                  "dann erscheint der Vorschlag. Ein gemeinsames Zuh\u00f6ren im Mix-Assistenten z\u00e4hlt auch.");
+const juce::String kRecomputeTail = utf8 (" s Signal. Rolle oder Intensit\u00e4t \u00e4ndern rechnet sofort neu.");
+
+bool applyEnabled (TrackAssistantOverlay& o)
+{
+    // The look follows the state.
+    EXPECT_NEAR (o.applyButton.getAlpha(), o.applyButton.isEnabled() ? 1.0f : 0.35f, 1.0f / 255.0f);
+    return o.applyButton.isEnabled();
+}
+
+bool undoEnabled (TrackAssistantOverlay& o)
+{
+    EXPECT_NEAR (o.undoButton.getAlpha(), o.undoButton.isEnabled() ? 1.0f : 0.35f, 1.0f / 255.0f);
+    return o.undoButton.isEnabled();
+}
+
+/** Colours of the five line dots: yellow for a line whose module the proposal switches on. */
+void expectLinesDrawn (Session& s)
+{
+    auto& o = s.overlay();
+    const auto image = s.picture();
+    const float x = (float) o.linesArea.getX() + 6.0f;
+    for (size_t i = 0; i < o.suggestion.lines.size(); ++i)
+    {
+        const float y = (float) o.linesArea.getY() + 24.0f * (float) i + 12.0f;
+        const auto expected = juce::Colour (o.suggestion.lines[i].active ? 0xffffcf3f : 0xff2f5f9e);
+        EXPECT_TRUE (near (pixel (image, x, y), expected)) << "line " << i << " dot " << pixel (image, x, y).toDisplayString (true);
+    }
+}
+
+void expectHintShown (Session& s)
+{
+    auto& o = s.overlay();
+    EXPECT_FALSE (o.hasData);
+    // No line dots: the how-to text is there instead.
+    const auto image = s.picture();
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto c = pixel (image, (float) o.linesArea.getX() + 6.0f, (float) o.linesArea.getY() + 24.0f * (float) i + 12.0f);
+        EXPECT_FALSE (near (c, juce::Colour (0xffffcf3f))) << "row " << i;
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
+{
+    Session s ("Kick In");
+    auto& o = s.overlay();
+    auto& p = s.processor;
+    GestureCounter gestures (p);
+
+    // Open the overlay from the header.
+    EXPECT_FALSE (o.isVisible());
+    click (s.editor->getTrackButton());
+    ASSERT_TRUE (o.isVisible());
+    EXPECT_EQ (o.statusText, kHowTo);
+    EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
+    EXPECT_FALSE (applyEnabled (o));
+    EXPECT_FALSE (undoEnabled (o));
+    expectHintShown (s);
+
+    // Music was already playing; that does not count.
+    auto song = kick();
+    song.restart (10.0);
+    s.play (song, 1.0);
+
+    // "Zuhören": the processor listens, the timer shows the running time and the seconds heard.
+    click (o.listenButton);
+    EXPECT_TRUE (p.trackListening.load());
+    EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
+    s.tick();
+    EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 0 s, davon 0.0 s mit Signal. Mindestens 3 Sekunden Signal."));
+    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 0 s"));
+
+    // 2.9 s of kicks: not enough.
+    song.restart (2.9);
+    const double length = song.lengthFor (2.9);
+    s.play (song, length);
+    EXPECT_FALSE (applyEnabled (o));
+    s.listenedFor (length);
+    s.tick();
+    EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 5 s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal."));
+    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 5 s"));
+
+    click (o.listenButton); // "Fertig – Vorschlag"
+    EXPECT_FALSE (p.trackListening.load());
+    EXPECT_EQ (o.statusText, kHowTo);
+    EXPECT_FALSE (applyEnabled (o));
+    expectHintShown (s);
+    s.tick();
+    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), "Spur-Assistent");
+
+    // 3.0 s: the proposal.
+    s.listen (song, 3.0);
+    EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 3") + kRecomputeTail);
+    ASSERT_EQ (o.suggestion.lines.size(), 5u);
+    const char* const labels[] = { "Equalizer", "Gate", "Kompressor", "Transienten", "S\u00e4ttigung" };
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (o.suggestion.lines[i].label, utf8 (labels[i]));
+    // A kick's low cut: 24 dB/Okt, never above 30 Hz.
+    EXPECT_TRUE (o.suggestion.lines[0].text.startsWith ("Low Cut ")) << o.suggestion.lines[0].text;
+    EXPECT_TRUE (o.suggestion.lines[0].text.contains (" Hz (24 dB/Okt)")) << o.suggestion.lines[0].text;
+    for (const auto& setting : o.suggestion.settings)
+        if (setting.id == "eq_b1_freq")
+            EXPECT_LE (setting.value, 30.0f);
+    // Nearly full scale: the level note.
+    EXPECT_TRUE (o.suggestion.notes.contains ("Die Spur kommt fast bis 0 dBFS an. Eingangspegel etwas senken."));
+    EXPECT_TRUE (applyEnabled (o));
+    EXPECT_FALSE (undoEnabled (o));
+    s.tick();
+    EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 3") + kRecomputeTail) << "a tick keeps it";
+    expectLinesDrawn (s);
+    {
+        // The note under the lines, in orange.
+        const auto image = s.picture();
+        bool orange = false;
+        const int y = o.linesArea.getY() + 5 * 24 + 10;
+        for (int x = o.linesArea.getX() + 18; x < o.linesArea.getX() + 200; ++x)
+            orange = orange || near (image.getPixelAt (x, y), juce::Colour (0xffff7a2a), 90);
+        EXPECT_TRUE (orange);
+    }
+
+    // "Übernehmen": exactly the suggestion's settings, one gesture each.
+    const auto before = allValues (p);
+    const auto proposal = o.suggestion;
+    gestures.begins.clear();
+    gestures.ends.clear();
+    click (o.applyButton);
+    EXPECT_TRUE (o.statusText.startsWith (utf8 ("\u00dcbernommen.")));
+    EXPECT_TRUE (undoEnabled (o));
+    auto expected = before;
+    for (const auto& setting : proposal.settings)
+        expected[setting.id] = setting.value;
+    const auto afterApply = allValues (p);
+    EXPECT_EQ (differences (afterApply, expected), "");
+    for (const auto& [key, value] : expected)
+    {
+        const juce::String id = key;
+        const bool suggested = std::any_of (proposal.settings.begin(), proposal.settings.end(), [&] (auto& x) { return x.id == id; });
+        EXPECT_EQ (gestures.begins[id], suggested ? 1 : 0) << id;
+        EXPECT_EQ (gestures.ends[id], suggested ? 1 : 0) << id;
+    }
+
+    // The module pages show the new values at the next tick.
+    s.tick();
+    struct Shown
+    {
+        int page;
+        const char* label;
+        const char* id;
+    };
+    for (const auto& shown : { Shown { 2, "Ratio", "comp_ratio" }, Shown { 2, "Attack", "comp_attack" },
+                               Shown { 3, "Attack", "trans_attack" }, Shown { 4, "Drive", "sat_drive" } })
+    {
+        auto* panel = dynamic_cast<KnobPanel*> (&s.editor->getPanel (shown.page));
+        ASSERT_NE (panel, nullptr);
+        for (auto& knob : panel->knobs)
+            if (knob->label.getText() == shown.label)
+                EXPECT_FLOAT_EQ ((float) knob->slider.getValue(), afterApply.at (shown.id)) << shown.id;
+    }
+    for (int module = 0; module < 5; ++module)
+        EXPECT_EQ (p.isModuleOn (module), afterApply.at (juce::String (kModuleKeys[module]) + "_on") > 0.5f);
+
+    // The apply button stays enabled; a second press changes nothing and keeps the undo values.
+    EXPECT_TRUE (applyEnabled (o));
+    gestures.begins.clear();
+    gestures.ends.clear();
+    click (o.applyButton);
+    EXPECT_TRUE (gestures.begins.empty()) << "nothing to change, nothing sent to the host";
+    EXPECT_EQ (differences (allValues (p), afterApply), "");
+    EXPECT_TRUE (undoEnabled (o));
+
+    // "Rückgängig" brings back every value from before the first press.
+    gestures.begins.clear();
+    gestures.ends.clear();
+    click (o.undoButton);
+    EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
+    EXPECT_EQ (differences (allValues (p), before), "");
+    for (const auto& [id, n] : gestures.begins)
+        EXPECT_EQ (gestures.ends[id], n) << id;
+    EXPECT_FALSE (undoEnabled (o));
+    s.tick();
+    EXPECT_FALSE (undoEnabled (o));
+    EXPECT_TRUE (applyEnabled (o)) << "the proposal can be applied again";
+}
+
+TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
+{
+    struct Case
+    {
+        const char* hostName;
+        Pattern (*pattern)();
+        int chosenRole; // picked in the overlay's role box; 0 leaves "Automatisch"
+        const char* roleName;
+        const char* note; // nullptr: no level note
+    };
+    const Case cases[] = {
+        { "Bass DI", bass, 0, "Bass", nullptr },
+        { "Lead Vox", vocal, 0, "Lead-Gesang", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
+        { "", snare, 2, "Snare", nullptr },
+        { "Lead Vox", vocal, 18, "Effekte", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hostName) + " as " + utf8 (c.roleName));
+        Session s (c.hostName);
+        auto& o = s.overlay();
+        auto& p = s.processor;
+        click (s.editor->getTrackButton());
+
+        if (c.chosenRole != 0)
+        {
+            // The user picks the role in the box: one gesture, and the next tick takes it up.
+            GestureCounter gestures (p);
+            o.roleChoice.box.setSelectedItemIndex (c.chosenRole, juce::sendNotificationSync);
+            EXPECT_EQ (gestures.begins["role"], 1);
+            EXPECT_EQ (gestures.ends["role"], 1);
+            s.tick();
+            EXPECT_EQ (o.lastRole, c.chosenRole);
+        }
+
+        auto song = c.pattern();
+        s.listen (song, 3.2);
+        EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr ") + utf8 (c.roleName) + " aus 3" + kRecomputeTail);
+        ASSERT_EQ (o.suggestion.lines.size(), 5u);
+        EXPECT_EQ (o.suggestion.notes.contains (c.note != nullptr ? utf8 (c.note) : juce::String()), c.note != nullptr);
+        EXPECT_TRUE (applyEnabled (o)) << "a proposal has settings, with or without a target";
+        expectLinesDrawn (s);
+
+        const auto before = allValues (p);
+        click (o.applyButton);
+        for (const auto& setting : o.suggestion.settings)
+            EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
+        s.tick();
+        EXPECT_TRUE (undoEnabled (o));
+        click (o.undoButton);
+        EXPECT_EQ (differences (allValues (p), before), "");
+        s.tick();
+        EXPECT_FALSE (undoEnabled (o));
+    }
+}
+
+TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
+{
+    Session s ("Kick In");
+    auto& o = s.overlay();
+    click (s.editor->getTrackButton());
+    auto song = kick();
+    s.listen (song, 3.0);
+    ASSERT_TRUE (o.hasData);
+    EXPECT_EQ (o.lastIntensity, 1);
+    const auto normal = o.suggestion.settings;
+
+    // "Kräftig" while shown: the proposal follows at the next tick, not before.
+    auto& segments = o.intensitySelector->buttons;
+    ASSERT_EQ (segments.size(), 3u);
+    EXPECT_EQ (segments[2]->getButtonText(), utf8 ("Kr\u00e4ftig"));
+    click (*segments[2]);
+    EXPECT_EQ (o.lastIntensity, 1);
+    s.tick();
+    EXPECT_EQ (o.lastIntensity, 2);
+    const auto strong = o.suggestion.settings;
+    EXPECT_FALSE (std::equal (normal.begin(), normal.end(), strong.begin(), strong.end(),
+                              [] (auto& a, auto& b) { return a.id == b.id && a.value == b.value; }));
+
+    // A role chosen in the box, likewise.
+    o.roleChoice.box.setSelectedItemIndex (4, juce::sendNotificationSync); // Toms
+    s.tick();
+    EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Toms aus 3") + kRecomputeTail);
+
+    // While hidden nothing is recomputed; showing it again does.
+    click (s.editor->getTrackButton());
+    EXPECT_FALSE (o.isVisible());
+    click (*segments[0]); // "Dezent"
+    s.tick();
+    EXPECT_EQ (o.lastIntensity, 2);
+    click (s.editor->getTrackButton());
+    EXPECT_TRUE (o.isVisible());
+    EXPECT_EQ (o.lastIntensity, 0);
+    EXPECT_TRUE (o.hasData);
+
+    // "Zuhören" while a proposal shows: the lines go at once, apply waits for enough signal.
+    ASSERT_TRUE (applyEnabled (o));
+    click (o.listenButton);
+    EXPECT_FALSE (applyEnabled (o));
+    expectHintShown (s);
+    s.play (song, 0.5);
+    EXPECT_FALSE (applyEnabled (o));
+    click (o.listenButton); // ends with too little signal
+    EXPECT_FALSE (applyEnabled (o));
+    s.listen (song, 3.0);
+    EXPECT_TRUE (applyEnabled (o));
+    expectLinesDrawn (s);
+}
+
+TEST (TrackOverlay, JointMixListeningGivesData)
+{
+    // No name and no role chosen: a mix listening period feeds the track measurement too.
+    Session s ("");
+    auto& o = s.overlay();
+    auto& registry = mix::Registry::get();
+    click (s.editor->getTrackButton());
+    EXPECT_FALSE (o.hasData);
+
+    // The user goes to the mix page and lets every track play while the mix assistant listens.
+    click (s.editor->getMixButton());
+    EXPECT_FALSE (o.isVisible());
+    auto song = kick();
+    song.restart (4.0);
+    registry.startListening();
+    s.play (song, song.lengthFor (4.0));
+    registry.stopListening();
+    EXPECT_FALSE (s.processor.trackListening.load()) << "the overlay's own listening never started";
+
+    click (s.editor->getTrackButton());
+    EXPECT_TRUE (o.hasData);
+    EXPECT_TRUE (o.statusText.startsWith (utf8 ("Vorschlag f\u00fcr ")));
+    EXPECT_TRUE (o.statusText.endsWith (" aus 4" + kRecomputeTail)) << o.statusText;
+    EXPECT_EQ (o.suggestion.lines.size(), 5u);
+    s.tick();
+    EXPECT_TRUE (applyEnabled (o));
+    expectLinesDrawn (s);
+}
