@@ -629,3 +629,45 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     EXPECT_TRUE (applyEnabled (o));
     expectLinesDrawn (s);
 }
+
+TEST (TrackOverlay, PicturesBeforeListeningAndWithAProposal)
+{
+    // Set ZARNHOLT_PICTURE_DIR to keep the pictures as PNG files.
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("ZARNHOLT_PICTURE_DIR", {});
+    const auto keep = [&] (const juce::Image& image, const char* name)
+    {
+        if (dir.isEmpty())
+            return;
+        juce::File file (juce::File (dir).getChildFile (name));
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    Session s ("Kick In");
+    auto& o = s.overlay();
+    click (s.editor->getTrackButton());
+    s.tick();
+    const auto before = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
+    keep (before, "overlay-before-listening.png");
+
+    auto song = kick();
+    s.listen (song, 6.0);
+    s.tick();
+    const auto proposal = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
+    keep (proposal, "overlay-with-proposal.png");
+
+    // The equalised curve appears only with the proposal. Overlay coordinates are offset by its
+    // place in the editor.
+    const auto plot = o.previewArea.translated (o.getX(), o.getY()).reduced (14);
+    const auto countBlue = [&] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = plot.getY(); y < plot.getBottom(); ++y)
+            for (int x = plot.getX(); x < plot.getRight(); ++x)
+                n += near (image.getPixelAt (x, y), juce::Colour (0xff8fd0ff), 30) ? 1 : 0;
+        return n;
+    };
+    EXPECT_LT (countBlue (before), 20);
+    EXPECT_GT (countBlue (proposal), 200);
+}
