@@ -61,14 +61,16 @@ struct Pattern
     juce::int64 n = 0, signalLeft = 0;
 };
 
-/** 120 bpm kick: a sine falling from 140 to 50 Hz, decaying 30 dB over 0.3 s; nearly full scale. */
+/** 120 bpm kick: a sine falling from 140 to 50 Hz, decaying about 54 dB over 0.25 s; its peak
+    near -0.4 dBFS, some 17 dB over its mean level. */
 Pattern kick()
 {
     Pattern p;
+    p.on = 0.25;
     p.shape = [] (double t, int)
     {
         const double phase = kTwoPi * (50.0 * t + 90.0 * 0.03 * (1.0 - std::exp (-t / 0.03)));
-        return (float) (0.98 * std::exp (-t / 0.087) * std::sin (phase));
+        return (float) (std::exp (-t / 0.04) * std::sin (phase));
     };
     return p;
 }
@@ -386,8 +388,9 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_FALSE (applyEnabled (o));
     s.listenedFor (length);
     s.tick();
-    EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 5 s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal."));
-    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 5 s"));
+    const auto elapsed = juce::String ((int) length);
+    EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal.");
+    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s");
 
     click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_FALSE (p.trackListening.load());
@@ -622,12 +625,25 @@ TEST (TrackOverlay, JointMixListeningGivesData)
 
     click (s.editor->getTrackButton());
     EXPECT_TRUE (o.hasData);
-    EXPECT_TRUE (o.statusText.startsWith (utf8 ("Vorschlag f\u00fcr ")));
-    EXPECT_TRUE (o.statusText.endsWith (" aus 4" + kRecomputeTail)) << o.statusText;
+    // The role comes from the sound the mix assistant measured: low and spiky, a kick.
+    EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 4") + kRecomputeTail);
     EXPECT_EQ (o.suggestion.lines.size(), 5u);
     s.tick();
     EXPECT_TRUE (applyEnabled (o));
+    EXPECT_FALSE (undoEnabled (o));
     expectLinesDrawn (s);
+
+    // The mix assistant's "Kanalzüge einstellen" fills this track's undo list too: the overlay's
+    // undo follows at the next tick and takes it back.
+    const auto before = allValues (s.processor);
+    EXPECT_EQ (registry.applyTrackSuggestionsToAll(), 1);
+    EXPECT_FALSE (undoEnabled (o));
+    s.tick();
+    EXPECT_TRUE (undoEnabled (o));
+    click (o.undoButton);
+    EXPECT_EQ (differences (allValues (s.processor), before), "");
+    s.tick();
+    EXPECT_FALSE (undoEnabled (o));
 }
 
 TEST (TrackOverlay, PicturesBeforeListeningAndWithAProposal)
