@@ -98,11 +98,17 @@ TEST (SuggestionPreview, LowCutBendsTheEqualisedCurveOnly)
         const double expectedY = juce::jmin ((double) P.getBottom(), (double) flatY + loss / 60.0 * (double) P.getHeight());
         EXPECT_NEAR (c.equalised[k].y, expectedY, 0.02);
         if (f < 80.0)
+        {
             EXPECT_GT (c.equalised[k].y, flatY + 0.05f * P.getHeight()) << "falls away below the corner";
+        }
         if (f >= 400.0)
+        {
             EXPECT_NEAR (c.equalised[k].y, flatY, 0.05) << "untouched well above it";
+        }
         if (k > 0 && f < 200.0)
+        {
             EXPECT_LT (c.equalised[k].y, c.equalised[k - 1].y) << "rising towards the corner";
+        }
     }
 
     // The drawn picture agrees: at 31.5 Hz the light blue curve is about 30 dB under the flat

@@ -406,13 +406,19 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     ASSERT_EQ (o.suggestion.lines.size(), 5u);
     const char* const labels[] = { "Equalizer", "Gate", "Kompressor", "Transienten", "S\u00e4ttigung" };
     for (size_t i = 0; i < 5; ++i)
+    {
         EXPECT_EQ (o.suggestion.lines[i].label, utf8 (labels[i]));
+    }
     // A kick's low cut: 24 dB/Okt, never above 30 Hz.
     EXPECT_TRUE (o.suggestion.lines[0].text.startsWith ("Low Cut ")) << o.suggestion.lines[0].text;
     EXPECT_TRUE (o.suggestion.lines[0].text.contains (" Hz (24 dB/Okt)")) << o.suggestion.lines[0].text;
     for (const auto& setting : o.suggestion.settings)
+    {
         if (setting.id == "eq_b1_freq")
+        {
             EXPECT_LE (setting.value, 30.0f);
+        }
+    }
     // Nearly full scale: the level note.
     EXPECT_TRUE (o.suggestion.notes.contains ("Die Spur kommt fast bis 0 dBFS an. Eingangspegel etwas senken."));
     EXPECT_TRUE (applyEnabled (o));
@@ -465,11 +471,17 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
         auto* panel = dynamic_cast<KnobPanel*> (&s.editor->getPanel (shown.page));
         ASSERT_NE (panel, nullptr);
         for (auto& knob : panel->knobs)
+        {
             if (knob->label.getText() == shown.label)
+            {
                 EXPECT_FLOAT_EQ ((float) knob->slider.getValue(), afterApply.at (shown.id)) << shown.id;
+            }
+        }
     }
     for (int module = 0; module < 5; ++module)
+    {
         EXPECT_EQ (p.isModuleOn (module), afterApply.at (juce::String (kModuleKeys[module]) + "_on") > 0.5f);
+    }
 
     // The apply button stays enabled; a second press changes nothing and keeps the undo values.
     EXPECT_TRUE (applyEnabled (o));
@@ -487,7 +499,9 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
     EXPECT_EQ (differences (allValues (p), before), "");
     for (const auto& [id, n] : gestures.begins)
+    {
         EXPECT_EQ (gestures.ends[id], n) << id;
+    }
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
@@ -541,7 +555,9 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         const auto before = allValues (p);
         click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
+        {
             EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
+        }
         s.tick();
         EXPECT_TRUE (undoEnabled (o));
         click (o.undoButton);
