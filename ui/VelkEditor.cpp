@@ -68,6 +68,34 @@ void VelkEditor::Content::resized()
 
 void VelkEditor::Content::paint (juce::Graphics& g)
 {
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int cw = juce::roundToInt ((float) getWidth() * scale), ch = juce::roundToInt ((float) getHeight() * scale);
+    if (! (scale > 0.0f) || cw <= 0 || ch <= 0 || cw > 8192 || ch > 8192)
+    {
+        paintHeader (g);
+        return;
+    }
+
+    if (cache.isNull() || cacheScale != scale || cacheBadge != badge.get() || cache.getWidth() != cw
+        || cache.getHeight() != ch)
+    {
+        cache = juce::Image (juce::Image::RGB, cw, ch, false);
+        juce::Graphics cacheGraphics (cache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / (float) getWidth(),
+                                                                  (float) ch / (float) getHeight()));
+        paintHeader (cacheGraphics);
+        cacheScale = scale;
+        cacheBadge = badge.get();
+    }
+
+    // At the device scale this is a plain copy of pixels.
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) getWidth() / (float) cw,
+                                                                 (float) getHeight() / (float) ch));
+}
+
+void VelkEditor::Content::paintHeader (juce::Graphics& g) const
+{
     const float w = (float) getWidth();
 
     g.setGradientFill (background);

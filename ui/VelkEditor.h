@@ -52,11 +52,20 @@ public:
         std::unique_ptr<juce::Drawable> badge;
 
     private:
+        void paintHeader (juce::Graphics& g) const;
+
         // Everything of the header that does not change is measured and laid out once.
         juce::TextLayout wordmark;
         juce::GlyphArrangement productName, subtitle;
         juce::Rectangle<float> leftRule, rightRule;
         juce::ColourGradient background, accentBar;
+
+        // Nothing the header shows changes while the editor is open, and its full-window
+        // gradient alone would cost more than everything else on the screen: it is drawn once
+        // per device scale (and badge) into an image that paint only copies.
+        juce::Image cache;
+        float cacheScale = 0.0f;
+        const juce::Drawable* cacheBadge = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

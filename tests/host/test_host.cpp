@@ -570,5 +570,53 @@ TEST_P (Host, EditorsOpenAndCloseWhileAudioRuns)
     EXPECT_FALSE (badOutput.load());
 }
 
+TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "hosted editors embed X windows; ctest runs this under xvfb-run";
+
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, 48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (editor->getWidth(), 1100);
+    EXPECT_EQ (editor->getHeight(), 760);
+
+    // Three quarters, twice and back to the design size: each is kept as asked.
+    for (auto [w, h] : { std::pair { 825, 570 }, std::pair { 2200, 1520 }, std::pair { 1100, 760 } })
+    {
+        editor->setSize (w, h);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_EQ (editor->getWidth(), w);
+        EXPECT_EQ (editor->getHeight(), h);
+    }
+
+    // Sizes outside the limits or off the ratio. JUCE's VST3 host asks the plugin's constraint
+    // before it resizes; its LV2 host tells the plugin the new size and does not read one back,
+    // so there only the plugin's own window can hold the limits (it must survive the request).
+    for (auto [w, h] : { std::pair { 500, 500 }, std::pair { 3000, 1000 }, std::pair { 900, 1400 } })
+    {
+        editor->setSize (w, h);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        if (GetParam() == Format::vst3)
+        {
+            const int width = editor->getWidth(), height = editor->getHeight();
+            EXPECT_GE (width, 825) << w << " x " << h;
+            EXPECT_LE (width, 2200) << w << " x " << h;
+            EXPECT_NEAR ((double) width / (double) height, 1100.0 / 760.0, 0.005) << width << " x " << height;
+        }
+    }
+
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    editor.reset();
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2),
                           [] (const testing::TestParamInfo<Format>& info) { return std::string (formatName (info.param)); });

@@ -1,0 +1,79 @@
+#pragma once
+
+// Small tools of the interface tests: synthetic mouse events, host gesture counting, clicks.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace uitest
+{
+/** A mouse event on a component, as the toolkit would deliver it, in its own coordinates. */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
+                                 bool dragged, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY, &c, &c, now, downPosition, now, 1, dragged };
+}
+
+/** Counts the host gestures and value changes of one parameter. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureCounter() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override
+    {
+        ++changes;
+        if (open != 1)
+            ++changesOutsideGesture;
+    }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        if (starting)
+            ++begins, ++open;
+        else
+            ++ends, --open;
+        if (open < 0 || open > 1)
+            balancedThroughout = false;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, open = 0, changes = 0, changesOutsideGesture = 0;
+    bool balancedThroughout = true;
+};
+
+/** Clicks a button with the mouse: pressed and released over its centre. */
+inline void click (juce::Button& button)
+{
+    const auto centre = button.getLocalBounds().toFloat().getCentre();
+    auto& component = static_cast<juce::Component&> (button); // the handlers are public there
+    component.mouseDown (mouseAt (button, centre, centre, false));
+    component.mouseUp (mouseAt (button, centre, centre, false));
+}
+} // namespace uitest
+
+namespace juce
+{
+// JUCE's own step of its message loop. The engine library is built without modal loops, so
+// MessageManager::runDispatchLoopUntil is not there; timers and posted messages run through this.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace uitest
+{
+/** Delivers posted messages and timer callbacks on this (the message) thread for a while. */
+inline void pump (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+} // namespace uitest

@@ -1,0 +1,108 @@
+// Renders the editor into PNG files: every registered scene at 825, 1100 and 2200 wide.
+// Usage: zarnholt_render [output folder] [part of a scene name]
+
+#include "tests/render/Scenes.h"
+
+#include "engine/VelkProcessor.h"
+#include "ui/VelkEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace render
+{
+std::vector<Scene>& scenes()
+{
+    static std::vector<Scene> all;
+    return all;
+}
+
+void feed (VelkProcessor& processor, VelkEditor& editor, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+    double phase = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float tone = 0.3f * (float) std::sin (phase);
+            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+            buffer.setSample (0, i, tone + 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample (1, i, tone + 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+        }
+        processor.processBlock (buffer, midi);
+        editor.tick();
+    }
+}
+
+namespace
+{
+const char* const pageNames[] = { "gate", "eq", "comp", "transient", "saturation", "unmask", "output", "mix" };
+
+// One scene per page, and the track assistant over the equaliser page.
+struct BuiltIn
+{
+    BuiltIn()
+    {
+        for (int page = 0; page < 8; ++page)
+            scenes().push_back ({ "page" + juce::String (page) + "_" + pageNames[page],
+                                  [page] (VelkProcessor&, VelkEditor& e) { e.selectModule (page); } });
+        scenes().push_back ({ "overlay", [] (VelkProcessor&, VelkEditor& e)
+                              {
+                                  e.selectModule (1);
+                                  e.getTrackButton().onClick();
+                              } });
+    }
+} builtIn;
+} // namespace
+} // namespace render
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::File folder (argc > 1 ? juce::String (argv[1]) : juce::String (ZARNHOLT_RENDER_DIR));
+    const juce::String only (argc > 2 ? argv[2] : "");
+    if (! folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    int written = 0;
+    for (const auto& scene : render::scenes())
+    {
+        if (only.isNotEmpty() && ! scene.name.contains (only))
+            continue;
+        for (int width : { 825, 1100, 2200 })
+        {
+            VelkProcessor processor;
+            processor.prepareToPlay (48000.0, 512);
+            std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+            auto* editor = dynamic_cast<VelkEditor*> (created.get());
+            if (editor == nullptr)
+                return 1;
+            render::feed (processor, *editor, 8);
+            scene.setup (processor, *editor);
+            editor->setBoundsConstrained ({ 0, 0, width, width * 760 / 1100 });
+            render::feed (processor, *editor, 4);
+
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            const auto file = folder.getChildFile (scene.name + "_" + juce::String (width) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+            if (! out.openedOk() || ! png.writeImageToStream (image, out))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::cout << written << " pictures in " << folder.getFullPathName() << "\n";
+    return written > 0 ? 0 : 1;
+}

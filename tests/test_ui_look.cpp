@@ -1,0 +1,226 @@
+// The interface's font and the look-and-feel's drawing, judged by rendered pixels.
+
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** Sum of the alpha of every pixel: how much ink an image holds. */
+double ink (const juce::Image& image)
+{
+    double sum = 0.0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += (double) data.getPixelColour (x, y).getFloatAlpha();
+    return sum;
+}
+
+/** Number of pixels whose alpha differs by more than a quarter between two images. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::abs (a.getPixelAt (x, y).getFloatAlpha() - b.getPixelAt (x, y).getFloatAlpha()) > 0.25f)
+                ++n;
+    return n;
+}
+
+juce::Image renderWord (const juce::String& word, int style)
+{
+    juce::Image image (juce::Image::ARGB, 240, 48, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::black);
+    g.setFont (oskel::font (28.0f, style));
+    g.drawSingleLineText (word, 6, 36);
+    return image;
+}
+} // namespace
+
+TEST (UiFont, GermanTextRendersInAnInstalledFaceWithDistinctStyles)
+{
+    const auto installed = juce::Font::findAllTypefaceNames();
+    const auto& face = oskel::fontFace();
+    ASSERT_TRUE (installed.contains (face.family)) << face.family;
+    const auto styles = juce::Font::findAllTypefaceStyles (face.family);
+    for (int s = 0; s < 3; ++s)
+    {
+        // A face that exists, not one the toolkit silently swaps for its default.
+        EXPECT_TRUE (styles.contains (face.styles[s])) << face.styles[s];
+        auto typeface = oskel::font (20.0f, s).getTypefacePtr();
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), face.family);
+        EXPECT_EQ (typeface->getStyle(), face.styles[s]);
+    }
+
+    // Umlaut and sharp s have glyphs of their own: the word is wider than without them.
+    const auto word = juce::String::fromUTF8 ("Gr\u00f6\u00dfe \u00c4rger");
+    const auto regularFont = oskel::font (28.0f, 0);
+    EXPECT_GT (regularFont.getStringWidthFloat (word), regularFont.getStringWidthFloat ("Gre rger") + 20.0f);
+
+    const auto regular = renderWord (word, 0), bold = renderWord (word, 1), italic = renderWord (word, 2);
+    const double regularInk = ink (regular);
+    ASSERT_GT (regularInk, 300.0) << "no text drawn";
+    EXPECT_GT (ink (bold), regularInk * 1.15) << "bold is not heavier than regular";
+    EXPECT_GT (differingPixels (regular, italic), 150) << "italic looks like regular";
+    EXPECT_GT (differingPixels (bold, italic), 150);
+}
+
+TEST (UiFont, HeightIsLimitedAndStyleBitsChooseTheFace)
+{
+    EXPECT_FLOAT_EQ (oskel::font (0.0f, 1).getHeight(), 0.1f);
+    EXPECT_TRUE (oskel::font (0.0f, 1).isBold());
+    EXPECT_FLOAT_EQ (oskel::font (20000.0f, 0).getHeight(), 10000.0f);
+    EXPECT_FLOAT_EQ (oskel::font (std::nanf (""), 0).getHeight(), 0.1f);
+    EXPECT_FLOAT_EQ (oskel::font (12.5f, 0).getHeight(), 12.5f);
+
+    const auto& face = oskel::fontFace();
+    EXPECT_EQ (oskel::font (10.0f, 3).getTypefaceStyle(), face.styles[3]);
+    EXPECT_EQ (oskel::font (10.0f, 5).getTypefaceStyle(), face.styles[3]); // bold bit and italic
+    EXPECT_EQ (oskel::font (10.0f, 4).getTypefaceStyle(), face.styles[2]);
+}
+
+//==============================================================================
+namespace
+{
+constexpr float kStart = 3.92699099f, kEnd = 8.63938046f; // the knobs' angles, 225 and 495 degrees
+
+enum class Expect { value, track, empty };
+
+bool isValueColour (juce::Colour c) { return c.getAlpha() > 200 && c.getRed() > 220 && c.getBlue() < 110; }
+bool isTrackColour (juce::Colour c)
+{
+    // 0xff1d3b66, the unfilled arc
+    return c.getAlpha() > 200 && std::abs (c.getRed() - 0x1d) < 16 && std::abs (c.getGreen() - 0x3b) < 16
+        && std::abs (c.getBlue() - 0x66) < 16;
+}
+bool near (juce::Colour c, juce::Colour want)
+{
+    return std::abs (c.getRed() - want.getRed()) < 10 && std::abs (c.getGreen() - want.getGreen()) < 10
+        && std::abs (c.getBlue() - want.getBlue()) < 10 && c.getAlpha() > 240;
+}
+
+struct KnobCase
+{
+    const char* name;
+    double min, max, value;
+    bool enabled;
+    std::vector<std::pair<float, Expect>> ring; // angle in degrees clockwise from 12 o'clock
+    juce::Colour pointer;                       // at 12 o'clock only; transparent: not probed
+};
+
+juce::Image renderKnob (OskelLookAndFeel& lnf, juce::Slider& slider, int size)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (size, 1), juce::jmax (size, 1), true);
+    juce::Graphics g (image);
+    const auto pos = (float) slider.valueToProportionOfLength (slider.getValue());
+    lnf.drawRotarySlider (g, 0, 0, size, size, pos, kStart, kEnd, slider);
+    return image;
+}
+} // namespace
+
+TEST (UiLook, KnobArcsFollowTheRangeTheValueAndTheEnabledState)
+{
+    // A 120 px knob: centre 60, outer radius 57, line 5, arc radius 54.5, body radius 48.5.
+    const juce::Colour none, white (0xffffffff), grey (0xffa9bbd6);
+    const KnobCase cases[] = {
+        { "symmetric, above the middle: from the top", -24, 24, 12, true,
+          { { 20, Expect::value }, { 60, Expect::value }, { 330, Expect::track }, { 100, Expect::track } }, none },
+        { "symmetric, below the middle: from the top", -24, 24, -12, true,
+          { { 320, Expect::value }, { 250, Expect::track }, { 30, Expect::track } }, none },
+        { "asymmetric around 0: from the start", -24, 12, 0, true,
+          { { 250, Expect::value }, { 300, Expect::value }, { 20, Expect::value }, { 80, Expect::track } }, none },
+        { "from 0: from the start", 0, 100, 50, true, { { 270, Expect::value }, { 30, Expect::track } }, white },
+        { "symmetric at its origin: no arc", -24, 24, 0, true,
+          { { 340, Expect::track }, { 20, Expect::track }, { 250, Expect::track } }, white },
+        { "at the start: no arc", 0, 100, 0, true, { { 250, Expect::track }, { 300, Expect::track } }, none },
+        { "disabled: no arc, grey pointer", 0, 100, 50, false, { { 270, Expect::track }, { 300, Expect::track } }, grey },
+        { "disabled symmetric", -24, 24, 12, false, { { 30, Expect::track } }, none },
+    };
+
+    OskelLookAndFeel lnf;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Slider slider;
+        slider.setRange (c.min, c.max);
+        slider.setValue (c.value, juce::dontSendNotification);
+        slider.setEnabled (c.enabled);
+        const auto image = renderKnob (lnf, slider, 120);
+
+        for (auto [degrees, expect] : c.ring)
+        {
+            const float t = juce::degreesToRadians (degrees);
+            const int px = (int) std::floor (60.0f + 54.5f * std::sin (t));
+            const int py = (int) std::floor (60.0f - 54.5f * std::cos (t));
+            const auto colour = image.getPixelAt (px, py);
+            if (expect == Expect::value)
+                EXPECT_TRUE (isValueColour (colour)) << degrees << " deg: " << colour.toDisplayString (true);
+            else
+                EXPECT_TRUE (isTrackColour (colour)) << degrees << " deg: " << colour.toDisplayString (true);
+        }
+        // The pointer at 12 o'clock spans x 58.5 ... 61.5 from radius 45.5 inwards.
+        if (! c.pointer.isTransparent())
+        {
+            EXPECT_TRUE (near (image.getPixelAt (59, 60 - 32), c.pointer)) << image.getPixelAt (59, 28).toDisplayString (true);
+        }
+    }
+}
+
+TEST (UiLook, KnobLineWidthStepsAboveRadius30AndTinyKnobsDrawNothing)
+{
+    OskelLookAndFeel lnf;
+    juce::Slider slider;
+    slider.setRange (0.0, 1.0);
+    slider.setValue (0.0, juce::dontSendNotification);
+
+    // Along the row through the centre, the track's ring starts at x = 3 and is the line width wide.
+    auto ringWidth = [&] (int size)
+    {
+        const auto image = renderKnob (lnf, slider, size);
+        const int row = size / 2;
+        int x = 0, n = 0;
+        while (x < size && image.getPixelAt (x, row).getAlpha() < 128)
+            ++x;
+        while (x < size && image.getPixelAt (x, row).getAlpha() >= 128)
+            ++x, ++n;
+        return n;
+    };
+    EXPECT_EQ (ringWidth (66), 4); // r = 30
+    EXPECT_EQ (ringWidth (67), 5); // r = 30.5
+
+    // r <= 2: no arc, no body, no pointer; not even a stray pixel.
+    for (int size : { 10, 7, 1, 0, -5 })
+    {
+        SCOPED_TRACE (size);
+        juce::Image image (juce::Image::ARGB, 12, 12, true);
+        {
+            juce::Graphics g (image);
+            lnf.drawRotarySlider (g, 1, 1, size, size, 0.5f, kStart, kEnd, slider);
+        }
+        EXPECT_EQ (ink (image), 0.0);
+    }
+}
+
+TEST (UiLook, LabelsAreDrawnInTheLabelFontWhateverTheirOwnFont)
+{
+    OskelLookAndFeel lnf;
+    auto render = [&] (const juce::Font& own)
+    {
+        juce::Label label ({}, "Schwelle");
+        label.setLookAndFeel (&lnf);
+        label.setFont (own);
+        label.setBounds (0, 0, 120, 24);
+        auto image = label.createComponentSnapshot (label.getLocalBounds());
+        label.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto plain = render (oskel::font (12.5f, 0));
+    const auto bold = render (oskel::font (20.0f, 1));
+    ASSERT_GT (ink (plain), 20.0);
+    EXPECT_EQ (differingPixels (plain, bold), 0);
+}
