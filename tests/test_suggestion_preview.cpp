@@ -54,18 +54,6 @@ bool near (juce::Colour a, juce::Colour b, int tolerance)
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-/** Keeps a picture as a PNG file when ZARNHOLT_PICTURE_DIR names a folder. */
-void keep (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("ZARNHOLT_PICTURE_DIR", {});
-    if (dir.isEmpty() || ! image.isValid())
-        return;
-    auto file = juce::File (dir).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** Whether any pixel of the rectangle is close to the colour. */
 bool anyPixel (const juce::Image& image, juce::Rectangle<int> r, juce::Colour c, int tolerance = 60)
 {
@@ -156,7 +144,6 @@ TEST (SuggestionPreview, TargetAndLegendOnlyForRolesWithATarget)
     {
         SCOPED_TRACE (withTarget ? "with target" : "without target");
         const auto image = render (lowCutAt80 (withTarget), area, true, 824, 220);
-        keep (image, withTarget ? "preview-low-cut-target.png" : "preview-low-cut.png");
         EXPECT_TRUE (anyPixel (image, swatch (0), grey, 30));
         EXPECT_TRUE (anyPixel (image, swatch (1), blue, 30));
         EXPECT_EQ (anyPixel (image, swatch (2), yellow, 30), withTarget) << "third legend entry";
@@ -183,7 +170,7 @@ TEST (SuggestionPreview, TinyAreasDrawWithoutFailing)
                 EXPECT_EQ (point.y, c.plot.getY());
             }
         for (const bool hasData : { false, true })
-            keep (render (s, area, hasData, 64, 48), hasData ? "preview-tiny.png" : "preview-tiny-empty.png");
+            render (s, area, hasData, 64, 48);
     }
 }
 
@@ -227,7 +214,6 @@ TEST (TrackOverlayDrawing, LongTrackNameStaysInItsBox)
                                             juce::Colour() });
     const int w = 856;
     const auto image = lone.paint (w, 574);
-    keep (image, "overlay-long-name.png");
     const juce::Colour nameGrey (0xffa9bbd6);
     // Right-aligned in (w - 316, 10, 200, 16): text up to its right edge, nothing left of its box
     // (the heading ends far to the left of it).
@@ -242,7 +228,6 @@ TEST (TrackOverlayDrawing, LowLinesAreaAndTinyOverlays)
     showProposal (lone.overlay);
     // 420 px high leaves a lines area of 16 px for five rows and two notes.
     const auto image = lone.paint (856, 420);
-    keep (image, "overlay-low-lines.png");
     ASSERT_EQ (lone.overlay.linesArea.getHeight(), 16);
     // The first row takes the 16 px; its dot is centred in them.
     EXPECT_TRUE (anyPixel (image, { 24, 354 + 8 - 1, 4, 3 }, juce::Colour (0xffffcf3f), 30));

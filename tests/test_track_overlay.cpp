@@ -6,6 +6,8 @@
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
+#include "tests/TrackSignals.h"
+#include "tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,115 +18,11 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
+using tracksignal::kRate;
+using tracksignal::Pattern;
 constexpr int kBlock = 512;
-constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-//==============================================================================
-/** A musical signal as beats: `shape` plays for the first `on` seconds of every beat, then
-    silence (exact zeros). Playing stops after `signalSeconds` of sound, so the number of 10 ms
-    blocks with signal is known: every burst starts on a block boundary and ends loud enough. */
-struct Pattern
-{
-    double beat = 0.5, on = 0.3;
-    std::function<float (double t, int beatIndex)> shape;
-
-    float next()
-    {
-        const auto beatLength = (juce::int64) std::llround (beat * kRate);
-        const auto onLength = (juce::int64) std::llround (on * kRate);
-        const auto pos = n % beatLength;
-        const int beatIndex = (int) (n / beatLength);
-        ++n;
-        if (pos >= onLength || signalLeft <= 0)
-            return 0.0f;
-        --signalLeft;
-        return shape ((double) pos / kRate, beatIndex);
-    }
-
-    /** Starts the song from its first beat with this much sound to come. */
-    void restart (double signalSeconds)
-    {
-        n = 0;
-        signalLeft = (juce::int64) std::llround (signalSeconds * kRate);
-    }
-
-    /** Seconds of audio that hold the given seconds of sound, plus a rest for the last report. */
-    double lengthFor (double signalSeconds) const
-    {
-        const double beats = std::ceil (signalSeconds / on - 1e-9);
-        return beats * beat + 0.3;
-    }
-
-    juce::int64 n = 0, signalLeft = 0;
-};
-
-/** 120 bpm kick: a sine falling from 140 to 50 Hz, decaying about 54 dB over 0.25 s; its peak
-    near -0.4 dBFS, some 17 dB over its mean level. */
-Pattern kick()
-{
-    Pattern p;
-    p.on = 0.25;
-    p.shape = [] (double t, int)
-    {
-        const double phase = kTwoPi * (50.0 * t + 90.0 * 0.03 * (1.0 - std::exp (-t / 0.03)));
-        return (float) (std::exp (-t / 0.04) * std::sin (phase));
-    };
-    return p;
-}
-
-/** A plucked bass line, E1 and A1 in turn, with two overtones, sounding through each beat. */
-Pattern bass()
-{
-    Pattern p;
-    p.on = 0.5;
-    p.shape = [] (double t, int beatIndex)
-    {
-        const double f = beatIndex % 2 == 0 ? 41.2 : 55.0;
-        const double w = kTwoPi * f * t;
-        return (float) (0.35 * std::exp (-t / 0.6) * (std::sin (w) + 0.5 * std::sin (2.0 * w) + 0.25 * std::sin (3.0 * w)));
-    };
-    return p;
-}
-
-/** A quiet sung vowel on G3 with formants near 700, 1200 and 2600 Hz and some breath noise. */
-Pattern vocal()
-{
-    Pattern p;
-    p.on = 0.5;
-    auto noise = std::make_shared<juce::Random> (7);
-    p.shape = [noise] (double t, int)
-    {
-        double s = 0.0;
-        for (int k = 1; k <= 40; ++k)
-        {
-            const double f = 196.0 * k;
-            const double formants = std::exp (-std::pow ((f - 700.0) / 250.0, 2.0))
-                                  + 0.7 * std::exp (-std::pow ((f - 1200.0) / 300.0, 2.0))
-                                  + 0.4 * std::exp (-std::pow ((f - 2600.0) / 400.0, 2.0)) + 0.02;
-            s += formants * std::sin (kTwoPi * f * t) / k;
-        }
-        s += 0.05 * (noise->nextDouble() * 2.0 - 1.0);
-        return (float) (0.004 * s); // peak well under -40 dBFS
-    };
-    return p;
-}
-
-/** A snare: a 180 Hz body and a burst of noise, both dying within 0.3 s. */
-Pattern snare()
-{
-    Pattern p;
-    auto noise = std::make_shared<juce::Random> (11);
-    p.shape = [noise] (double t, int)
-    {
-        const double body = 0.5 * std::exp (-t / 0.06) * std::sin (kTwoPi * 180.0 * t);
-        const double rattle = 0.4 * std::exp (-t / 0.09) * (noise->nextDouble() * 2.0 - 1.0);
-        return (float) (body + rattle);
-    };
-    return p;
-}
 
 //==============================================================================
 /** Counts the host gestures of every parameter. */
@@ -175,18 +73,6 @@ std::map<juce::String, float> allValues (VelkProcessor& p)
     return values;
 }
 
-
-void click (juce::Component& c)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto pos = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent down (source, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &c, &c, now, pos, now, 1, false);
-    c.mouseDown (down);
-    const juce::MouseEvent up (source, pos, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pos, now, 1, false);
-    c.mouseUp (up);
-}
 
 juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
 
@@ -292,11 +178,11 @@ struct Session
     void listen (Pattern& pattern, double signalSeconds)
     {
         ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
-        click (overlay().listenButton);
+        uitest::click (overlay().listenButton);
         pattern.restart (signalSeconds);
         play (pattern, pattern.lengthFor (signalSeconds));
         ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
-        click (overlay().listenButton);
+        uitest::click (overlay().listenButton);
     }
 
     juce::Image picture() { return overlay().createComponentSnapshot (overlay().getLocalBounds(), true, 1.0f); }
@@ -360,7 +246,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // Open the overlay from the header.
     EXPECT_FALSE (o.isVisible());
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     ASSERT_TRUE (o.isVisible());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
@@ -369,12 +255,12 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     expectHintShown (s);
 
     // Music was already playing; that does not count.
-    auto song = kick();
+    auto song = tracksignal::kick();
     song.restart (10.0);
     s.play (song, 1.0);
 
     // "Zuhören": the processor listens, the timer shows the running time and the seconds heard.
-    click (o.listenButton);
+    uitest::click (o.listenButton);
     EXPECT_TRUE (p.trackListening.load());
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
     s.tick();
@@ -392,7 +278,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal.");
     EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s");
 
-    click (o.listenButton); // "Fertig – Vorschlag"
+    uitest::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_FALSE (p.trackListening.load());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_FALSE (applyEnabled (o));
@@ -441,7 +327,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     const auto proposal = o.suggestion;
     gestures.begins.clear();
     gestures.ends.clear();
-    click (o.applyButton);
+    uitest::click (o.applyButton);
     EXPECT_TRUE (o.statusText.startsWith (utf8 ("\u00dcbernommen.")));
     EXPECT_TRUE (undoEnabled (o));
     auto expected = before;
@@ -487,7 +373,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_TRUE (applyEnabled (o));
     gestures.begins.clear();
     gestures.ends.clear();
-    click (o.applyButton);
+    uitest::click (o.applyButton);
     EXPECT_TRUE (gestures.begins.empty()) << "nothing to change, nothing sent to the host";
     EXPECT_EQ (differences (allValues (p), afterApply), "");
     EXPECT_TRUE (undoEnabled (o));
@@ -495,7 +381,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     // "Rückgängig" brings back every value from before the first press.
     gestures.begins.clear();
     gestures.ends.clear();
-    click (o.undoButton);
+    uitest::click (o.undoButton);
     EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
     EXPECT_EQ (differences (allValues (p), before), "");
     for (const auto& [id, n] : gestures.begins)
@@ -519,10 +405,10 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         const char* note; // nullptr: no level note
     };
     const Case cases[] = {
-        { "Bass DI", bass, 0, "Bass", nullptr },
-        { "Lead Vox", vocal, 0, "Lead-Gesang", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
-        { "", snare, 2, "Snare", nullptr },
-        { "Lead Vox", vocal, 18, "Effekte", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
+        { "Bass DI", tracksignal::bass, 0, "Bass", nullptr },
+        { "Lead Vox", tracksignal::vocal, 0, "Lead-Gesang", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
+        { "", tracksignal::snare, 2, "Snare", nullptr },
+        { "Lead Vox", tracksignal::vocal, 18, "Effekte", "Die Spur ist sehr leise. Eingangspegel anheben, sonst arbeiten Gate und Kompressor ungenau." },
     };
 
     for (const auto& c : cases)
@@ -531,7 +417,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         Session s (c.hostName);
         auto& o = s.overlay();
         auto& p = s.processor;
-        click (s.editor->getTrackButton());
+        uitest::click (s.editor->getTrackButton());
 
         if (c.chosenRole != 0)
         {
@@ -553,14 +439,14 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         expectLinesDrawn (s);
 
         const auto before = allValues (p);
-        click (o.applyButton);
+        uitest::click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
         {
             EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
         }
         s.tick();
         EXPECT_TRUE (undoEnabled (o));
-        click (o.undoButton);
+        uitest::click (o.undoButton);
         EXPECT_EQ (differences (allValues (p), before), "");
         s.tick();
         EXPECT_FALSE (undoEnabled (o));
@@ -571,8 +457,8 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
 {
     Session s ("Kick In");
     auto& o = s.overlay();
-    click (s.editor->getTrackButton());
-    auto song = kick();
+    uitest::click (s.editor->getTrackButton());
+    auto song = tracksignal::kick();
     s.listen (song, 3.0);
     ASSERT_TRUE (o.hasData);
     EXPECT_EQ (o.lastIntensity, 1);
@@ -582,7 +468,7 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     auto& segments = o.intensitySelector->buttons;
     ASSERT_EQ (segments.size(), 3u);
     EXPECT_EQ (segments[2]->getButtonText(), utf8 ("Kr\u00e4ftig"));
-    click (*segments[2]);
+    uitest::click (*segments[2]);
     EXPECT_EQ (o.lastIntensity, 1);
     s.tick();
     EXPECT_EQ (o.lastIntensity, 2);
@@ -596,24 +482,24 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Toms aus 3") + kRecomputeTail);
 
     // While hidden nothing is recomputed; showing it again does.
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     EXPECT_FALSE (o.isVisible());
-    click (*segments[0]); // "Dezent"
+    uitest::click (*segments[0]); // "Dezent"
     s.tick();
     EXPECT_EQ (o.lastIntensity, 2);
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     EXPECT_TRUE (o.isVisible());
     EXPECT_EQ (o.lastIntensity, 0);
     EXPECT_TRUE (o.hasData);
 
     // "Zuhören" while a proposal shows: the lines go at once, apply waits for enough signal.
     ASSERT_TRUE (applyEnabled (o));
-    click (o.listenButton);
+    uitest::click (o.listenButton);
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
     s.play (song, 0.5);
     EXPECT_FALSE (applyEnabled (o));
-    click (o.listenButton); // ends with too little signal
+    uitest::click (o.listenButton); // ends with too little signal
     EXPECT_FALSE (applyEnabled (o));
     s.listen (song, 3.0);
     EXPECT_TRUE (applyEnabled (o));
@@ -626,20 +512,20 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     Session s ("");
     auto& o = s.overlay();
     auto& registry = mix::Registry::get();
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     EXPECT_FALSE (o.hasData);
 
     // The user goes to the mix page and lets every track play while the mix assistant listens.
-    click (s.editor->getMixButton());
+    uitest::click (s.editor->getMixButton());
     EXPECT_FALSE (o.isVisible());
-    auto song = kick();
+    auto song = tracksignal::kick();
     song.restart (4.0);
     registry.startListening();
     s.play (song, song.lengthFor (4.0));
     registry.stopListening();
     EXPECT_FALSE (s.processor.trackListening.load()) << "the overlay's own listening never started";
 
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     EXPECT_TRUE (o.hasData);
     // The role comes from the sound the mix assistant measured: low and spiky, a kick.
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 4") + kRecomputeTail);
@@ -656,38 +542,24 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_TRUE (undoEnabled (o));
-    click (o.undoButton);
+    uitest::click (o.undoButton);
     EXPECT_EQ (differences (allValues (s.processor), before), "");
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
 }
 
-TEST (TrackOverlay, PicturesBeforeListeningAndWithAProposal)
+TEST (TrackOverlay, PreviewCurvesAppearWithTheProposal)
 {
-    // Set ZARNHOLT_PICTURE_DIR to keep the pictures as PNG files.
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("ZARNHOLT_PICTURE_DIR", {});
-    const auto keep = [&] (const juce::Image& image, const char* name)
-    {
-        if (dir.isEmpty())
-            return;
-        juce::File file (juce::File (dir).getChildFile (name));
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    };
-
     Session s ("Kick In");
     auto& o = s.overlay();
-    click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
     s.tick();
     const auto before = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
-    keep (before, "overlay-before-listening.png");
 
-    auto song = kick();
+    auto song = tracksignal::kick();
     s.listen (song, 6.0);
     s.tick();
     const auto proposal = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
-    keep (proposal, "overlay-with-proposal.png");
 
     // The equalised curve appears only with the proposal. Overlay coordinates are offset by its
     // place in the editor.
