@@ -35,8 +35,6 @@ inline int levelBin (double levelDb) noexcept
     cost of these loops; eight lanes turn them into a few vector adds. */
 constexpr int kLanes = 8;
 
-#define ZARNHOLT_LEVEL_CLONES ZARNHOLT_CLONES ("avx2")
-
 /** The magnitude of a float as the bits of its absolute value, which order like the values
     themselves; a NaN gives 0, so it never becomes the peak. Integers, unlike floats, let the
     compiler take the maximum in vector registers. */
@@ -60,8 +58,8 @@ inline std::uint32_t louderBits (float l, float r) noexcept
 
 /** Peak and the sum of the mean of the two channels' squares (the left one's alone for mono).
     A NaN on the left hides its sample from the peak, as std::max (|l|, |r|) does. */
-ZARNHOLT_LEVEL_CLONES
-void sumLevel (const float* left, const float* right, int numSamples, float& peak, double& sum) noexcept
+ZARNHOLT_ALWAYS_INLINE void sumLevelBody (const float* left, const float* right, int numSamples, float& peak,
+                                          double& sum) noexcept
 {
     std::uint32_t pk[kLanes] {};
     double sm[kLanes] {};
@@ -113,8 +111,7 @@ void sumLevel (const float* left, const float* right, int numSamples, float& pea
 }
 
 /** Sum of the louder channel's square (the left one's alone for mono). */
-ZARNHOLT_LEVEL_CLONES
-double sumLouder (const float* left, const float* right, int numSamples) noexcept
+ZARNHOLT_ALWAYS_INLINE double sumLouderBody (const float* left, const float* right, int numSamples) noexcept
 {
     double sm[kLanes] {};
     int i = 0;
@@ -145,6 +142,10 @@ double sumLouder (const float* left, const float* right, int numSamples) noexcep
         s += sm[k];
     return s;
 }
+
+// AVX-512 processors run the AVX2 builds.
+ZARNHOLT_BUILDS_UP_TO_AVX2 (sumLevel, , "avx2", sumLevelBody)
+ZARNHOLT_BUILDS_UP_TO_AVX2 (sumLouder, , "avx2", sumLouderBody)
 
 inline void accumulateLevel (const float* left, const float* right, int numSamples,
                              double& peak, double& sumSquares, juce::int64& count) noexcept

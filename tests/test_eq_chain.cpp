@@ -2,6 +2,7 @@
 // another, whatever the settings, the places, the host's blocks and the bands' comings and goings.
 
 #include "engine/dsp/EqBand.h"
+#include "tests/EachBuild.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -105,8 +106,12 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class EqChain : public EachBuild
+{
+};
 
-TEST (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
+TEST_P (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
 {
     const Layout layouts[] = {
         { "stereo, blocks of 512", false, { 512 }, false, 1 },
@@ -140,3 +145,5 @@ TEST (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
         EXPECT_GT (moved, 1.0);
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (EqChain);

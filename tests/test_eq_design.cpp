@@ -196,7 +196,7 @@ TEST_P (EqDesignMeasured, AnalyticResponseMatchesImpulseResponseForEveryTypeAndS
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EqDesignMeasured, ::testing::ValuesIn (kRates),
-                          [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const auto& p) { return std::to_string ((int) p.param) + "Hz"; });
 
 // ---------------------------------------------------------------------------------------------
 // Single sections against the cookbook biquads.

@@ -2,6 +2,7 @@
 // third-octave bank they share. Band levels are checked against the analytic response of a
 // bilinear-transformed second-order band-pass; loudness against libebur128.
 #include "engine/VelkProcessor.h"
+#include "tests/EachBuild.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -123,7 +124,12 @@ int tenMs (double rate) { return (int) std::lround (0.01 * rate); }
 } // namespace
 
 //==============================================================================
-TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
+/** Runs once for every build of the hot loops. */
+class ThirdOctaveBank : public EachBuild
+{
+};
+
+TEST_P (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -148,14 +154,18 @@ TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
         for (int i = 0; i < 31; ++i)
         {
             if (bandCentre (i) >= 0.45 * rate)
+            {
                 EXPECT_EQ (levels[i], -140.0f) << "band " << i << " is at or above the limit";
+            }
             else if (i != 17)
+            {
                 EXPECT_LT (levels[i], levels[17] - 6.0f) << "band " << i;
+            }
         }
     }
 }
 
-TEST (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
+TEST_P (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
 {
     // Each band summed sample by sample through the plain state-variable band-pass, one band at a
     // time; the bank must give the same energies (to far below a float's precision) and carry its
@@ -215,7 +225,7 @@ TEST (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
     }
 }
 
-TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
+TEST_P (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
 {
     struct Case
     {
@@ -258,7 +268,12 @@ TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
 }
 
 //==============================================================================
-TEST (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
+/** Runs once for every build of the hot loops. */
+class TrackMeasurement : public EachBuild
+{
+};
+
+TEST_P (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
 {
     // Until the publication after one second: 101 blocks of 10 ms.
     for (const double rate : { 44100.0, 48000.0 })
@@ -285,7 +300,7 @@ TEST (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
     }
 }
 
-TEST (TrackMeasurement, ActiveSecondsAreExact)
+TEST_P (TrackMeasurement, ActiveSecondsAreExact)
 {
     // 2 s of a steady -20 dB tone (plus the first block) at any rate whose hundredth is whole.
     for (const double rate : { 44100.0, 48000.0 })
@@ -302,7 +317,7 @@ TEST (TrackMeasurement, ActiveSecondsAreExact)
     }
 }
 
-TEST (TrackMeasurement, ActivityAndHistogramThresholds)
+TEST_P (TrackMeasurement, ActivityAndHistogramThresholds)
 {
     // One 10 ms block of steady levels; its level is the louder channel's power + 3 dB.
     struct Case
@@ -329,12 +344,14 @@ TEST (TrackMeasurement, ActivityAndHistogramThresholds)
         const auto a = snapshotOf (*p);
         EXPECT_EQ (histTotal (a), c.bin >= 0 ? 1 : 0);
         if (c.bin >= 0)
+        {
             EXPECT_EQ (a.hist[c.bin], 1);
+        }
         EXPECT_FLOAT_EQ (a.activeSeconds, c.active ? 0.01f : 0.0f);
     }
 }
 
-TEST (TrackMeasurement, InfiniteLevelLandsInTopBin)
+TEST_P (TrackMeasurement, InfiniteLevelLandsInTopBin)
 {
     // +24 dB of input gain overflows a near-maximal float to infinity before the measurement.
     auto p = makeProcessor (48000.0, 0.0f, 24.0f);
@@ -409,7 +426,12 @@ TEST (TrackMeasurement, IdleWhileNobodyListens)
 }
 
 //==============================================================================
-TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
+/** Runs once for every build of the hot loops. */
+class MixMeasurement : public EachBuild
+{
+};
+
+TEST_P (MixMeasurement, SineGivesItsValuesWhateverTheOutputGain)
 {
     const double rate = 48000.0;
     const double amp = std::pow (10.0, -18.0 / 20.0);
@@ -460,7 +482,9 @@ TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
             EXPECT_NEAR (v[(size_t) (4 + i)], expectedBandDb (i, amp, 997.0, rate), 0.25) << "band " << i;
         for (int i = 0; i < 31; ++i)
             if (i != 17)
+            {
                 EXPECT_LT (v[(size_t) (4 + i)], v[4 + 17] - 6.0f) << "band " << i;
+            }
 
         // Measured before the output stage: not a single bit may depend on the output gain.
         if (first.empty())
@@ -470,7 +494,7 @@ TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
     }
 }
 
-TEST (MixAnalysis, TrackListeningLeavesItUntouched)
+TEST_P (MixMeasurement, TrackListeningLeavesItUntouched)
 {
     const double rate = 48000.0;
     const int block = tenMs (rate);
@@ -495,7 +519,7 @@ TEST (MixAnalysis, TrackListeningLeavesItUntouched)
     EXPECT_EQ (mixValues (*p), frozen);
 }
 
-TEST (MixAnalysis, MonoBusReadsOneChannel)
+TEST_P (MixMeasurement, MonoBusReadsOneChannel)
 {
     // A mono bus measures its single channel: 3 LU below the same sine on both channels of a
     // stereo bus, with the same peak and RMS level.
@@ -524,3 +548,9 @@ TEST (MixAnalysis, MonoBusReadsOneChannel)
         EXPECT_EQ (a.hist[183] + a.hist[184], 201);
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (ThirdOctaveBank);
+
+ZARNHOLT_FOR_EACH_BUILD (TrackMeasurement);
+
+ZARNHOLT_FOR_EACH_BUILD (MixMeasurement);

@@ -251,7 +251,9 @@ TEST (MixBalance, WorkedCases)
             notes.add (u8 (n));
         EXPECT_EQ (r.notes, notes);
         if (c.sumLufs)
+        {
             EXPECT_NEAR (r.sumLufs, *c.sumLufs, 0.01f);
+        }
     }
 }
 
@@ -355,8 +357,10 @@ TEST_F (MixRegistry, ProposalFromLiveInstances)
         EXPECT_TRUE (reg.notes.contains (u8 ("Anker: Lead (Lead-Gesang), als Fokus gew\u00e4hlt")));
         for (const auto& row : reg.rows)
             if (row.processor == &bass)
+            {
                 EXPECT_TRUE (row.role == 9 && row.include && ! row.focus && row.outGain == 2.0f
                              && row.analysis[0] == -30.0f && row.analysis[1] == 8.0f);
+            }
     }
 
     // An instance registered after the proposal has no row; a destroyed one loses its row.

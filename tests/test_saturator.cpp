@@ -1,5 +1,6 @@
 #include "engine/dsp/Saturator.h"
 #include "engine/VelkProcessor.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,12 @@ double referenceCurve (int mode, double q)
     }
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class Saturator : public EachBuild
+{
+};
 
-TEST (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
+TEST_P (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
 {
     ch::Saturator sat;
     sat.prepare (kRate, 2);
@@ -98,7 +103,7 @@ TEST (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
     EXPECT_NEAR (sat.autoGain, 1.0f, 0.01f);
 }
 
-TEST (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
+TEST_P (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
 {
     const size_t length = (size_t) (1.5 * kRate);
     const auto in = sine (997.0, 0.1, length);
@@ -117,7 +122,7 @@ TEST (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
     }
 }
 
-TEST (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
+TEST_P (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
 {
     // 15 kHz at 48 kHz: the third harmonic (45 kHz) folds to 3 kHz without oversampling; at twice the rate
     // it lies below the new Nyquist frequency and the down-sampling filter removes it. The second harmonic
@@ -153,7 +158,7 @@ TEST (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
     }
 }
 
-TEST (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
+TEST_P (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
 {
     const size_t length = 48000;
     const auto in = sine (500.0, 0.9, length);
@@ -186,7 +191,7 @@ TEST (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
     }
 }
 
-TEST (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
+TEST_P (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
 {
     ch::Saturator sat;
     sat.prepare (kRate, 2);
@@ -367,7 +372,7 @@ TEST (Saturator, SmoothCurvesAreTanhToAFractionOfAFloatUlp)
     }
 }
 
-TEST (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
+TEST_P (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
 {
     // The 300 ms mean square of the input, sample by sample, against the stage's value after slices
     // of uneven lengths, stereo and mono.
@@ -395,3 +400,5 @@ TEST (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
         }
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Saturator);

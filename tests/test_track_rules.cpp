@@ -361,14 +361,20 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                         EXPECT_LE (q, 3.0f);
                     }
                     if (! s.hasTarget)
+                    {
                         EXPECT_TRUE (b.empty());
+                    }
 
                     // A de-esser only for the two vocal roles, in the band after the bells.
                     const int d = deEsserBand (s);
                     if (role != 16 && role != 17)
+                    {
                         EXPECT_EQ (d, -1);
+                    }
                     else if (d >= 0)
+                    {
                         EXPECT_EQ (d, (int) b.size() + 1);
+                    }
 
                     // Preview lines and curves.
                     const char* labels[] = { "Equalizer", "Gate", "Kompressor", "Transienten", "S\xc3\xa4ttigung" };
@@ -387,7 +393,9 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                         EXPECT_GE (s.spectrum[i], -200.0f);
                         EXPECT_TRUE (std::isfinite (s.target[i]));
                         if (! s.hasTarget)
+                        {
                             EXPECT_EQ (s.target[i], 0.0f);
+                        }
                     }
 
                     // Module switches in module order after the equaliser.
@@ -480,8 +488,10 @@ TEST (TrackRulesEq, ResetLeavesTheUsersFrequenciesAndTimes)
         EXPECT_EQ (band (s, b, "on"), 1.0f);
         EXPECT_EQ (band (s, b, "place"), 0.0f);
         if (b > 0)
+        {
             for (const char* untouched : { "freq", "slope", "thresh", "attack", "release" })
                 EXPECT_FALSE (has (s, VelkProcessor::bandId (b, untouched))) << b << untouched;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/dsp/TransientShaper.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,12 @@ std::vector<double> runLevel (ch::TransientShaper& ts, float level, double ms, f
 
 size_t at (double ms) { return (size_t) std::lround (ms * 0.001 * kRate); }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class Transient : public EachBuild
+{
+};
 
-TEST (Transient, ZeroAmountsPassBitExact)
+TEST_P (Transient, ZeroAmountsPassBitExact)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -56,7 +61,7 @@ TEST (Transient, ZeroAmountsPassBitExact)
     EXPECT_EQ (ts.gainDb, 0.0);
 }
 
-TEST (Transient, AttackAmountShapesTheOnset)
+TEST_P (Transient, AttackAmountShapesTheOnset)
 {
     // Step from silence to a constant level. Reference: A = 20 a log10 (fast / slow) with one-pole followers
     // of 0.5 ms and 25 ms attack, limited to +-18 dB; the 1 ms smoothing makes the gain lag a little.
@@ -95,7 +100,7 @@ TEST (Transient, AttackAmountShapesTheOnset)
     }
 }
 
-TEST (Transient, SustainAmountShapesTheTail)
+TEST_P (Transient, SustainAmountShapesTheTail)
 {
     // After the tone stops, the 350 ms follower stays above the 40 ms one:
     // S = 20 log10 (exp (-t / 350) / exp (-t / 40)), weighted by 0.7 and the amount.
@@ -125,7 +130,7 @@ TEST (Transient, SustainAmountShapesTheTail)
     }
 }
 
-TEST (Transient, MeterKeepsTheGainOfLargestMagnitude)
+TEST_P (Transient, MeterKeepsTheGainOfLargestMagnitude)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -162,7 +167,7 @@ TEST (Transient, MeterKeepsTheGainOfLargestMagnitude)
     EXPECT_GT (m, 3.0f);
 }
 
-TEST (Transient, NonFiniteValuesDoNotStickAndResetRests)
+TEST_P (Transient, NonFiniteValuesDoNotStickAndResetRests)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -184,3 +189,5 @@ TEST (Transient, NonFiniteValuesDoNotStickAndResetRests)
     EXPECT_EQ (ts.gainDb, 0.0);
     EXPECT_EQ (ts.fastAttackEnv + ts.slowAttackEnv + ts.fastReleaseEnv + ts.slowReleaseEnv, 0.0);
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Transient);

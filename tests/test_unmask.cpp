@@ -1,5 +1,6 @@
 #include "engine/VelkProcessor.h"
 #include "engine/dsp/Unmask.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,15 @@ double toneDb (const float* x, int n, double f, double sampleRate)
 } // namespace
 
 //==============================================================================
+/** Runs once for every build of the hot loops. */
+class UnmaskDucker : public EachBuild
+{
+};
+
 // Own band levels: a band-pass of Q 2.9 at each centre, then a 5 ms / 120 ms power follower,
 // read +3 dB. The reference takes the band-pass's analytic magnitude (bilinear, prewarped at the
 // centre) and runs the follower on the squared sine, so it shares no filter code with the stage.
-TEST (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
+TEST_P (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
 {
     struct Case { double sampleRate; double toneHz; double amplitude; };
     const Case cases[] = { { 48000.0, 1000.0, 0.5 }, { 44100.0, 250.0, 0.1 }, { 96000.0, 5000.0, 0.8 } };
@@ -131,7 +137,7 @@ TEST (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
 // The wanted cut per band: half the excess of own level plus out_gain over the target's level
 // minus the sensitivity, capped at the amount, only for target bands above -65 dB and within
 // 30 dB of the target's loudest band, only inside unmask_low..unmask_high and below 0.45 fs.
-TEST (UnmaskDucker, WantedCutFollowsTheRules)
+TEST_P (UnmaskDucker, WantedCutFollowsTheRules)
 {
     struct Case
     {
@@ -212,7 +218,7 @@ TEST (UnmaskDucker, WantedCutFollowsTheRules)
 // The bells realise the wanted cuts: a lone band is lowered by exactly its cut (a bell's gain at
 // its centre), neighbouring cuts share the work so that each centre gets about its cut, and no
 // frequency is ever raised.
-TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
+TEST_P (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -277,7 +283,7 @@ TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
 // With the stage switched off the audio is untouched to the bit while the measurement, the
 // wanted cuts and the own levels keep moving; and the cadence of the cuts is carried across
 // calls, so the result does not depend on how the host cuts its blocks.
-TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
+TEST_P (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -320,7 +326,7 @@ TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
 // Every band cutting at once, mono and stereo: the bells run as long chains side by side, and
 // however the host cuts its blocks (down to single samples, shorter than the chain) the result is
 // the same to the bit.
-TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
+TEST_P (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -364,7 +370,9 @@ TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
             {
                 EXPECT_EQ (0, std::memcmp (l.data(), referenceLeft.data(), l.size() * sizeof (float)));
                 if (stereo)
+                {
                     EXPECT_EQ (0, std::memcmp (r.data(), referenceRight.data(), r.size() * sizeof (float)));
+                }
             }
         }
     }
@@ -500,3 +508,5 @@ TEST (UnmaskLink, SwitchedOffLeavesTheAudioAloneButMeters)
     EXPECT_GT (a.p->unmaskOwnDb[8].load(), -20.0f);
     EXPECT_GT (a.p->unmaskTargetDb[8].load(), -20.0f);
 }
+
+ZARNHOLT_FOR_EACH_BUILD (UnmaskDucker);

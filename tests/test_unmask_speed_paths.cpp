@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,15 @@ bool envelopesAtRest (const ch::BandEnvelopes& e)
     return true;
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class UnmaskWatch : public EachBuild
+{
+};
 
 // Nobody follows an instance: its output band measurement does not run at all, its slot reads
 // -120 dB, yet it keeps raising the publish count. Once followed, it measures from silence and
 // publishes the true level within a few attack times; when no longer followed, it stops again.
-TEST (UnmaskWatch, OnlyAFollowedInstanceMeasuresItsOutputBands)
+TEST_P (UnmaskWatch, OnlyAFollowedInstanceMeasuresItsOutputBands)
 {
     TonePlayer target (0.5), follower (0.1);
     ASSERT_GE (target.p->ownSlot, 0);
@@ -99,9 +104,11 @@ TEST (UnmaskWatch, OnlyAFollowedInstanceMeasuresItsOutputBands)
         target.block();
         follower.block();
         if (i == 2 || i == 4 || i == 12)
+        {
             EXPECT_NEAR (target.slot().bandDb[8].load(), followerLevelDb (target.outputAmplitude(), watchedFrom, target.n),
                          i == 2 ? 0.5 : 0.3)
                 << "block " << i;
+        }
     }
     const double settled = followerLevelDb (target.outputAmplitude(), target.n - 48000, target.n);
     EXPECT_NEAR (target.slot().bandDb[8].load(), settled, 0.25);
@@ -166,3 +173,5 @@ TEST (UnmaskWatch, FollowerCountTracksTheLinks)
     EXPECT_EQ (watchers(), 0);
     EXPECT_EQ (a->targetSlot.load(), -1);
 }
+
+ZARNHOLT_FOR_EACH_BUILD (UnmaskWatch);

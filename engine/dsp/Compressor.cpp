@@ -9,8 +9,9 @@
 #include <cstring>
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
-// a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
-#define ZARNHOLT_COMP_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
+// a vector, with FMA) and for the baseline.
+#define ZARNHOLT_COMP_BUILDS(name, attributes, body) \
+    ZARNHOLT_BUILDS (name, attributes, "arch=x86-64-v4", "arch=x86-64-v3", body)
 
 namespace ch
 {
@@ -244,22 +245,13 @@ ZARNHOLT_ALWAYS_INLINE void runPiece (float* __restrict left, float* __restrict 
 }
 
 // One function for each layout, each built for every target.
-#define ZARNHOLT_COMP_PIECE(name, stereo, filtered)                                                            \
-    ZARNHOLT_COMP_CLONES ZARNHOLT_FLATTEN                                                                          \
-    void name (float* left, float* right, int n, const Setup& k, Run& r, double* ms, float* values,             \
-               const Parts& parts) noexcept                                                                      \
-    {                                                                                                            \
-        runPiece<stereo, filtered> (left, right, n, k, r, ms, values, parts);                                    \
-    }
-ZARNHOLT_COMP_PIECE (runStereoFiltered, true, true)
-ZARNHOLT_COMP_PIECE (runStereo, true, false)
-ZARNHOLT_COMP_PIECE (runMonoFiltered, false, true)
-ZARNHOLT_COMP_PIECE (runMono, false, false)
-#undef ZARNHOLT_COMP_PIECE
+ZARNHOLT_COMP_BUILDS (runStereoFiltered, ZARNHOLT_FLATTEN, (runPiece<true, true>))
+ZARNHOLT_COMP_BUILDS (runStereo, ZARNHOLT_FLATTEN, (runPiece<true, false>))
+ZARNHOLT_COMP_BUILDS (runMonoFiltered, ZARNHOLT_FLATTEN, (runPiece<false, true>))
+ZARNHOLT_COMP_BUILDS (runMono, ZARNHOLT_FLATTEN, (runPiece<false, false>))
 
 /** Largest magnitude of a channel, eight lanes at a time (a NaN never wins, as in the one-lane form). */
-ZARNHOLT_COMP_CLONES
-float peakOf (const float* x, int n, float peak) noexcept
+ZARNHOLT_ALWAYS_INLINE float peakOfBody (const float* x, int n, float peak) noexcept
 {
     typedef float Oct __attribute__ ((vector_size (32)));
     typedef std::uint32_t OctBits __attribute__ ((vector_size (32)));
@@ -281,6 +273,8 @@ float peakOf (const float* x, int n, float peak) noexcept
         peak = lanes[j] > peak ? lanes[j] : peak;
     return peak;
 }
+
+ZARNHOLT_COMP_BUILDS (peakOf, , peakOfBody)
 } // namespace
 
 void Compressor::prepare (double rate) noexcept
