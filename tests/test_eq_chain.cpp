@@ -31,16 +31,16 @@ eq::BandSettings randomBand (juce::Random& rnd)
 {
     eq::BandSettings s;
     s.enabled = rnd.nextInt (5) != 0;
-    s.type = rnd.nextInt (7);
+    s.type = rnd.nextInt (eq::numTypes);
     s.freq = 20.0f * std::pow (1000.0f, rnd.nextFloat());
     s.gain = 24.0f * rnd.nextFloat() - 12.0f;
     s.q = 0.1f + 8.0f * rnd.nextFloat();
-    s.slope = rnd.nextInt (6);
+    s.slope = rnd.nextInt (eq::kNumSlopes);
     s.range = rnd.nextBool() ? 0.0f : 24.0f * rnd.nextFloat() - 12.0f;
     s.thresh = -50.0f + 40.0f * rnd.nextFloat();
     s.attack = 0.5f + 20.0f * rnd.nextFloat();
     s.release = 5.0f + 200.0f * rnd.nextFloat();
-    s.place = rnd.nextInt (5);
+    s.place = rnd.nextInt (eq::numPlaces);
     return s;
 }
 

@@ -24,6 +24,8 @@ constexpr int kBlock = 512;
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
 //==============================================================================
 /** Counts the host gestures of every parameter. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -95,8 +97,7 @@ struct Session
 
     ~Session()
     {
-        if (processor.trackListening.load())
-            processor.trackListening.store (false);
+        processor.stopTrackListening();
         editor.reset();
     }
 
@@ -123,29 +124,25 @@ struct Session
         };
         if (o.isVisible())
         {
-            if (p.trackListening.load())
+            if (p.isTrackListening())
             {
-                float seconds = 0.0f;
-                {
-                    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
-                    seconds = p.analysis.activeSeconds;
-                }
+                const float seconds = p.getTrackActiveSeconds();
                 o.statusText = utf8 ("H\u00f6rt zu \u2026 ")
-                             + juce::String (elapsed (p.trackListening.load(), p.trackListenStartMs, p.trackListenStopMs))
+                             + juce::String (elapsed (p.isTrackListening(), p.getTrackListenStartMs(), p.getTrackListenStopMs()))
                              + " s, davon " + juce::String (seconds, 1) + " s mit Signal. "
                              + (seconds < 3.0f ? "Mindestens 3 Sekunden Signal."
                                                : "Mehr ist genauer: der ganze Song oder sein lautester Teil.");
                 o.repaint();
             }
             else if (p.getEffectiveRole() != o.lastRole
-                     || (int) p.parameters.getRawParameterValue ("ta_intensity")->load() != o.lastIntensity)
+                     || p.params().taIntensity->getIndex() != o.lastIntensity)
             {
                 o.recompute();
             }
             o.updateButtons();
         }
-        const auto caption = p.trackListening.load()
-                                 ? utf8 ("H\u00f6rt zu \u2026 ") + juce::String (elapsed (true, p.trackListenStartMs, 0.0)) + " s"
+        const auto caption = p.isTrackListening()
+                                 ? utf8 ("H\u00f6rt zu \u2026 ") + juce::String (elapsed (true, p.getTrackListenStartMs(), 0.0)) + " s"
                                  : juce::String ("Spur-Assistent");
         if (editor->getTrackButton().getButtonText() != caption)
             editor->getTrackButton().setButtonText (caption);
@@ -170,9 +167,6 @@ struct Session
                 tick();
         }
     }
-
-    /** What the clock would read after this many seconds of listening (the audio ran faster). */
-    void listenedFor (double seconds) { processor.trackListenStartMs = juce::Time::getMillisecondCounterHiRes() - seconds * 1000.0; }
 
     /** Clicks "Zuhören", plays the pattern with this much sound, and clicks "Fertig – Vorschlag". */
     void listen (Pattern& pattern, double signalSeconds)
@@ -260,8 +254,10 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     s.play (song, 1.0);
 
     // "Zuhören": the processor listens, the timer shows the running time and the seconds heard.
+    const double clickedFrom = now();
     uitest::click (o.listenButton);
-    EXPECT_TRUE (p.trackListening.load());
+    const double clickedTo = now();
+    EXPECT_TRUE (p.isTrackListening());
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
     s.tick();
     EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 0 s, davon 0.0 s mit Signal. Mindestens 3 Sekunden Signal."));
@@ -272,14 +268,22 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     const double length = song.lengthFor (2.9);
     s.play (song, length);
     EXPECT_FALSE (applyEnabled (o));
-    s.listenedFor (length);
+    // The running time is the clock's, not the audio's (which ran faster): whole seconds between
+    // the click and this tick, as this test measured them around both.
+    const double tickFrom = now();
     s.tick();
-    const auto elapsed = juce::String ((int) length);
-    EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal.");
-    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 ") + elapsed + " s");
+    const double tickTo = now();
+    juce::StringArray statuses, captions;
+    for (int n = (int) ((tickFrom - clickedTo) / 1000.0); n <= (int) ((tickTo - clickedFrom) / 1000.0); ++n)
+    {
+        statuses.add (utf8 ("H\u00f6rt zu \u2026 ") + juce::String (n) + " s, davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal.");
+        captions.add (utf8 ("H\u00f6rt zu \u2026 ") + juce::String (n) + " s");
+    }
+    EXPECT_TRUE (statuses.contains (o.statusText)) << o.statusText;
+    EXPECT_TRUE (captions.contains (s.editor->getTrackButton().getButtonText())) << s.editor->getTrackButton().getButtonText();
 
     uitest::click (o.listenButton); // "Fertig – Vorschlag"
-    EXPECT_FALSE (p.trackListening.load());
+    EXPECT_FALSE (p.isTrackListening());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
@@ -523,7 +527,7 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     registry.startListening();
     s.play (song, song.lengthFor (4.0));
     registry.stopListening();
-    EXPECT_FALSE (s.processor.trackListening.load()) << "the overlay's own listening never started";
+    EXPECT_FALSE (s.processor.isTrackListening()) << "the overlay's own listening never started";
 
     uitest::click (s.editor->getTrackButton());
     EXPECT_TRUE (o.hasData);

@@ -1,4 +1,5 @@
 #include "engine/dsp/Compressor.h"
+#include "engine/Constants.h"
 #include "engine/dsp/Clones.h"
 
 #include "engine/dsp/FastMath.h"
@@ -301,7 +302,7 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
     if (peak > 0.0f)
     {
         const float db = 20.0f * std::log10 (peak);
-        meters.inPeakDb = db > -120.0f ? db : -120.0f;
+        meters.inPeakDb = db > kFloorDb ? db : kFloorDb;
     }
 
     thresh = p.thresh;
@@ -324,9 +325,9 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
         scSection.onePole = 0;
         scSection.highPass = true;
         scSection.g = std::tan (3.14159265358979323846 * f / sampleRate);
-        scSection.k = 1.41421356474619;
+        scSection.k = 1.0 / eq::kButterworthQ;
         scSection.m0 = 1.0;
-        scSection.m1 = -1.41421356474619;
+        scSection.m1 = -1.0 / eq::kButterworthQ;
         scSection.m2 = -1.0;
         scSection.updateSvf();
         // The filter starts from silence whenever it comes back in.

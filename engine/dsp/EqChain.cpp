@@ -131,10 +131,10 @@ Route filterRoute (int place, bool stereo) noexcept
 {
     switch (place)
     {
-        case 1: return Route::left;
-        case 2: return stereo ? Route::right : Route::none;
-        case 3: return stereo ? Route::mid : Route::left;
-        case 4: return stereo ? Route::side : Route::none;
+        case eq::left: return Route::left;
+        case eq::right: return stereo ? Route::right : Route::none;
+        case eq::mid: return stereo ? Route::mid : Route::left;
+        case eq::side: return stereo ? Route::side : Route::none;
         default: return stereo ? Route::pair : Route::left;
     }
 }
@@ -146,10 +146,10 @@ Listen detectorRoute (int place, bool stereo) noexcept
 {
     switch (place)
     {
-        case 0: return stereo ? Listen::pair : Listen::left;
-        case 1: return Listen::left;
-        case 2: return stereo ? Listen::right : Listen::left;
-        case 3: return stereo ? Listen::mid : Listen::left;
+        case eq::stereo: return stereo ? Listen::pair : Listen::left;
+        case eq::left: return Listen::left;
+        case eq::right: return stereo ? Listen::right : Listen::left;
+        case eq::mid: return stereo ? Listen::mid : Listen::left;
         default: return stereo ? Listen::side : Listen::silence;
     }
 }

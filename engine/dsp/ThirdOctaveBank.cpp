@@ -11,7 +11,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQ = 4.32;
-constexpr float kAbsent = -140.0f;
+constexpr float kAbsent = kUnmeasuredDb;
 constexpr int kLanes = ThirdOctaveBank::lanes;
 
 inline bool bandMeasured (double centre, double rate) noexcept { return centre < 0.45 * rate; }

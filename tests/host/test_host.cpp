@@ -623,4 +623,4 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2),
-                          [] (const testing::TestParamInfo<Format>& p) { return std::string (formatName (p.param)); });
+                          [] (const testing::TestParamInfo<Format>& format) { return std::string (formatName (format.param)); });

@@ -1,7 +1,7 @@
 #include "ui/assistants/SuggestionPreview.h"
 
 #include "engine/Layout.h"
-#include "engine/VelkProcessor.h"
+#include "engine/Params.h"
 #include "engine/dsp/EqDesign.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
@@ -42,15 +42,15 @@ std::vector<eq::Cascade> usedBands (const SettingsMap& map)
     std::vector<eq::Cascade> cascades;
     for (int band = 0; band < 8; ++band)
     {
-        if (valueOf (map, VelkProcessor::bandId (band, "used")) < 0.5f)
+        if (valueOf (map, pid::bandId (band, pid::band::used)) < 0.5f)
             continue;
         eq::BandSettings b;
         b.enabled = true;
-        b.type = juce::roundToInt (valueOf (map, VelkProcessor::bandId (band, "type")));
-        b.freq = valueOf (map, VelkProcessor::bandId (band, "freq"));
-        b.gain = valueOf (map, VelkProcessor::bandId (band, "gain"));
-        b.q = valueOf (map, VelkProcessor::bandId (band, "q"));
-        b.slope = juce::roundToInt (valueOf (map, VelkProcessor::bandId (band, "slope")));
+        b.type = juce::roundToInt (valueOf (map, pid::bandId (band, pid::band::type)));
+        b.freq = valueOf (map, pid::bandId (band, pid::band::freq));
+        b.gain = valueOf (map, pid::bandId (band, pid::band::gain));
+        b.q = valueOf (map, pid::bandId (band, pid::band::q));
+        b.slope = juce::roundToInt (valueOf (map, pid::bandId (band, pid::band::slope)));
         b.range = 0.0f;
         b.thresh = -24.0f;
         b.attack = 10.0f;

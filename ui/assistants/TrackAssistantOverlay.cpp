@@ -1,6 +1,7 @@
 #include "ui/assistants/TrackAssistantOverlay.h"
 
 #include "engine/Layout.h"
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
@@ -12,25 +13,7 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-// What the overlay reads of the processor, in one place.
-float secondsHeard (VelkProcessor& p)
-{
-    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
-    return p.analysis.activeSeconds;
-}
-
-bool isListening (const VelkProcessor& p) { return p.trackListening.load(); }
-
-int intensityOf (VelkProcessor& p) { return (int) p.parameters.getRawParameterValue ("ta_intensity")->load(); }
-
-bool canUndo (const VelkProcessor& p) { return ! p.suggestionUndo.empty(); }
-
-/** Ends listening; the stop time is noted only by the call that really ended it. */
-void endListening (VelkProcessor& p)
-{
-    if (p.trackListening.exchange (false))
-        p.trackListenStopMs = juce::Time::getMillisecondCounterHiRes();
-}
+int intensityOf (const VelkProcessor& p) { return p.params().taIntensity->getIndex(); }
 
 /** Nearest integer, halves to even. */
 int roundEven (float v) { return (int) std::nearbyint (v); }
@@ -47,18 +30,15 @@ TrackAssistantOverlay::TrackAssistantOverlay (VelkProcessor& processorToUse)
       roleChoice ("Instrument", utf8 ("Rolle der Spur. Automatisch: aus Spurname und Klang erkannt"))
 {
     roleChoice.labelWidth = 86;
-    roleChoice.attach (processor.parameters, "role");
+    roleChoice.attach (processor.parameters, pid::role);
     addAndMakeVisible (roleChoice);
 
     intensityLabel.setText (utf8 ("Intensit\u00e4t"), juce::dontSendNotification);
     intensityLabel.setFont (oskel::font (12.5f, 1));
     addAndMakeVisible (intensityLabel);
 
-    if (auto* intensity = processor.parameters.getParameter ("ta_intensity"))
-    {
-        intensitySelector = std::make_unique<ui::Segmented> (*intensity, juce::StringArray());
-        addAndMakeVisible (*intensitySelector);
-    }
+    intensitySelector = std::make_unique<ui::Segmented> (*processor.params().taIntensity, juce::StringArray());
+    addAndMakeVisible (*intensitySelector);
 
     listenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
     listenButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
@@ -93,7 +73,7 @@ TrackAssistantOverlay::~TrackAssistantOverlay() = default;
 //==============================================================================
 void TrackAssistantOverlay::recompute()
 {
-    const float seconds = secondsHeard (processor);
+    const float seconds = processor.getTrackActiveSeconds();
     lastRole = processor.getEffectiveRole();
     lastIntensity = intensityOf (processor);
     hasData = seconds >= 3.0f;
@@ -116,7 +96,7 @@ void TrackAssistantOverlay::recompute()
 
 void TrackAssistantOverlay::updateButtons()
 {
-    const bool listening = isListening (processor);
+    const bool listening = processor.isTrackListening();
     const auto caption = listening ? utf8 ("Fertig \u2013 Vorschlag") : utf8 ("Zuh\u00f6ren");
     if (listenButton.getButtonText() != caption)
     {
@@ -125,14 +105,14 @@ void TrackAssistantOverlay::updateButtons()
     }
 
     setEnabledLook (applyButton, ! listening && hasData && ! suggestion.settings.empty());
-    setEnabledLook (undoButton, canUndo (processor));
+    setEnabledLook (undoButton, processor.canUndoTrackSuggestion());
 }
 
 void TrackAssistantOverlay::listen()
 {
-    if (isListening (processor))
+    if (processor.isTrackListening())
     {
-        endListening (processor);
+        processor.stopTrackListening();
         recompute();
     }
     else
@@ -170,8 +150,7 @@ void TrackAssistantOverlay::resized()
     const int w = getWidth(), h = getHeight();
     roleChoice.setBounds (16, 34, 330, 28);
     intensityLabel.setBounds (370, 34, 76, 28);
-    if (intensitySelector != nullptr)
-        intensitySelector->setBounds (446, 34, 270, 28);
+    intensitySelector->setBounds (446, 34, 270, 28);
     closeButton.setBounds (w - 106, 34, 90, 28);
     listenButton.setBounds (16, 78, 190, 32);
 
@@ -199,7 +178,7 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
     g.drawText (processor.getTrackName(), juce::Rectangle<float> (w - 316.0f, 10.0f, 200.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
-    const bool listening = isListening (processor);
+    const bool listening = processor.isTrackListening();
     g.setColour (juce::Colour (listening ? 0xffffcf3f : 0xffcfe3ff));
     g.setFont (oskel::font (12.5f, listening ? 1 : 2));
     g.drawFittedText (statusText, { 220, 78, juce::jmax (getWidth() - 236, 0), 32 }, juce::Justification::centredLeft, 2, 1.0f);
