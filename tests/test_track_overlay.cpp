@@ -104,49 +104,7 @@ struct Session
     TrackAssistantOverlay& overlay() { return editor->getOverlay(); }
 
     /** The editor's timer, once. */
-    void tick()
-    {
-        editor->tick();
-        overlayTimerStep();
-    }
-
-    /** The timer's work for the overlay and the track button, as the editor's own tick takes it
-        on: the listening status while listening, else a recompute when the role or the intensity
-        moved; the buttons; the track button's running time. */
-    void overlayTimerStep()
-    {
-        auto& p = processor;
-        auto& o = overlay();
-        const auto elapsed = [] (bool still, double start, double stop)
-        {
-            const double now = still ? juce::Time::getMillisecondCounterHiRes() : stop;
-            return (int) juce::jmax (0.0, (now - start) * 0.001);
-        };
-        if (o.isVisible())
-        {
-            if (p.isTrackListening())
-            {
-                const float seconds = p.getTrackActiveSeconds();
-                o.statusText = utf8 ("H\u00f6rt zu \u2026 ")
-                             + juce::String (elapsed (p.isTrackListening(), p.getTrackListenStartMs(), p.getTrackListenStopMs()))
-                             + " s, davon " + juce::String (seconds, 1) + " s mit Signal. "
-                             + (seconds < 3.0f ? "Mindestens 3 Sekunden Signal."
-                                               : "Mehr ist genauer: der ganze Song oder sein lautester Teil.");
-                o.repaint();
-            }
-            else if (p.getEffectiveRole() != o.lastRole
-                     || p.params().taIntensity->getIndex() != o.lastIntensity)
-            {
-                o.recompute();
-            }
-            o.updateButtons();
-        }
-        const auto caption = p.isTrackListening()
-                                 ? utf8 ("H\u00f6rt zu \u2026 ") + juce::String (elapsed (true, p.getTrackListenStartMs(), 0.0)) + " s"
-                                 : juce::String ("Spur-Assistent");
-        if (editor->getTrackButton().getButtonText() != caption)
-            editor->getTrackButton().setButtonText (caption);
-    }
+    void tick() { editor->tick(); }
 
     /** Plays the pattern through the processor in host blocks, with a timer tick every 32 ms. */
     void play (Pattern& pattern, double seconds)
@@ -327,6 +285,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     }
 
     // "Übernehmen": exactly the suggestion's settings, one gesture each.
+    const auto stripBefore = s.editor->getStrip().statusSignature;
     const auto before = allValues (p);
     const auto proposal = o.suggestion;
     gestures.begins.clear();
@@ -368,10 +327,22 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
             }
         }
     }
-    for (int module = 0; module < 5; ++module)
+    // The strip: each module's switch as the proposal set it, and the equaliser's number of bands.
+    const auto strip = juce::StringArray::fromTokens (s.editor->getStrip().statusSignature, "|", "");
+    ASSERT_GE (strip.size(), 5);
+    int usedBands = 0;
+    for (const auto& setting : proposal.settings)
     {
-        EXPECT_EQ (p.isModuleOn (module), afterApply.at (juce::String (kModuleKeys[module]) + "_on") > 0.5f);
+        usedBands += setting.id.endsWith ("_used") && setting.value > 0.5f ? 1 : 0;
+        for (int module = 0; module < 5; ++module)
+        {
+            if (setting.id == pid::kModuleSwitches[module])
+            {
+                EXPECT_EQ (strip[module].startsWith ("1"), setting.value > 0.5f) << setting.id;
+            }
+        }
     }
+    EXPECT_EQ (strip[1], "1" + juce::String (usedBands) + (usedBands == 1 ? juce::String (" Band") : utf8 (" B\u00e4nder")));
 
     // The apply button stays enabled; a second press changes nothing and keeps the undo values.
     EXPECT_TRUE (applyEnabled (o));
@@ -395,6 +366,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
+    EXPECT_EQ (s.editor->getStrip().statusSignature, stripBefore);
     EXPECT_TRUE (applyEnabled (o)) << "the proposal can be applied again";
 }
 
