@@ -52,6 +52,14 @@ const render::AddScene kickProposal ("overlay_proposal_kick", [] (VelkProcessor&
     listen (p, e, tracksignal::kick(), 6.0, true);
 });
 
+// Applied: the strip shows the modules the proposal switched on, and undo is offered.
+const render::AddScene kickApplied ("overlay_applied_kick", [] (VelkProcessor& p, VelkEditor& e)
+{
+    p.updateTrackProperties ({ "Kick In", juce::Colour() });
+    listen (p, e, tracksignal::kick(), 6.0, true);
+    e.getOverlay().applyButton.onClick();
+});
+
 const render::AddScene vocalProposal ("overlay_proposal_vocal", [] (VelkProcessor& p, VelkEditor& e)
 {
     p.updateTrackProperties ({ "Lead Vox", juce::Colour() });
