@@ -263,9 +263,10 @@ TEST (EditorTimer, TrackAssistantStatusWhileListeningOnlyWhenShown)
     Open o;
     auto& overlay = o.editor().getOverlay();
 
+    const auto howTo = overlay.statusText;
     o.processor.startTrackListening();
     o.editor().tick();
-    EXPECT_TRUE (overlay.statusText.isEmpty()); // hidden: left alone
+    EXPECT_EQ (overlay.statusText, howTo); // hidden: left alone
 
     overlay.setVisible (true);
     o.editor().tick();
