@@ -97,8 +97,9 @@ TEST (Transient, AttackAmountShapesTheOnset)
 
 TEST (Transient, SustainAmountShapesTheTail)
 {
-    // After the tone stops, the 350 ms follower stays above the 40 ms one:
-    // S = 20 log10 (exp (-t / 350) / exp (-t / 40)), weighted by 0.7 and the amount.
+    // After the tone stops, the followers still read its level while it is held (6 to 6.5 ms);
+    // then the 350 ms follower stays above the 40 ms one: S = 20 log10 (exp (-t / 350) / exp (-t / 40))
+    // with t counted from the end of the hold, weighted by 0.7 and the amount.
     for (float amount : { 100.0f, -100.0f })
     {
         SCOPED_TRACE ("sustain " + std::to_string (amount));
@@ -115,13 +116,158 @@ TEST (Transient, SustainAmountShapesTheTail)
             ts.process (&v, nullptr, 1, 0.0f, amount);
             gain.push_back (ts.gainDb);
         }
+        for (size_t n = 0; n < at (6.0); ++n)
+            ASSERT_NEAR (gain[n], 0.0, 1e-3) << "held, sample " << n;
+
+        auto reference = [&] (long n)
+        {
+            return n < 0 ? 0.0 : std::max (-18.0, std::min (18.0, 0.7 * (double) amount / 100.0 * 20.0 * std::log10 (fall (350.0, n) / fall (40.0, n))));
+        };
         for (double ms : { 20.0, 50.0, 80.0 })
         {
             const long n = (long) at (ms);
-            const double reference = std::max (-18.0, std::min (18.0, 0.7 * (double) amount / 100.0 * 20.0 * std::log10 (fall (350.0, n) / fall (40.0, n))));
-            EXPECT_NEAR (gain[(size_t) n], reference, 0.2) << ms << " ms";
+            const double early = reference (n - (long) at (6.0)), late = reference (n - (long) at (6.5));
+            EXPECT_GE (gain[(size_t) n], std::min (early, late) - 0.2) << ms << " ms";
+            EXPECT_LE (gain[(size_t) n], std::max (early, late) + 0.2) << ms << " ms";
         }
         EXPECT_GT (gain[at (50.0)] * (double) amount, 0.0) << "positive sustain raises the tail, negative shortens it";
+    }
+}
+
+// A steady tone comes back to 0 dB: the followers of different attack and release compare the
+// held peak, which a tone's ripple does not reach. Every 512-sample block of the last 0.3 s of a
+// second of tone has its largest gain within a quarter dB of 0.
+TEST (Transient, SteadyTonesComeBackToZeroDecibels)
+{
+    struct Amounts { float attack, sustain; };
+    const Amounts amounts[] = { { 100.0f, 0.0f }, { -100.0f, 0.0f }, { 0.0f, 100.0f }, { 0.0f, -100.0f },
+                                { 100.0f, 100.0f }, { -100.0f, -100.0f } };
+    constexpr double kPiHere = 3.14159265358979323846;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const double freq : { 50.0, 63.0, 100.0, 250.0, 1000.0, 2500.0, 5000.0 })
+            for (const auto& amount : amounts)
+            {
+                SCOPED_TRACE (std::to_string ((int) rate) + " Hz rate, " + std::to_string ((int) freq) + " Hz tone, attack "
+                              + std::to_string ((int) amount.attack) + ", sustain " + std::to_string ((int) amount.sustain));
+                ch::TransientShaper ts;
+                ts.prepare (rate);
+                const int total = (int) rate;
+                std::vector<float> block (512);
+                double largest = 0.0;
+                for (int start = 0; start < total; start += 512)
+                {
+                    const int n = std::min (512, total - start);
+                    for (int i = 0; i < n; ++i)
+                        block[(size_t) i] = (float) (0.5 * std::sin (2.0 * kPiHere * freq * (start + i) / rate + 0.4));
+                    const float meter = ts.process (block.data(), nullptr, n, amount.attack, amount.sustain);
+                    if (start >= total - (int) (0.3 * rate))
+                        largest = std::max (largest, std::abs ((double) meter));
+                }
+                EXPECT_LE (largest, 0.25);
+            }
+}
+
+namespace
+{
+/** The shaper's followers on the raw magnitude of the signal, as the textbook writes them: the
+    way the shaper read a hit before it held the peak, for comparing how it moves a hit now. */
+std::vector<float> shapeOnRawMagnitude (const std::vector<float>& in, double rate, double a, double s)
+{
+    auto coeff = [rate] (double ms) { return std::exp (-1.0 / (ms * 0.001 * rate)); };
+    const double fast = coeff (0.5), slow = coeff (25.0), hit = coeff (80.0), shortTail = coeff (40.0),
+                 longTail = coeff (350.0), smooth = coeff (1.0);
+    double fastAttack = 0.0, slowAttack = 0.0, fastRelease = 0.0, slowRelease = 0.0, gain = 0.0;
+    auto follow = [] (double& e, double x, double up, double down) { e = x + (e - x) * (x > e ? up : down); };
+    std::vector<float> out (in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const double x = std::abs ((double) in[i]);
+        follow (fastAttack, x, fast, hit);
+        follow (slowAttack, x, slow, hit);
+        follow (fastRelease, x, fast, shortTail);
+        follow (slowRelease, x, fast, longTail);
+        const double target = std::max (-18.0, std::min (18.0, 20.0 * a * std::log10 ((fastAttack + 1e-9) / (slowAttack + 1e-9))
+                                                                  + 0.7 * 20.0 * s * std::log10 ((slowRelease + 1e-9) / (fastRelease + 1e-9))));
+        gain = target + (gain - target) * smooth;
+        out[i] = in[i] * (float) std::pow (10.0, 0.05 * gain);
+    }
+    return out;
+}
+
+/** Level change in dB from `in` to `out` over a stretch of time after the hit's start. */
+double changeDb (const std::vector<float>& in, const std::vector<float>& out, double rate, double onset,
+                 double fromMs, double toMs)
+{
+    double a = 0.0, b = 0.0;
+    for (size_t i = (size_t) ((onset + fromMs * 0.001) * rate); i < (size_t) ((onset + toMs * 0.001) * rate); ++i)
+    {
+        a += (double) in[i] * (double) in[i];
+        b += (double) out[i] * (double) out[i];
+    }
+    return 10.0 * std::log10 (b / a);
+}
+} // namespace
+
+// A drum hit on its own, mono, at 8 kHz as the transient page draws it and at 48 kHz: 50 ms of
+// silence, a 1.5 ms rise into a 30 ms decay with a quarter of the level decaying over 0.25 s.
+// Holding the peak leaves its onset as the followers on the raw magnitude shaped it and moves its
+// tail by less than a dB (the followers see the decay 6 ms late); amounts at 0 pass it untouched.
+TEST (Transient, HitOnsetAndTailMoveAsOnTheRawMagnitude)
+{
+    for (const double rate : { 8000.0, 48000.0 })
+    {
+        const double onset = 0.05;
+        std::vector<float> hit ((size_t) (0.4 * rate));
+        for (size_t n = 0; n < hit.size(); ++n)
+        {
+            const double t = (double) n / rate - onset;
+            hit[n] = t < 0.0 ? 0.0f
+                             : (float) (0.5 * (1.0 - std::exp (-t / 0.0015)) * (0.75 * std::exp (-t / 0.03) + 0.25 * std::exp (-4.0 * t)));
+        }
+
+        struct Case { float attack, sustain; };
+        for (const Case c : { Case { 0.0f, 0.0f }, Case { 100.0f, 0.0f }, Case { -100.0f, 0.0f }, Case { 0.0f, 100.0f },
+                              Case { 0.0f, -100.0f }, Case { 60.0f, -40.0f } })
+        {
+            SCOPED_TRACE (std::to_string ((int) rate) + " Hz, attack " + std::to_string ((int) c.attack) + ", sustain "
+                          + std::to_string ((int) c.sustain));
+            ch::TransientShaper ts;
+            ts.prepare (rate);
+            auto out = hit;
+            ts.process (out.data(), nullptr, (int) out.size(), c.attack, c.sustain);
+
+            if (c.attack == 0.0f && c.sustain == 0.0f)
+            {
+                EXPECT_EQ (out, hit);
+                continue;
+            }
+
+            const auto before = shapeOnRawMagnitude (hit, rate, (double) c.attack / 100.0, (double) c.sustain / 100.0);
+            const double onsetNow = changeDb (hit, out, rate, onset, 0.0, 10.0);
+            const double onsetBefore = changeDb (hit, before, rate, onset, 0.0, 10.0);
+            const double tailNow = changeDb (hit, out, rate, onset, 30.0, 300.0);
+            const double tailBefore = changeDb (hit, before, rate, onset, 30.0, 300.0);
+            // The held peak is carried across calls: host blocks of any length give the same hit.
+            for (const int block : { 1, 37, 500 })
+            {
+                ch::TransientShaper pieces;
+                pieces.prepare (rate);
+                auto byBlocks = hit;
+                for (size_t start = 0; start < byBlocks.size(); start += (size_t) block)
+                    pieces.process (byBlocks.data() + start, nullptr, (int) std::min ((size_t) block, byBlocks.size() - start),
+                                    c.attack, c.sustain);
+                for (size_t i = 0; i < hit.size(); ++i)
+                    ASSERT_NEAR (byBlocks[i], out[i], 1e-5f * hit[i]) << "blocks of " << block << ", sample " << i;
+            }
+
+            EXPECT_NEAR (onsetNow, onsetBefore, 0.25);
+            EXPECT_NEAR (tailNow, tailBefore, 0.75);
+            EXPECT_GT (tailNow * tailBefore, 0.0) << "the tail moves the same way";
+            if (c.attack != 0.0f)
+                EXPECT_GT (onsetNow * (double) c.attack, 10.0 * std::abs ((double) c.attack) / 100.0)
+                    << "a positive attack raises the onset, a negative one lowers it";
+        }
     }
 }
 

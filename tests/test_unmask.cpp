@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -275,8 +276,11 @@ TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
 }
 
 // With the stage switched off the audio is untouched to the bit while the measurement, the
-// wanted cuts and the own levels keep moving; and the cadence of the cuts is carried across
-// calls, so the result does not depend on how the host cuts its blocks.
+// wanted cuts and the own levels keep moving. The cadence of the cuts is carried across calls, so
+// the cuts do not depend on how the host cuts its blocks, and neither does the audio while the
+// blocks are whole sub-blocks. A block that ends inside a sub-block lets the samples it holds of it
+// through the bells of the sub-block before (their own cuts are not measured yet), which may move
+// them by a step of the smoothed cut, never more.
 TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
 {
     const double sr = 48000.0;
@@ -298,7 +302,8 @@ TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
     }
 
     std::vector<float> reference;
-    for (int blockSize : { 512, 32, 37, 1, 500 })
+    float referenceWant[16] {}, referenceOwn[16] {};
+    for (int blockSize : { 512, 32, 96, 37, 1, 500 })
     {
         SCOPED_TRACE (blockSize);
         um::Ducker d;
@@ -308,18 +313,33 @@ TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
         if (reference.empty())
         {
             reference = out;
+            std::memcpy (referenceWant, d.wantDb, sizeof referenceWant);
+            std::memcpy (referenceOwn, d.ownDb, sizeof referenceOwn);
             EXPECT_LT (d.wantDb[8], -3.0f);
+            continue;
+        }
+
+        EXPECT_EQ (0, std::memcmp (d.wantDb, referenceWant, sizeof referenceWant));
+        EXPECT_EQ (0, std::memcmp (d.ownDb, referenceOwn, sizeof referenceOwn));
+        if (blockSize % um::Ducker::subBlock == 0)
+        {
+            EXPECT_EQ (0, std::memcmp (out.data(), reference.data(), out.size() * sizeof (float)));
         }
         else
         {
-            EXPECT_EQ (0, std::memcmp (out.data(), reference.data(), out.size() * sizeof (float)));
+            double largest = 0.0;
+            for (size_t i = 0; i < out.size(); ++i)
+                largest = std::max (largest, std::abs ((double) out[i] - (double) reference[i]));
+            // About 40 dB under the 0.7 peak of the signal.
+            EXPECT_LT (largest, 7e-3);
         }
     }
 }
 
 // Every band cutting at once, mono and stereo: the bells run as long chains side by side, and
-// however the host cuts its blocks (down to single samples, shorter than the chain) the result is
-// the same to the bit.
+// however the host cuts its blocks (down to single samples, shorter than the chain) the cuts are
+// the same to the bit, and so is the audio wherever the blocks are whole sub-blocks; blocks that
+// end inside a sub-block stay within a step of the smoothed cuts of it.
 TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
 {
     const double sr = 48000.0;
@@ -334,7 +354,8 @@ TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
     {
         SCOPED_TRACE (stereo ? "stereo" : "mono");
         std::vector<float> referenceLeft, referenceRight;
-        for (int blockSize : { 512, 32, 1, 37, 5, 500 })
+        float referenceWant[16] {};
+        for (int blockSize : { 512, 32, 64, 1, 37, 5, 500 })
         {
             SCOPED_TRACE (blockSize);
             Tones left { sr, {} }, right { sr, {} };
@@ -359,13 +380,23 @@ TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
                     EXPECT_LT (d.wantDb[b], -1.0f) << "band " << b;
                 referenceLeft = l;
                 referenceRight = r;
+                std::memcpy (referenceWant, d.wantDb, sizeof referenceWant);
+                continue;
             }
-            else
+
+            EXPECT_EQ (0, std::memcmp (d.wantDb, referenceWant, sizeof referenceWant));
+            double largest = 0.0;
+            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
             {
-                EXPECT_EQ (0, std::memcmp (l.data(), referenceLeft.data(), l.size() * sizeof (float)));
-                if (stereo)
-                    EXPECT_EQ (0, std::memcmp (r.data(), referenceRight.data(), r.size() * sizeof (float)));
+                const auto& out = ch == 0 ? l : r;
+                const auto& ref = ch == 0 ? referenceLeft : referenceRight;
+                if (blockSize % um::Ducker::subBlock == 0)
+                    EXPECT_EQ (0, std::memcmp (out.data(), ref.data(), out.size() * sizeof (float))) << "channel " << ch;
+                for (size_t i = 0; i < out.size(); ++i)
+                    largest = std::max (largest, std::abs ((double) out[i] - (double) ref[i]));
             }
+            // About 40 dB under the 0.7 peak of the signal.
+            EXPECT_LT (largest, 7e-3);
         }
     }
 }

@@ -42,26 +42,56 @@ struct Run
     double meter, meterMagnitude;
 };
 
-/** The followers, one sample at a time: each picks attack or release and moves as
-    c · e + (1 - c) · x, so that its recursion is one multiply-add and a pick long. */
+/** The followers, one sample at a time, on the held peak of the louder channel's magnitude: each
+    picks attack or release and moves as c · e + (1 - c) · x, so that its recursion is one
+    multiply-add and a pick long. The peak's own recursion, a running largest value, runs beside it.
+    A NaN sample is passed over by the largest values. */
 template <bool stereo>
 inline void follow (const float* left, const float* right, int n, const Setup& k, Run& r,
-                    double (*env)[TransientShaper::kBlock]) noexcept
+                    TransientShaper::PeakHold& peak, double (*env)[TransientShaper::kBlock]) noexcept
 {
     Four e = r.env;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        const double l = std::abs ((double) left[i]);
-        const double rt = stereo ? std::abs ((double) right[i]) : 0.0;
-        const double xv = l > rt ? l : rt;
-        const Four x = { xv, xv, xv, xv };
-        const Four rising = k.attack * e + k.attackRest * x;
-        const Four falling = k.release * e + k.releaseRest * x;
-        e = x > e ? rising : falling;
-        env[0][i] = e[0];
-        env[1][i] = e[1];
-        env[2][i] = e[2];
-        env[3][i] = e[3];
+        const int end = i + std::min (n - i, peak.length - peak.filled);
+        const double held = peak.held;
+        double running = peak.running;
+        for (int j = i; j < end; ++j)
+        {
+            const double l = std::abs ((double) left[j]);
+            const double rt = stereo ? std::abs ((double) right[j]) : 0.0;
+            const double xv = l > rt ? l : rt;
+            running = std::max (running, xv);
+            const double p = std::max (held, running);
+            const Four x = { p, p, p, p };
+            const Four rising = k.attack * e + k.attackRest * x;
+            const Four falling = k.release * e + k.releaseRest * x;
+            e = x > e ? rising : falling;
+            env[0][j] = e[0];
+            env[1][j] = e[1];
+            env[2][j] = e[2];
+            env[3][j] = e[3];
+        }
+        peak.filled += end - i;
+        peak.running = running;
+        i = end;
+
+        if (peak.filled == peak.length)
+        {
+            // The stretch is complete and replaces the oldest. The largest of the others was taken
+            // at the last completion, so the new hold waits on one comparison only.
+            peak.stretches[peak.next] = running;
+            peak.held = std::max (peak.others, running);
+            peak.running = 0.0;
+            peak.filled = 0;
+            peak.next = peak.next + 1 < TransientShaper::kPeakStretches ? peak.next + 1 : 0;
+
+            // The largest of those that stay at the next completion, while that stretch runs.
+            double others = 0.0;
+            for (int m = 0; m < TransientShaper::kPeakStretches; ++m)
+                others = std::max (others, m != peak.next ? peak.stretches[m] : 0.0);
+            peak.others = others;
+        }
     }
     r.env = e;
 }
@@ -183,12 +213,13 @@ inline void apply (float* __restrict left, float* __restrict right, const double
 
 template <bool stereo>
 inline void runPiece (float* left, float* right, int n, const Setup& setup, Run& run,
-                      double (*env)[TransientShaper::kBlock], double* values) noexcept
+                      TransientShaper::PeakHold& peak, double (*env)[TransientShaper::kBlock],
+                      double* values) noexcept
 {
     // Local copies, so that the compiler keeps them in registers across the stores.
     const Setup k = setup;
     Run r = run;
-    follow<stereo> (left, right, n, k, r, env);
+    follow<stereo> (left, right, n, k, r, peak, env);
     target (env, values, n, k);
     smooth (values, n, k, r);
     meter (values, n, r);
@@ -197,17 +228,17 @@ inline void runPiece (float* left, float* right, int n, const Setup& setup, Run&
 }
 
 ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
-void runStereo (float* left, float* right, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
-                double* values) noexcept
+void runStereo (float* left, float* right, int n, const Setup& k, Run& r, TransientShaper::PeakHold& peak,
+                double (*env)[TransientShaper::kBlock], double* values) noexcept
 {
-    runPiece<true> (left, right, n, k, r, env, values);
+    runPiece<true> (left, right, n, k, r, peak, env, values);
 }
 
 ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
-void runMono (float* left, int n, const Setup& k, Run& r, double (*env)[TransientShaper::kBlock],
-              double* values) noexcept
+void runMono (float* left, int n, const Setup& k, Run& r, TransientShaper::PeakHold& peak,
+              double (*env)[TransientShaper::kBlock], double* values) noexcept
 {
-    runPiece<false> (left, nullptr, n, k, r, env, values);
+    runPiece<false> (left, nullptr, n, k, r, peak, env, values);
 }
 } // namespace
 
@@ -215,6 +246,7 @@ void TransientShaper::prepare (double rate) noexcept
 {
     for (int i = 0; i < 6; ++i)
         coeff[i] = std::exp (-1.0 / (kTimesMs[i] * 0.001 * rate));
+    peak.length = std::max (1, (int) std::ceil (0.0005 * rate));
     reset();
 }
 
@@ -222,6 +254,10 @@ void TransientShaper::reset() noexcept
 {
     fastAttackEnv = slowAttackEnv = fastReleaseEnv = slowReleaseEnv = 0.0;
     gainDb = 0.0;
+    for (auto& v : peak.stretches)
+        v = 0.0;
+    peak.held = peak.others = peak.running = 0.0;
+    peak.filled = peak.next = 0;
 }
 
 float TransientShaper::process (float* left, float* right, int numSamples, float attackPct, float sustainPct) noexcept
@@ -231,7 +267,7 @@ float TransientShaper::process (float* left, float* right, int numSamples, float
 
     // Followers and the gain feed on themselves: one that went non-finite would stay so for good.
     if (! (finite (fastAttackEnv) && finite (slowAttackEnv) && finite (fastReleaseEnv) && finite (slowReleaseEnv)
-           && finite (gainDb)))
+           && finite (gainDb) && finite (peak.held) && finite (peak.others) && finite (peak.running)))
         reset();
 
     const double cFast = coeff[0], cSlow = coeff[1], cHit = coeff[2], cShort = coeff[3], cLong = coeff[4];
@@ -255,9 +291,9 @@ float TransientShaper::process (float* left, float* right, int numSamples, float
     {
         const int n = std::min (kBlock, numSamples - start);
         if (right != nullptr)
-            runStereo (left + start, right + start, n, k, r, envBlock, targetBlock);
+            runStereo (left + start, right + start, n, k, r, peak, envBlock, targetBlock);
         else
-            runMono (left + start, n, k, r, envBlock, targetBlock);
+            runMono (left + start, n, k, r, peak, envBlock, targetBlock);
     }
 
     fastAttackEnv = r.env[0];

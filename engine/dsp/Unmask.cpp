@@ -45,22 +45,6 @@ eq::BandSettings bellSettings (double freq) noexcept
     return s;
 }
 
-/** The ducking bell of gain gainDb on a band whose frequency term is g: eq::design's bell (q 2)
-    without its tangent, which depends on the band alone. */
-eq::Section bellSection (double g, float gainDb) noexcept
-{
-    constexpr double ln10Over40 = 2.302585092994045684 / 40.0;
-    const double A = std::exp ((double) gainDb * ln10Over40);
-    eq::Section s;
-    s.g = g;
-    s.k = 1.0 / (2.0 * A);
-    s.m0 = 1.0;
-    s.m1 = s.k * (A * A - 1.0);
-    s.m2 = 0.0;
-    s.updateSvf();
-    return s;
-}
-
 /** A band whose filter went non-finite (a broken signal upstream) starts again from rest. */
 inline void healBands (double (*state)[2], double* env) noexcept
 {
@@ -658,7 +642,15 @@ void Ducker::applyCuts (int lane) noexcept
 
         if (! bellOn[b] || x[b] != bellGainDb[b])
         {
-            const auto bell = bellSection (bellG[b], x[b]);
+            // eq::design's bell, from the band's prewarp kept since prepare. Its amplitude factor
+            // 10^(gain / 40) is taken as an exponential, which costs a fraction of the power
+            // function when every cutting band is redesigned every sub-block; the two may round
+            // to neighbouring doubles.
+            constexpr double ln10Over40 = 2.302585092994045684 / 40.0;
+            eq::Cascade design;
+            eq::designInto (design, bellSettings (ch::BandEnvelopes::bandFreq (b)), bellG[b],
+                            std::exp ((double) x[b] * ln10Over40));
+            const auto& bell = design.sections[0];
             auto& c = bells[b];
             c.b1[0] = c.b1[1] = 2.0 * bell.a1;
             c.b2[0] = c.b2[1] = 2.0 * bell.a2;
@@ -695,7 +687,11 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
     // The audio is taken in segments of up to `batch` sub-blocks: first the whole segment is
     // measured and the wanted cuts smoothed once per sub-block (the measurement reads the input,
     // which the bells change only afterwards), then the bell gains for all of its sub-blocks are
-    // solved together, then the bells run, each sub-block with the gains of the one before.
+    // solved together, then the bells run, each sub-block with its own gains. A call that ends
+    // inside a sub-block cannot wait for the rest of it: the samples it has of that sub-block run
+    // with the gains in force, and the sub-block's own gains take over with its remaining samples
+    // in the next call. So with host blocks in multiples of the sub-block, every sample is
+    // filtered with the cuts measured up to the end of its own sub-block.
     int start = 0;
     while (start < numSamples)
     {
@@ -731,6 +727,8 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
         for (int at = 0; at < segment;)
         {
             const int n = std::min (subBlock - pos, segment - at);
+            if (enabled && pos + n == subBlock)
+                applyCuts (applied++);
             if (bellCount > 0)
             {
                 if (r != nullptr)
@@ -741,11 +739,7 @@ void Ducker::process (float* left, float* right, int numSamples, const float* ta
             at += n;
             pos += n;
             if (pos >= subBlock)
-            {
                 pos = 0;
-                if (enabled)
-                    applyCuts (applied++);
-            }
         }
 
         start += segment;
