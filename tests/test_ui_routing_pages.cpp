@@ -65,10 +65,11 @@ Blob findBlob (const juce::Image& image, int row)
         return blob;
     blob.centre = (float) (sum / n);
 
-    // Red over the dark background: r - g grows with the blob's alpha, 0.65 at its centre and 0
-    // at its rim, linearly in between. Half of it lies at half the radius.
+    // Red over the dark background: with the blob's alpha a, r - g = b + a (255 - b) where b is
+    // the background's r - g (read left of the graph's inner area, which the blob never covers).
+    // a is 0.65 at the centre and 0 at the rim, linearly in between: half of it lies at half the radius.
     const auto redness = [&] (int x) { return (float) image.getPixelAt (x, row).getRed() - (float) image.getPixelAt (x, row).getGreen(); };
-    const float background = -13.0f, half = background + 0.5f * 0.65f * 268.0f;
+    const float background = redness (7), half = background + 0.5f * 0.65f * (255.0f - background);
     for (int x = (int) blob.centre + 5; x < image.getWidth(); ++x)
         if (redness (x) < half)
         {
@@ -120,7 +121,7 @@ TEST (UiRoutingPages, StereoPictureFromPanWidthAndChannels)
         const auto stage = stageOf (inner (panel));
         const auto blob = findBlob (paintGraph (panel), (int) stage.getCentreY());
         EXPECT_NEAR (blob.centre, stage.getCentreX() + c.pan / 100.0f * 0.45f * stage.getWidth(), 1.0f);
-        EXPECT_NEAR (blob.radius, c.spread * stage.getWidth(), 2.0f);
+        EXPECT_NEAR (blob.radius, c.spread * stage.getWidth(), 1.0f + 0.015f * c.spread * stage.getWidth());
     }
 }
 
