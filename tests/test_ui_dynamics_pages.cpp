@@ -3,10 +3,12 @@
 // curves, what the pages draw, and their status lines and bars from a processor fed with audio.
 
 #include "tests/PageTestSupport.h"
+#include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace pagetest;
@@ -382,4 +384,54 @@ TEST (UiDynamicsPages, CompressorStatusAndBarFollowTheRunningCompressor)
     const auto image = paintGraph (*page.panel);
     EXPECT_NEAR (filledRows (image, (int) bar.getCentreX(), (int) bar.getY(), (int) bar.getBottom()),
                  bar.getHeight() * gr / -24.0f, 1.0f);
+}
+
+TEST (UiDynamicsPages, GraphBackgroundLooksLikeTheDisplayGradient)
+{
+    // The graph fills its background in bands of solid colour; the display gradient is the look.
+    // Compared inside the outline, at the design scale and at scales that put band edges between
+    // device rows; the outline's own smoothed pixels are left out (each band's reach over the next
+    // lays those twice, a trace more opaque).
+    GraphDisplay graph;
+    graph.setSize (856, 360);
+    for (float scale : { 1.0f, 0.8f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const int w = juce::roundToInt (856.0f * scale) + 2, h = juce::roundToInt (360.0f * scale) + 2;
+        const auto transform = juce::AffineTransform::scale (scale).translated (0.4f, 0.7f);
+        juce::Image banded (juce::Image::RGB, w, h, true), gradient (juce::Image::RGB, w, h, true);
+        {
+            juce::Graphics g (banded);
+            g.addTransform (transform);
+            graph.paintEntireComponent (g, true);
+        }
+        {
+            juce::Graphics g (gradient);
+            g.addTransform (transform);
+            ui::displayBackground (g, { 0.0f, 0.0f, 856.0f, 360.0f });
+        }
+        // Two device pixels inside the rounded outline (corner radius 12).
+        const float m = 2.0f / scale;
+        const auto inside = [&] (int x, int y)
+        {
+            const float px = ((float) x + 0.5f - 0.4f) / scale, py = ((float) y + 0.5f - 0.7f) / scale;
+            if (px < m || py < m || px > 856.0f - m || py > 360.0f - m)
+                return false;
+            const float cx = juce::jlimit (m + 12.0f, 856.0f - m - 12.0f, px), cy = juce::jlimit (m + 12.0f, 360.0f - m - 12.0f, py);
+            return juce::square (px - cx) + juce::square (py - cy) <= 144.0f;
+        };
+        int worst = 0, compared = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (! inside (x, y))
+                    continue;
+                const auto a = banded.getPixelAt (x, y), b = gradient.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+                ++compared;
+            }
+        EXPECT_LE (worst, 2);
+        EXPECT_GT (compared, (int) (0.95f * 856.0f * 360.0f * scale * scale));
+    }
 }

@@ -20,22 +20,26 @@ void GraphDisplay::paintBackground (juce::Graphics& g, float w, float h)
     // shows on top: the software renderer blends every pixel of a gradient, even an opaque one.
     // Its colours differ by at most 28 steps of 8 bits from top to bottom, so bands of solid
     // colour 6 units high, each the gradient's colour at its middle, look the same; solid colour
-    // is filled a row at a time, at any scale. The rounded ends are two bands of their own.
+    // is filled a row at a time, at any scale. The rounded ends are one band each. Every band
+    // reaches 1 unit over its neighbours, so that where one ends between two device rows the
+    // next is laid over it, not over whatever lies under the graph.
     if (w <= 0.0f || h <= 0.0f)
         return;
     const juce::Colour top (0xff081a3a), bottom (0xff040c1e);
     const auto colourAt = [&] (float y) { return top.interpolatedWith (bottom, juce::jlimit (0.0f, 1.0f, y / h)); };
     const float radius = juce::jmin (12.0f, 0.5f * w, 0.5f * h);
+    const float end = juce::jmin (2.0f * radius, h);
     g.setColour (colourAt (0.5f * radius));
-    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, juce::jmin (2.0f * radius, h)), radius);
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, end), radius);
     g.setColour (colourAt (h - 0.5f * radius));
-    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, h - juce::jmin (2.0f * radius, h), w, juce::jmin (2.0f * radius, h)), radius);
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, h - end, w, end), radius);
+
     constexpr float band = 6.0f;
     for (float y = radius; y < h - radius; y += band)
     {
-        const float bandHeight = juce::jmin (band, h - radius - y);
-        g.setColour (colourAt (y + 0.5f * bandHeight));
-        g.fillRect (juce::Rectangle<float> (0.0f, y, w, bandHeight));
+        const float y0 = y - 1.0f, y1 = juce::jmin (y + band + 1.0f, h - radius + 1.0f);
+        g.setColour (colourAt (0.5f * (y + juce::jmin (y + band, h - radius))));
+        g.fillRect (juce::Rectangle<float> (0.0f, y0, w, y1 - y0));
     }
 }
 
