@@ -81,7 +81,7 @@ void run (benchmark::State& state, const Case& c)
         ++blocks;
     }
 
-    if (c.needsTarget && ! p.unmaskLive.load())
+    if (c.needsTarget && ! p.meters.unmaskLive.load())
         state.SkipWithError ("the Unmask target was not live");
     if (c.listens)
         fullchain::stopListening (p);

@@ -1,12 +1,13 @@
 #include "engine/Layout.h"
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-const char* const typeNames[] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
-const float defaultFrequencies[] = { 80.0f, 200.0f, 500.0f, 1000.0f, 2500.0f, 5000.0f, 10000.0f, 16000.0f };
+const char* const typeNames[eq::numTypes] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
+const float defaultFrequencies[kEqBands] = { 80.0f, 200.0f, 500.0f, 1000.0f, 2500.0f, 5000.0f, 10000.0f, 16000.0f };
 
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
@@ -30,7 +31,7 @@ namespace mix
 {
 juce::StringArray roleNames()
 {
-    static const char* const names[] = {
+    static const char* const names[numRoles] = {
         "Automatisch", "Kick", "Snare", "Hi-Hat", "Toms", "Overheads", "Raum", "Percussion",
         "Drums (Summe/Loop)", "Bass", "E-Gitarre", "Akustikgitarre", "Klavier/Keys", "Pad/Fl\u00e4che",
         "Synth-Lead", "Streicher/Bl\u00e4ser", "Lead-Gesang", "Backing-Gesang", "Effekte", "Sonstiges"
@@ -44,7 +45,7 @@ juce::StringArray roleNames()
 juce::String roleName (int index)
 {
     static const juce::StringArray names = roleNames();
-    return names[juce::jlimit (0, 19, index)];
+    return names[juce::jlimit ((int) automatic, (int) other, index)];
 }
 } // namespace mix
 
@@ -99,18 +100,38 @@ juce::String scText (float v, int) { v = tidy (v); return v <= 25.0f ? juce::Str
 
 juce::String signedPctText (float v, int) { v = tidy (v); return (v > 0.5f ? "+" : "") + juce::String (nearest (v)) + " %"; }
 
-juce::String typeName (int type) { return typeNames[juce::jlimit (0, 6, type)]; }
+juce::String typeName (int type) { return typeNames[juce::jlimit (0, eq::numTypes - 1, type)]; }
 } // namespace layout
+
+namespace pid
+{
+juce::String bandId (int band, const char* suffix)
+{
+    return "eq_b" + juce::String (band + 1) + "_" + suffix;
+}
+} // namespace pid
+
+juce::String moduleSwitchId (int module)
+{
+    return pid::kModuleSwitches[module];
+}
 
 juce::String VelkProcessor::bandId (int band, const char* suffix)
 {
-    return "eq_b" + juce::String (band + 1) + "_" + suffix;
+    return pid::bandId (band, suffix);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout()
 {
+    Params unused;
+    return createLayout (unused);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout (Params& out)
+{
     using TextFn = juce::String (*) (float, int);
     using Range = juce::NormalisableRange<float>;
+    using Group = juce::AudioProcessorParameterGroup;
 
     auto stepped = [] (float lo, float hi, float step) { return Range (lo, hi, step); };
     auto centred = [] (float lo, float hi, float centre)
@@ -120,58 +141,63 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout(
         return r;
     };
 
-    auto makeFloat = [] (const juce::String& id, const juce::String& name, Range range, float def, TextFn text)
+    // Each factory adds the new parameter to its group and notes it in `out`.
+    auto addFloat = [] (Group& g, juce::AudioParameterFloat*& slot, const juce::String& id, const juce::String& name,
+                        Range range, float def, TextFn text)
     {
-        return std::make_unique<juce::AudioParameterFloat> (
+        auto p = std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID (id, 1), name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction ([text] (float v, int len) { return text (v, len); }));
+        slot = p.get();
+        g.addChild (std::move (p));
     };
-    auto makeBool = [] (const juce::String& id, const juce::String& name, bool def, bool automatable)
+    auto addBool = [] (Group& g, juce::AudioParameterBool*& slot, const juce::String& id, const juce::String& name,
+                       bool def, bool automatable)
     {
-        return std::make_unique<juce::AudioParameterBool> (
+        auto p = std::make_unique<juce::AudioParameterBool> (
             juce::ParameterID (id, 1), name, def, juce::AudioParameterBoolAttributes().withAutomatable (automatable));
+        slot = p.get();
+        g.addChild (std::move (p));
     };
-    auto makeChoice = [] (const juce::String& id, const juce::String& name, const juce::StringArray& choices,
-                          int def, bool automatable)
+    auto addChoice = [] (Group& g, juce::AudioParameterChoice*& slot, const juce::String& id, const juce::String& name,
+                         const juce::StringArray& choices, int def, bool automatable)
     {
-        return std::make_unique<juce::AudioParameterChoice> (
+        auto p = std::make_unique<juce::AudioParameterChoice> (
             juce::ParameterID (id, 1), name, choices, def, juce::AudioParameterChoiceAttributes().withAutomatable (automatable));
+        slot = p.get();
+        g.addChild (std::move (p));
     };
 
-    using Group = juce::AudioProcessorParameterGroup;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     {
         auto g = std::make_unique<Group> ("channel", "Kanal", " | ");
-        g->addChild (makeFloat ("in_gain", "Eingang", stepped (-24.0f, 24.0f, 0.1f), 0.0f, layout::dbText));
-        g->addChild (makeFloat ("out_gain", "Ausgang", stepped (-48.0f, 24.0f, 0.1f), 0.0f, layout::dbText));
-        g->addChild (makeFloat ("pan", "Panorama", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::panText));
-        g->addChild (makeFloat ("width", "Stereobreite", stepped (0.0f, 200.0f, 1.0f), 100.0f, layout::pctText));
-        g->addChild (makeBool ("phase", "Phase drehen", false, true));
-        g->addChild (makeChoice ("analyzer", "Analyzer", { "Aus", "Eingang", "Ausgang", "Beide" }, 3, false));
-        g->addChild (makeChoice ("eq_scale", "EQ-Skala",
-                                 { utf8 ("\u00b16 dB"), utf8 ("\u00b112 dB"), utf8 ("\u00b124 dB"), utf8 ("\u00b130 dB") },
-                                 1, false));
-        g->addChild (makeChoice ("role", "Instrument", mix::roleNames(), 0, false));
-        g->addChild (makeBool ("mix_include", "Im Mix-Assistenten", true, false));
-        g->addChild (makeBool ("mix_focus", "Fokus-Spur", false, false));
-        g->addChild (makeChoice ("ta_intensity", utf8 ("Spur-Assistent Intensit\u00e4t"),
-                                 { "Dezent", "Normal", utf8 ("Kr\u00e4ftig") }, 1, false));
-        for (int m = 0; m < 8; ++m)
-        {
-            if (m == 6 || m == 7)
-                continue;
-            g->addChild (makeBool (juce::String (kModuleKeys[m]) + "_on", moduleName (m) + " aktiv", m == 1, true));
-        }
+        addFloat (*g, out.inGain, pid::inGain, "Eingang", stepped (-24.0f, 24.0f, 0.1f), 0.0f, layout::dbText);
+        addFloat (*g, out.outGain, pid::outGain, "Ausgang", stepped (-48.0f, 24.0f, 0.1f), 0.0f, layout::dbText);
+        addFloat (*g, out.pan, pid::pan, "Panorama", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::panText);
+        addFloat (*g, out.width, pid::width, "Stereobreite", stepped (0.0f, 200.0f, 1.0f), 100.0f, layout::pctText);
+        addBool (*g, out.phase, pid::phase, "Phase drehen", false, true);
+        addChoice (*g, out.analyzer, pid::analyzer, "Analyzer", { "Aus", "Eingang", "Ausgang", "Beide" }, 3, false);
+        addChoice (*g, out.eqScale, pid::eqScale, "EQ-Skala",
+                   { utf8 ("\u00b16 dB"), utf8 ("\u00b112 dB"), utf8 ("\u00b124 dB"), utf8 ("\u00b130 dB") }, 1, false);
+        addChoice (*g, out.role, pid::role, "Instrument", mix::roleNames(), mix::automatic, false);
+        addBool (*g, out.mixInclude, pid::mixInclude, "Im Mix-Assistenten", true, false);
+        addBool (*g, out.mixFocus, pid::mixFocus, "Fokus-Spur", false, false);
+        addChoice (*g, out.taIntensity, pid::taIntensity, utf8 ("Spur-Assistent Intensit\u00e4t"),
+                   { "Dezent", "Normal", utf8 ("Kr\u00e4ftig") }, 1, false);
+        juce::AudioParameterBool** switches[] = { &out.gateOn, &out.eqOn, &out.compOn, &out.transOn, &out.satOn, &out.unmaskOn };
+        static_assert (std::size (switches) == pid::kSwitchedModules);
+        for (int m = 0; m < pid::kSwitchedModules; ++m)
+            addBool (*g, *switches[m], moduleSwitchId (m), moduleName (m) + " aktiv", m == 1, true);
         layout.add (std::move (g));
     }
     {
         auto g = std::make_unique<Group> ("gate", "Gate", " | ");
-        g->addChild (makeFloat ("gate_thresh", "Gate Schwelle", stepped (-80.0f, 0.0f, 0.1f), -50.0f, layout::dbText));
-        g->addChild (makeFloat ("gate_range", "Gate Bereich", stepped (0.0f, 80.0f, 0.1f), 40.0f, layout::dbText));
-        g->addChild (makeFloat ("gate_attack", "Gate Attack", centred (0.05f, 50.0f, 2.0f), 0.5f, layout::msText));
-        g->addChild (makeFloat ("gate_hold", "Gate Hold", centred (0.0f, 500.0f, 50.0f), 40.0f, layout::msText));
-        g->addChild (makeFloat ("gate_release", "Gate Release", centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText));
+        addFloat (*g, out.gateThresh, pid::gateThresh, "Gate Schwelle", stepped (-80.0f, 0.0f, 0.1f), -50.0f, layout::dbText);
+        addFloat (*g, out.gateRange, pid::gateRange, "Gate Bereich", stepped (0.0f, 80.0f, 0.1f), 40.0f, layout::dbText);
+        addFloat (*g, out.gateAttack, pid::gateAttack, "Gate Attack", centred (0.05f, 50.0f, 2.0f), 0.5f, layout::msText);
+        addFloat (*g, out.gateHold, pid::gateHold, "Gate Hold", centred (0.0f, 500.0f, 50.0f), 40.0f, layout::msText);
+        addFloat (*g, out.gateRelease, pid::gateRelease, "Gate Release", centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText);
         layout.add (std::move (g));
     }
     {
@@ -182,58 +208,60 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout(
         for (int s : eq::kSlopes)
             slopes.add (juce::String (s) + " dB/Okt");
 
-        for (int b = 0; b < 8; ++b)
+        for (int b = 0; b < kEqBands; ++b)
         {
             const juce::String n (b + 1);
             auto name = [&] (const char* what) { return "EQ " + n + " " + utf8 (what); };
+            auto id = [b] (const char* suffix) { return pid::bandId (b, suffix); };
+            auto& bp = out.bands[b];
             auto g = std::make_unique<Group> ("eqband" + n, "EQ Band " + n, " | ");
-            g->addChild (makeBool (bandId (b, "used"), name ("vorhanden"), false, true));
-            g->addChild (makeBool (bandId (b, "on"), name ("aktiv"), true, true));
-            g->addChild (makeChoice (bandId (b, "type"), name ("Typ"), types, 0, true));
-            g->addChild (makeFloat (bandId (b, "freq"), name ("Frequenz"), centred (10.0f, 30000.0f, 1000.0f), defaultFrequencies[b], layout::hzText));
-            g->addChild (makeFloat (bandId (b, "gain"), name ("Gain"), stepped (-30.0f, 30.0f, 0.01f), 0.0f, layout::dbText));
-            g->addChild (makeFloat (bandId (b, "q"), name ("Q"), centred (0.1f, 30.0f, 1.0f), 0.707f, layout::qText));
-            g->addChild (makeChoice (bandId (b, "slope"), name ("Steilheit"), slopes, 3, true));
-            g->addChild (makeFloat (bandId (b, "range"), name ("Dynamik"), stepped (-30.0f, 30.0f, 0.01f), 0.0f, layout::dbText));
-            g->addChild (makeFloat (bandId (b, "thresh"), name ("Schwelle"), stepped (-80.0f, 0.0f, 0.1f), -24.0f, layout::dbText));
-            g->addChild (makeFloat (bandId (b, "attack"), name ("Attack"), centred (0.1f, 200.0f, 10.0f), 10.0f, layout::msText));
-            g->addChild (makeFloat (bandId (b, "release"), name ("Release"), centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText));
-            g->addChild (makeChoice (bandId (b, "place"), name ("Kanal"), { "Stereo", "Links", "Rechts", "Mid", "Side" }, 0, true));
+            addBool (*g, bp.used, id (pid::band::used), name ("vorhanden"), false, true);
+            addBool (*g, bp.on, id (pid::band::on), name ("aktiv"), true, true);
+            addChoice (*g, bp.type, id (pid::band::type), name ("Typ"), types, eq::bell, true);
+            addFloat (*g, bp.freq, id (pid::band::freq), name ("Frequenz"), centred (10.0f, 30000.0f, 1000.0f), defaultFrequencies[b], layout::hzText);
+            addFloat (*g, bp.gain, id (pid::band::gain), name ("Gain"), stepped (-30.0f, 30.0f, 0.01f), 0.0f, layout::dbText);
+            addFloat (*g, bp.q, id (pid::band::q), name ("Q"), centred (0.1f, 30.0f, 1.0f), 0.707f, layout::qText);
+            addChoice (*g, bp.slope, id (pid::band::slope), name ("Steilheit"), slopes, 3, true);
+            addFloat (*g, bp.range, id (pid::band::range), name ("Dynamik"), stepped (-30.0f, 30.0f, 0.01f), 0.0f, layout::dbText);
+            addFloat (*g, bp.thresh, id (pid::band::thresh), name ("Schwelle"), stepped (-80.0f, 0.0f, 0.1f), -24.0f, layout::dbText);
+            addFloat (*g, bp.attack, id (pid::band::attack), name ("Attack"), centred (0.1f, 200.0f, 10.0f), 10.0f, layout::msText);
+            addFloat (*g, bp.release, id (pid::band::release), name ("Release"), centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText);
+            addChoice (*g, bp.place, id (pid::band::place), name ("Kanal"), { "Stereo", "Links", "Rechts", "Mid", "Side" }, eq::stereo, true);
             layout.add (std::move (g));
         }
     }
     {
         auto g = std::make_unique<Group> ("comp", "Kompressor", " | ");
-        g->addChild (makeFloat ("comp_thresh", "Komp Schwelle", stepped (-60.0f, 0.0f, 0.1f), -18.0f, layout::dbText));
-        g->addChild (makeFloat ("comp_ratio", "Komp Ratio", centred (1.0f, 20.0f, 4.0f), 3.0f, layout::ratioText));
-        g->addChild (makeFloat ("comp_attack", "Komp Attack", centred (0.1f, 200.0f, 10.0f), 10.0f, layout::msText));
-        g->addChild (makeFloat ("comp_release", "Komp Release", centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText));
-        g->addChild (makeFloat ("comp_knee", "Komp Knie", stepped (0.0f, 24.0f, 0.1f), 6.0f, layout::dbText));
-        g->addChild (makeFloat ("comp_makeup", "Komp Aufholen", stepped (-12.0f, 24.0f, 0.1f), 0.0f, layout::dbText));
-        g->addChild (makeFloat ("comp_mix", "Komp Mix", stepped (0.0f, 100.0f, 1.0f), 100.0f, layout::pctText));
-        g->addChild (makeFloat ("comp_sc", "Komp Seitenkette Hochpass", centred (20.0f, 500.0f, 100.0f), 20.0f, layout::scText));
+        addFloat (*g, out.compThresh, pid::compThresh, "Komp Schwelle", stepped (-60.0f, 0.0f, 0.1f), -18.0f, layout::dbText);
+        addFloat (*g, out.compRatio, pid::compRatio, "Komp Ratio", centred (1.0f, 20.0f, 4.0f), 3.0f, layout::ratioText);
+        addFloat (*g, out.compAttack, pid::compAttack, "Komp Attack", centred (0.1f, 200.0f, 10.0f), 10.0f, layout::msText);
+        addFloat (*g, out.compRelease, pid::compRelease, "Komp Release", centred (5.0f, 2000.0f, 150.0f), 120.0f, layout::msText);
+        addFloat (*g, out.compKnee, pid::compKnee, "Komp Knie", stepped (0.0f, 24.0f, 0.1f), 6.0f, layout::dbText);
+        addFloat (*g, out.compMakeup, pid::compMakeup, "Komp Aufholen", stepped (-12.0f, 24.0f, 0.1f), 0.0f, layout::dbText);
+        addFloat (*g, out.compMix, pid::compMix, "Komp Mix", stepped (0.0f, 100.0f, 1.0f), 100.0f, layout::pctText);
+        addFloat (*g, out.compSc, pid::compSc, "Komp Seitenkette Hochpass", centred (20.0f, 500.0f, 100.0f), 20.0f, layout::scText);
         layout.add (std::move (g));
     }
     {
         auto g = std::make_unique<Group> ("trans", "Transienten", " | ");
-        g->addChild (makeFloat ("trans_attack", "Anschlag", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::signedPctText));
-        g->addChild (makeFloat ("trans_sustain", "Ausklang", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::signedPctText));
+        addFloat (*g, out.transAttack, pid::transAttack, "Anschlag", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::signedPctText);
+        addFloat (*g, out.transSustain, pid::transSustain, "Ausklang", stepped (-100.0f, 100.0f, 1.0f), 0.0f, layout::signedPctText);
         layout.add (std::move (g));
     }
     {
         auto g = std::make_unique<Group> ("sat", utf8 ("S\u00e4ttigung"), " | ");
-        g->addChild (makeFloat ("sat_drive", utf8 ("S\u00e4ttigung Drive"), stepped (0.0f, 30.0f, 0.1f), 6.0f, layout::dbText));
-        g->addChild (makeChoice ("sat_mode", utf8 ("S\u00e4ttigung Art"), { utf8 ("R\u00f6hre"), "Band", "Warm", "Kristall" }, 0, true));
-        g->addChild (makeFloat ("sat_mix", utf8 ("S\u00e4ttigung Mix"), stepped (0.0f, 100.0f, 1.0f), 100.0f, layout::pctText));
+        addFloat (*g, out.satDrive, pid::satDrive, utf8 ("S\u00e4ttigung Drive"), stepped (0.0f, 30.0f, 0.1f), 6.0f, layout::dbText);
+        addChoice (*g, out.satMode, pid::satMode, utf8 ("S\u00e4ttigung Art"), { utf8 ("R\u00f6hre"), "Band", "Warm", "Kristall" }, 0, true);
+        addFloat (*g, out.satMix, pid::satMix, utf8 ("S\u00e4ttigung Mix"), stepped (0.0f, 100.0f, 1.0f), 100.0f, layout::pctText);
         layout.add (std::move (g));
     }
     {
         auto g = std::make_unique<Group> ("unmask", "Unmask", " | ");
-        g->addChild (makeFloat ("unmask_amount", "Unmask Menge", stepped (0.0f, 12.0f, 0.1f), 6.0f, layout::dbText));
-        g->addChild (makeFloat ("unmask_sens", "Unmask Empfindlichkeit", stepped (0.0f, 100.0f, 1.0f), 50.0f, layout::pctText));
-        g->addChild (makeFloat ("unmask_speed", "Unmask Tempo", centred (5.0f, 500.0f, 60.0f), 60.0f, layout::msText));
-        g->addChild (makeFloat ("unmask_low", "Unmask von", centred (40.0f, 2000.0f, 200.0f), 100.0f, layout::hzText));
-        g->addChild (makeFloat ("unmask_high", "Unmask bis", centred (1000.0f, 16000.0f, 5000.0f), 12000.0f, layout::hzText));
+        addFloat (*g, out.unmaskAmount, pid::unmaskAmount, "Unmask Menge", stepped (0.0f, 12.0f, 0.1f), 6.0f, layout::dbText);
+        addFloat (*g, out.unmaskSens, pid::unmaskSens, "Unmask Empfindlichkeit", stepped (0.0f, 100.0f, 1.0f), 50.0f, layout::pctText);
+        addFloat (*g, out.unmaskSpeed, pid::unmaskSpeed, "Unmask Tempo", centred (5.0f, 500.0f, 60.0f), 60.0f, layout::msText);
+        addFloat (*g, out.unmaskLow, pid::unmaskLow, "Unmask von", centred (40.0f, 2000.0f, 200.0f), 100.0f, layout::hzText);
+        addFloat (*g, out.unmaskHigh, pid::unmaskHigh, "Unmask bis", centred (1000.0f, 16000.0f, 5000.0f), 12000.0f, layout::hzText);
         layout.add (std::move (g));
     }
 

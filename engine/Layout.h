@@ -14,10 +14,37 @@ inline juce::String moduleName (int index)
 
 namespace mix
 {
-/** The 20 role names in index order; index 0 means "recognise the role". */
+/** A track's role: the index of the `role` choice and of the role names. `automatic` means
+    "recognise the role"; a recognised or effective role is always kick .. other. */
+enum Role : int
+{
+    automatic = 0,
+    kick,
+    snare,
+    hiHat,
+    toms,
+    overheads,
+    room,
+    percussion,
+    drumBus,
+    bass,
+    electricGuitar,
+    acousticGuitar,
+    keys,
+    pad,
+    synthLead,
+    stringsBrass,
+    leadVocal,
+    backingVocal,
+    effects,
+    other, // 19
+    numRoles
+};
+
+/** The 20 role names in index order. */
 juce::StringArray roleNames();
 
-/** The name of a role index, clamped to 0..19. */
+/** The name of a role index, clamped to the table. */
 juce::String roleName (int index);
 } // namespace mix
 
@@ -34,6 +61,6 @@ juce::String ratioText (float v, int maxLength = 0);
 juce::String scText (float v, int maxLength = 0);
 juce::String signedPctText (float v, int maxLength = 0);
 
-/** Equaliser band type names by type index 0..6. */
+/** Equaliser band type names by eq::FilterType. */
 juce::String typeName (int type);
 } // namespace layout

@@ -1,30 +1,44 @@
 #pragma once
 
+#include "engine/Constants.h"
+
 #include <atomic>
 
-/** The 35 values an instance measures while the mix assistant listens:
-    0 integrated loudness (LUFS), 1 gated seconds, 2 peak (dB), 3 RMS (dB), 4..34 third-octave bands (dB). */
+/** What an instance measured in the last mix listening period. The audio thread writes each value
+    as it publishes; any thread reads them, each on its own. */
 struct MixAnalysis
 {
-    static constexpr int size = 35;
-    std::atomic<float> values[size];
+    /** The same values as plain numbers: a copy, or an input made up by hand. Zero until filled. */
+    struct Values
+    {
+        float integratedLufs = 0.0f;
+        float gatedSeconds = 0.0f; // seconds of gated (loud enough) signal
+        float peakDb = 0.0f;
+        float rmsDb = 0.0f;
+        float bandDb[kThirdOctaveBands] {}; // third-octave band levels
+    };
+
+    std::atomic<float> integratedLufs { kFloorDb };
+    std::atomic<float> gatedSeconds { 0.0f };
+    std::atomic<float> peakDb { kFloorDb };
+    std::atomic<float> rmsDb { kFloorDb };
+    std::atomic<float> bandDb[kThirdOctaveBands];
 
     MixAnalysis() noexcept
     {
-        values[0] = -120.0f;
-        values[1] = 0.0f;
-        values[2] = -120.0f;
-        values[3] = -120.0f;
-        for (int i = 4; i < size; ++i)
-            values[i] = -140.0f;
+        for (auto& b : bandDb)
+            b.store (kUnmeasuredDb);
     }
 
-    std::atomic<float>& operator[] (int i) noexcept { return values[i]; }
-    const std::atomic<float>& operator[] (int i) const noexcept { return values[i]; }
-
-    void copyTo (float* out) const noexcept
+    Values load() const noexcept
     {
-        for (int i = 0; i < size; ++i)
-            out[i] = values[i].load();
+        Values v;
+        v.integratedLufs = integratedLufs.load();
+        v.gatedSeconds = gatedSeconds.load();
+        v.peakDb = peakDb.load();
+        v.rmsDb = rmsDb.load();
+        for (int i = 0; i < kThirdOctaveBands; ++i)
+            v.bandDb[i] = bandDb[i].load();
+        return v;
     }
 };

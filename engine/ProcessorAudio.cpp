@@ -7,12 +7,9 @@ namespace
 {
 constexpr int kSliceLength = 512;
 
-inline bool on (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
-inline float value (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
-
 inline float peakToDb (float peak) noexcept
 {
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -120.0f) : -120.0f;
+    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), kFloorDb) : kFloorDb;
 }
 
 /** Non-finite host samples would poison every filter state for good, and absurdly large finite
@@ -41,22 +38,22 @@ void VelkProcessor::prepareStages (double newSampleRate, bool withOversampler)
     if (withOversampler)
         saturator.prepare (sampleRate, juce::jlimit (1, 2, getTotalNumOutputChannels()));
     outMeter.prepare (sampleRate);
-    mixMeter.prepare (sampleRate);
-    prepareMeasurements();
-    prepareUnmask();
+    trackMeasurement.prepare (sampleRate);
+    mixMeasurement.prepare (sampleRate);
+    unmaskLink.prepare (sampleRate);
 
     seenMixGeneration = -1;
     seenTrackGeneration = -1;
 
-    auto& pp = *paramPointers;
+    const auto& p = typedParams;
     const auto ramp = 0.03;
     for (auto* s : { &inGainSmooth, &outGainSmooth, &panLSmooth, &panRSmooth, &widthSmooth })
         s->reset (sampleRate, ramp);
-    inGainSmooth.setCurrentAndTargetValue (std::pow (10.0f, value (pp.inGain) / 20.0f));
-    outGainSmooth.setCurrentAndTargetValue (std::pow (10.0f, value (pp.outGain) / 20.0f));
+    inGainSmooth.setCurrentAndTargetValue (std::pow (10.0f, p.inGain->get() / 20.0f));
+    outGainSmooth.setCurrentAndTargetValue (std::pow (10.0f, p.outGain->get() / 20.0f));
     panLSmooth.setCurrentAndTargetValue (1.0f);
     panRSmooth.setCurrentAndTargetValue (1.0f);
-    widthSmooth.setCurrentAndTargetValue (value (pp.width) / 100.0f);
+    widthSmooth.setCurrentAndTargetValue (p.width->get() / 100.0f);
 }
 
 void VelkProcessor::prepareToPlay (double newSampleRate, int)
@@ -82,11 +79,11 @@ void VelkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (mixGeneration != seenMixGeneration || trackGeneration != seenTrackGeneration)
     {
         seenTrackGeneration = trackGeneration;
-        restartTrackMeasurement();
+        trackMeasurement.restart();
         if (mixGeneration != seenMixGeneration)
         {
             seenMixGeneration = mixGeneration;
-            restartMixMeasurement();
+            mixMeasurement.restart();
         }
     }
 
@@ -109,7 +106,7 @@ void VelkProcessor::holdPeak (std::atomic<float>& hold, std::atomic<float>* now,
     // A compare-and-exchange, so that the editor's exchange with -120 is never overwritten
     // with a peak it has already taken.
     float current = hold.load();
-    while (! hold.compare_exchange_weak (current, std::max (std::max (current - 1.5f, peakDb), -120.0f)))
+    while (! hold.compare_exchange_weak (current, std::max (std::max (current - 1.5f, peakDb), kFloorDb)))
     {
     }
     if (now != nullptr)
@@ -118,9 +115,9 @@ void VelkProcessor::holdPeak (std::atomic<float>& hold, std::atomic<float>* now,
 
 void VelkProcessor::inputStage (float* left, float* right, int numSamples)
 {
-    auto& pp = *paramPointers;
-    inGainSmooth.setTargetValue (std::pow (10.0f, 0.05f * value (pp.inGain)));
-    const bool invert = on (pp.phase);
+    const auto& p = typedParams;
+    inGainSmooth.setTargetValue (std::pow (10.0f, 0.05f * p.inGain->get()));
+    const bool invert = p.phase->get();
 
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
@@ -137,15 +134,15 @@ void VelkProcessor::inputStage (float* left, float* right, int numSamples)
         }
     }
 
-    holdPeak (inPeakHold, &inPeakNow, peakToDb (peak));
+    holdPeak (meters.inPeakHold, &meters.inPeakNow, peakToDb (peak));
 }
 
 void VelkProcessor::outputStage (float* left, float* right, int numSamples)
 {
-    auto& pp = *paramPointers;
-    outGainSmooth.setTargetValue (std::pow (10.0f, 0.05f * value (pp.outGain)));
-    widthSmooth.setTargetValue (value (pp.width) / 100.0f);
-    const float q = value (pp.pan) / 100.0f;
+    const auto& p = typedParams;
+    outGainSmooth.setTargetValue (std::pow (10.0f, 0.05f * p.outGain->get()));
+    widthSmooth.setTargetValue (p.width->get() / 100.0f);
+    const float q = p.pan->get() / 100.0f;
     panLSmooth.setTargetValue (q > 0.0f ? 1.0f - q : 1.0f);
     panRSmooth.setTargetValue (q < 0.0f ? 1.0f + q : 1.0f);
 
@@ -197,7 +194,7 @@ void VelkProcessor::outputStage (float* left, float* right, int numSamples)
 
 void VelkProcessor::processChunk (float* left, float* right, int numSamples)
 {
-    auto& pp = *paramPointers;
+    const auto& p = typedParams;
     auto& registry = mix::Registry::get();
 
     // 1. Input stage.
@@ -206,86 +203,87 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
 
     // 2. Track measurement, after the input stage and before the gate.
     if (trackListening.load() || registry.listening.load())
-        runTrackMeasurement (left, right, numSamples);
+        trackMeasurement.run (left, right, numSamples);
 
     // 3. Gate.
-    if (on (pp.gateOn))
+    if (p.gateOn->get())
     {
-        const ch::Gate::Params gp { value (pp.gateThresh), value (pp.gateRange), value (pp.gateAttack),
-                                    value (pp.gateHold), value (pp.gateRelease) };
-        gateGrDb.exchange (gate.process (left, right, numSamples, gp));
+        const ch::Gate::Params gp { p.gateThresh->get(), p.gateRange->get(), p.gateAttack->get(),
+                                    p.gateHold->get(), p.gateRelease->get() };
+        meters.gateGrDb.exchange (gate.process (left, right, numSamples, gp));
     }
     else
     {
         gate.reset();
-        gateGrDb.exchange (0.0f);
+        meters.gateGrDb.exchange (0.0f);
     }
 
     // 4. Equaliser.
-    if (on (pp.eqOn))
+    if (p.eqOn->get())
     {
-        eq::BandSettings targets[8];
-        for (int b = 0; b < 8; ++b)
+        eq::BandSettings targets[kEqBands];
+        for (int b = 0; b < kEqBands; ++b)
         {
-            const auto& bp = bandParamPointers[b];
+            const auto& bp = p.bands[b];
             auto& t = targets[b];
-            t.enabled = on (bp.used) && on (bp.on);
-            t.type = juce::jlimit (0, 6, (int) value (bp.type));
-            t.freq = value (bp.freq);
-            t.gain = value (bp.gain);
-            t.q = value (bp.q);
-            t.slope = juce::jlimit (0, 5, (int) value (bp.slope));
-            t.range = value (bp.range);
-            t.thresh = value (bp.thresh);
-            t.attack = value (bp.attack);
-            t.release = value (bp.release);
-            t.place = juce::jlimit (0, 4, (int) value (bp.place));
+            t.enabled = bp.used->get() && bp.on->get();
+            t.type = juce::jlimit (0, eq::numTypes - 1, bp.type->getIndex());
+            t.freq = bp.freq->get();
+            t.gain = bp.gain->get();
+            t.q = bp.q->get();
+            t.slope = juce::jlimit (0, eq::kNumSlopes - 1, bp.slope->getIndex());
+            t.range = bp.range->get();
+            t.thresh = bp.thresh->get();
+            t.attack = bp.attack->get();
+            t.release = bp.release->get();
+            t.place = juce::jlimit (0, eq::numPlaces - 1, bp.place->getIndex());
         }
-        ch::EqBand::processChain (eqBands, targets, 8, left, right, numSamples);
-        for (int b = 0; b < 8; ++b)
-            eqBandDynDb[b].exchange (eqBands[b].getDynDb());
+        ch::EqBand::processChain (eqBands, targets, kEqBands, left, right, numSamples);
+        for (int b = 0; b < kEqBands; ++b)
+            meters.eqBandDynDb[b].exchange (eqBands[b].getDynDb());
     }
     else
     {
-        for (int b = 0; b < 8; ++b)
+        for (int b = 0; b < kEqBands; ++b)
         {
             eqBands[b].resetForEqOff();
-            eqBandDynDb[b].exchange (0.0f);
+            meters.eqBandDynDb[b].exchange (0.0f);
         }
     }
 
     // 5. Compressor.
-    if (on (pp.compOn))
+    if (p.compOn->get())
     {
-        const ch::Compressor::Params cp { value (pp.compThresh), value (pp.compRatio), value (pp.compAttack),
-                                          value (pp.compRelease), value (pp.compKnee), value (pp.compMakeup),
-                                          value (pp.compMix), value (pp.compSc) };
-        const auto meters = comp.process (left, right, numSamples, cp);
-        compInPeak.exchange (meters.inPeakDb);
-        compGrDb.exchange (meters.grDb);
+        const ch::Compressor::Params cp { p.compThresh->get(), p.compRatio->get(), p.compAttack->get(),
+                                          p.compRelease->get(), p.compKnee->get(), p.compMakeup->get(),
+                                          p.compMix->get(), p.compSc->get() };
+        const auto m = comp.process (left, right, numSamples, cp);
+        meters.compInPeak.exchange (m.inPeakDb);
+        meters.compGrDb.exchange (m.grDb);
     }
     else
     {
         comp.reset();
-        compGrDb.exchange (0.0f);
+        meters.compGrDb.exchange (0.0f);
     }
 
     // 6. Transient shaper.
-    if (on (pp.transOn))
+    if (p.transOn->get())
     {
-        transGainDb.exchange (transient.process (left, right, numSamples, value (pp.transAttack), value (pp.transSustain)));
+        meters.transGainDb.exchange (
+            transient.process (left, right, numSamples, p.transAttack->get(), p.transSustain->get()));
     }
     else
     {
         transient.reset();
-        transGainDb.exchange (0.0f);
+        meters.transGainDb.exchange (0.0f);
     }
 
     // 7. Saturation (needs the oversampler that prepareToPlay builds).
     if (saturator.isPrepared())
     {
-        if (on (pp.satOn))
-            saturator.process (left, right, numSamples, value (pp.satDrive), value (pp.satMode), value (pp.satMix));
+        if (p.satOn->get())
+            saturator.process (left, right, numSamples, p.satDrive->get(), (float) p.satMode->getIndex(), p.satMix->get());
         else
             saturator.reset();
     }
@@ -295,7 +293,7 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
 
     // 9. Mix measurement, before the output stage so that a proposed out_gain is absolute.
     if (registry.listening.load())
-        runMixMeasurement (left, right, numSamples);
+        mixMeasurement.run (left, right, numSamples);
 
     // 10. Output stage.
     outputStage (left, right, numSamples);
@@ -312,7 +310,52 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
         if (right != nullptr)
             peak = std::max (peak, std::abs (right[i]));
     }
-    holdPeak (outPeakHold, nullptr, peakToDb (peak));
+    holdPeak (meters.outPeakHold, nullptr, peakToDb (peak));
     outMeter.process (left, right, numSamples);
-    outShortTerm.exchange (outMeter.shortTerm);
+    meters.outShortTerm.exchange (outMeter.shortTerm);
+}
+
+void VelkProcessor::runUnmaskStage (float* left, float* right, int numSamples)
+{
+    const int slotIndex = unmaskLink.getTargetSlot();
+
+    if (slotIndex < 0)
+    {
+        unmaskLink.clear();
+        meters.unmaskLive.exchange (false);
+        for (auto& g : meters.unmaskGainDb)
+            g.exchange (0.0f);
+        return;
+    }
+
+    float target[kUnmaskBands];
+    const bool live = unmaskLink.readTarget (mix::Registry::get().getSlot (slotIndex), numSamples, target);
+    meters.unmaskLive.exchange (live);
+
+    const auto& p = typedParams;
+    um::Settings settings;
+    settings.amount = p.unmaskAmount->get();
+    settings.sensitivity = p.unmaskSens->get() / 100.0f;
+    settings.speed = p.unmaskSpeed->get();
+    settings.low = p.unmaskLow->get();
+    settings.high = p.unmaskHigh->get();
+    settings.outGain = p.outGain->get();
+
+    unmaskLink.duck (left, right, numSamples, live ? target : nullptr, settings, p.unmaskOn->get());
+
+    const auto& ducker = unmaskLink.getDucker();
+    for (int b = 0; b < kUnmaskBands; ++b)
+    {
+        meters.unmaskOwnDb[b].exchange (ducker.ownDb[b]);
+        meters.unmaskTargetDb[b].exchange (live ? target[b] : kFloorDb);
+        meters.unmaskGainDb[b].exchange (ducker.wantDb[b]);
+    }
+}
+
+void VelkProcessor::publishOutputBands (const float* left, const float* right, int numSamples)
+{
+    const int own = unmaskLink.getOwnSlot();
+    if (own < 0)
+        return;
+    unmaskLink.publish (mix::Registry::get().getSlot (own), left, right, numSamples);
 }

@@ -14,7 +14,7 @@ float normalisedAfterSetting (const juce::RangedAudioParameter& p, float plain)
 
 void VelkProcessor::setUnmaskTarget (juce::int64 id)
 {
-    unmaskTargetId.store (id);
+    unmaskLink.setTargetId (id);
     // Travels with the saved state; the tree only notifies when the text really changed.
     parameters.state.setProperty ("unmask_target", juce::String (id), nullptr);
     mix::Registry::get().resolveUnmaskTargets();
@@ -23,15 +23,9 @@ void VelkProcessor::setUnmaskTarget (juce::int64 id)
 
 track::Suggestion VelkProcessor::makeTrackSuggestion() const
 {
-    track::Analysis copy;
-    {
-        const juce::SpinLock::ScopedLockType sl (analysisLock);
-        copy = analysis;
-    }
-
+    const auto copy = trackMeasurement.getAnalysis();
     const int role = getEffectiveRole();
-    auto* raw = parameters.getRawParameterValue ("ta_intensity");
-    const int intensity = raw != nullptr ? (int) raw->load() : 1;
+    const int intensity = typedParams.taIntensity->getIndex();
     return track::suggest (copy, role, intensity);
 }
 

@@ -260,8 +260,8 @@ void VelkProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto& registry = mix::Registry::get();
     state.setProperty ("mix_genre", registry.genre.load(), nullptr);
     state.setProperty ("mix_sum", registry.sumMode.load(), nullptr);
-    state.setProperty ("instance_id", juce::String (instanceId.load()), nullptr);
-    state.setProperty ("unmask_target", juce::String (unmaskTargetId.load()), nullptr);
+    state.setProperty ("instance_id", juce::String (getInstanceId()), nullptr);
+    state.setProperty ("unmask_target", juce::String (getUnmaskTargetId()), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
@@ -320,21 +320,12 @@ void VelkProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.hasProperty ("mix_sum"))
         registry.sumMode.store (clampedInt (tree.getProperty ("mix_sum"), 0, 3));
 
-    // Ids are positive; zero, negative or missing means none. The check and the store share one
-    // hold of the lock, so two states restored at once cannot hand one id to two instances.
-    const auto savedId = parseSaturating (tree.getProperty ("instance_id").toString());
-    if (savedId > 0)
-    {
-        const juce::ScopedLock sl (registry.lock);
-        bool taken = false;
-        for (auto* other : registry.instances)
-            taken = taken || (other != this && other->instanceId.load() == savedId);
-        if (! taken)
-            instanceId.store (savedId);
-    }
+    // Ids are positive; zero, negative or missing means none. The saved id is taken only when no
+    // other instance has it.
+    registry.claimId (*this, parseSaturating (tree.getProperty ("instance_id").toString()));
 
     const auto savedTarget = parseSaturating (tree.getProperty ("unmask_target").toString());
-    unmaskTargetId.store (savedTarget > 0 ? savedTarget : 0);
+    unmaskLink.setTargetId (savedTarget > 0 ? savedTarget : 0);
 
     registry.resolveUnmaskTargets();
     registry.bumpVersion();

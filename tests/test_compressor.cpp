@@ -1,4 +1,5 @@
 #include "engine/dsp/Compressor.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,12 @@ double sineReductionDb (const ch::Compressor::Params& p, double freq, double amp
     return sum / averaged;
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class Compressor : public EachBuild
+{
+};
 
-TEST (Compressor, StaticCurveMatchesTheFeedForwardFormulas)
+TEST_P (Compressor, StaticCurveMatchesTheFeedForwardFormulas)
 {
     struct Case
     {
@@ -120,7 +125,7 @@ TEST (Compressor, StaticCurveMatchesTheFeedForwardFormulas)
     EXPECT_NEAR (sineReductionDb (p, 1000.0, 1.0, 0.5, 0.1), -5.0, 0.05);
 }
 
-TEST (Compressor, AttackAndReleaseSetTheReductionTimes)
+TEST_P (Compressor, AttackAndReleaseSetTheReductionTimes)
 {
     // A level step from 20 dB under to 10 dB over a -20 dB threshold at 4:1 (target -7.5 dB) and back.
     // The 5 ms detector adds a little to either time; the reduction follows one-pole curves in dB.
@@ -150,7 +155,7 @@ TEST (Compressor, AttackAndReleaseSetTheReductionTimes)
     }
 }
 
-TEST (Compressor, UnityRatioAndZeroMixPassBitExact)
+TEST_P (Compressor, UnityRatioAndZeroMixPassBitExact)
 {
     struct Case
     {
@@ -204,7 +209,7 @@ TEST (Compressor, UnityRatioAndZeroMixPassBitExact)
         ASSERT_NEAR (v, 0.25 * std::pow (10.0, 6.0 / 20.0), 1e-6);
 }
 
-TEST (Compressor, SideChainHighPassSwitchesInAbove25HzAndHasAButterworthResponse)
+TEST_P (Compressor, SideChainHighPassSwitchesInAbove25HzAndHasAButterworthResponse)
 {
     // A constant level is all low end: with the high-pass in, the detector sees nothing after it settles.
     struct Switch
@@ -239,7 +244,7 @@ TEST (Compressor, SideChainHighPassSwitchesInAbove25HzAndHasAButterworthResponse
     }
 }
 
-TEST (Compressor, MetersAndReset)
+TEST_P (Compressor, MetersAndReset)
 {
     ch::Compressor comp;
     comp.prepare (kRate);
@@ -261,7 +266,7 @@ TEST (Compressor, MetersAndReset)
     EXPECT_EQ (comp.meanSquare, 0.0);
 }
 
-TEST (Compressor, NonFiniteValuesDoNotStick)
+TEST_P (Compressor, NonFiniteValuesDoNotStick)
 {
     for (float sidechain : { 20.0f, 200.0f })
     {
@@ -284,7 +289,9 @@ TEST (Compressor, NonFiniteValuesDoNotStick)
             for (float v : l)
                 ASSERT_TRUE (std::isfinite (v));
             if (s == 19)
+            {
                 EXPECT_NEAR (m.grDb, 0.0f, 1e-6);
+            }
         }
     }
 
@@ -296,3 +303,5 @@ TEST (Compressor, NonFiniteValuesDoNotStick)
     EXPECT_EQ (m.grDb, 0.0f);
     EXPECT_TRUE (std::isfinite (comp.gainDb));
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Compressor);

@@ -2,6 +2,7 @@
 // another, whatever the settings, the places, the host's blocks and the bands' comings and goings.
 
 #include "engine/dsp/EqBand.h"
+#include "tests/EachBuild.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -30,16 +31,16 @@ eq::BandSettings randomBand (juce::Random& rnd)
 {
     eq::BandSettings s;
     s.enabled = rnd.nextInt (5) != 0;
-    s.type = rnd.nextInt (7);
+    s.type = rnd.nextInt (eq::numTypes);
     s.freq = 20.0f * std::pow (1000.0f, rnd.nextFloat());
     s.gain = 24.0f * rnd.nextFloat() - 12.0f;
     s.q = 0.1f + 8.0f * rnd.nextFloat();
-    s.slope = rnd.nextInt (6);
+    s.slope = rnd.nextInt (eq::kNumSlopes);
     s.range = rnd.nextBool() ? 0.0f : 24.0f * rnd.nextFloat() - 12.0f;
     s.thresh = -50.0f + 40.0f * rnd.nextFloat();
     s.attack = 0.5f + 20.0f * rnd.nextFloat();
     s.release = 5.0f + 200.0f * rnd.nextFloat();
-    s.place = rnd.nextInt (5);
+    s.place = rnd.nextInt (eq::numPlaces);
     return s;
 }
 
@@ -105,8 +106,12 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class EqChain : public EachBuild
+{
+};
 
-TEST (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
+TEST_P (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
 {
     const Layout layouts[] = {
         { "stereo, blocks of 512", false, { 512 }, false, 1 },
@@ -140,3 +145,5 @@ TEST (EqChain, SideBySideEqualsOneAfterAnotherBitForBit)
         EXPECT_GT (moved, 1.0);
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (EqChain);

@@ -17,7 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kButterworthQ = 0.70710678;
 const double kRates[] = { 44100.0, 48000.0, 96000.0 };
 
-enum Type { bell = 0, lowShelf = 1, highShelf = 2, lowCut = 3, highCut = 4, notch = 5, bandPass = 6 };
+using eq::bell, eq::lowShelf, eq::highShelf, eq::lowCut, eq::highCut, eq::notch, eq::bandPass;
 
 eq::BandSettings settings (int type, double freq, double q, int slope = 3)
 {
@@ -196,7 +196,7 @@ TEST_P (EqDesignMeasured, AnalyticResponseMatchesImpulseResponseForEveryTypeAndS
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EqDesignMeasured, ::testing::ValuesIn (kRates),
-                          [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const auto& rate) { return std::to_string ((int) rate.param) + "Hz"; });
 
 // ---------------------------------------------------------------------------------------------
 // Single sections against the cookbook biquads.

@@ -41,7 +41,7 @@ Stereo sine (int n, double freq, double amplitude)
     return s;
 }
 
-eq::BandSettings band (int type, float freq, float gain, float q, int place = 0)
+eq::BandSettings band (int type, float freq, float gain, float q, int place = eq::stereo)
 {
     eq::BandSettings s;
     s.enabled = true;
@@ -124,24 +124,24 @@ TEST (EqRuntime, OutputDoesNotDependOnHowTheHostCutsItsBlocks)
 {
     // Fades, glides, place changes and the dynamic offset all move once per 16 samples of audio,
     // so every cutting gives the same samples.
-    auto dyn = band (0, 2000, 3, 2);
+    auto dyn = band (eq::bell, 2000, 3, 2);
     dyn.range = -9;
     dyn.thresh = -40;
     dyn.attack = 1;
-    auto cut = band (3, 300, 0, 1.2f);
+    auto cut = band (eq::lowCut, 300, 0, 1.2f);
     cut.slope = 4;
     auto off = cut;
     off.enabled = false;
-    auto side = band (2, 4000, 6, 0.7f, 4);
+    auto side = band (eq::highShelf, 4000, 6, 0.7f, eq::side);
 
     const std::vector<Change> changes = {
-        { 0, band (0, 1000, 9, 1) },
-        { 1024, band (0, 5000, -6, 3) }, // glide of frequency, gain and Q
+        { 0, band (eq::bell, 1000, 9, 1) },
+        { 1024, band (eq::bell, 5000, -6, 3) }, // glide of frequency, gain and Q
         { 2048, dyn },                   // dynamic bell
         { 3072, cut },                   // type change to a 36 dB/oct cut
         { 4096, off },                   // fade out
         { 5120, side },                  // fade in on the side signal
-        { 6144, band (1, 150, -8, 0.5f, 1) },
+        { 6144, band (eq::lowShelf, 150, -8, 0.5f, eq::left) },
     };
 
     const auto input = noise (8000, 7);
@@ -178,7 +178,7 @@ TEST (EqRuntime, OutputDoesNotDependOnHowTheHostCutsItsBlocks)
 
 TEST (EqRuntime, FadesSpan64SamplesAndEndBitExactWhateverTheBlockSize)
 {
-    const auto on = band (0, 1000, 12, 1);
+    const auto on = band (eq::bell, 1000, 12, 1);
     auto off = on;
     off.enabled = false;
     const int offAt = 512;
@@ -214,7 +214,7 @@ TEST (EqRuntime, FadesSpan64SamplesAndEndBitExactWhateverTheBlockSize)
 
 TEST (EqRuntime, ABandThatComesBackFadesInFromItsClearedState)
 {
-    const auto on = band (0, 1000, 12, 1);
+    const auto on = band (eq::bell, 1000, 12, 1);
     auto off = on;
     off.enabled = false;
     const auto input = noise (256, 5);
@@ -253,8 +253,8 @@ TEST (EqRuntime, ABandThatComesBackFadesInFromItsClearedState)
 TEST (EqRuntime, FrequencyGainAndQGlideAtTheSameSpeedForEveryBlockSize)
 {
     // Each sub-block of 16 samples covers 30 % of the remaining way (log domain for frequency and Q).
-    const auto from = band (0, 100, 0, 1);
-    const auto to = band (0, 10000, 12, 4);
+    const auto from = band (eq::bell, 100, 0, 1);
+    const auto to = band (eq::bell, 10000, 12, 4);
     for (int size : { 1, 7, 512 })
     {
         auto b = preparedBand();
@@ -304,14 +304,14 @@ TEST (EqRuntime, DynamicOffsetFollowsTheLevelAndSettlesAtItsRange)
         double tolerance;
     };
     const Case cases[] = {
-        { "bell capped", 0, 1000, 1, -6, -30, 10, 120, 1000, -10, -6.0, 0.05 },
-        { "bell boost capped", 0, 1000, 1, 4, -30, 10, 120, 1000, -10, 4.0, 0.05 },
+        { "bell capped", eq::bell, 1000, 1, -6, -30, 10, 120, 1000, -10, -6.0, 0.05 },
+        { "bell boost capped", eq::bell, 1000, 1, 4, -30, 10, 120, 1000, -10, 4.0, 0.05 },
         // A fast attack and a very slow release hold the envelope at the tone's peak.
-        { "bell proportional", 0, 1000, 1, 12, -30, 0.1f, 2000, 1000, -20, 7.5, 0.15 },
-        { "bell proportional cut", 0, 2000, 2, -20, -40, 0.1f, 2000, 2000, -24, -12.0, 0.15 },
-        { "low shelf", 1, 500, 0.7071f, -6, -40, 10, 120, 50, -10, -6.0, 0.1 },
-        { "high shelf", 2, 1000, 0.7071f, -6, -40, 10, 120, 12000, -10, -6.0, 0.1 },
-        { "below threshold", 0, 1000, 1, -6, -5, 10, 120, 1000, -10, 0.0, 0.05 },
+        { "bell proportional", eq::bell, 1000, 1, 12, -30, 0.1f, 2000, 1000, -20, 7.5, 0.15 },
+        { "bell proportional cut", eq::bell, 2000, 2, -20, -40, 0.1f, 2000, 2000, -24, -12.0, 0.15 },
+        { "low shelf", eq::lowShelf, 500, 0.7071f, -6, -40, 10, 120, 50, -10, -6.0, 0.1 },
+        { "high shelf", eq::highShelf, 1000, 0.7071f, -6, -40, 10, 120, 12000, -10, -6.0, 0.1 },
+        { "below threshold", eq::bell, 1000, 1, -6, -5, 10, 120, 1000, -10, 0.0, 0.05 },
     };
 
     for (const auto& c : cases)
@@ -364,7 +364,7 @@ TEST (EqRuntime, DynamicOffsetIsTheFormulaToTheBitAroundThresholdAndRange)
 
         for (const double env : envelopes)
         {
-            auto s = band (0, 1000, 0, 1);
+            auto s = band (eq::bell, 1000, 0, 1);
             s.range = c.range;
             s.thresh = c.thresh;
             ch::EqBand b;
@@ -383,7 +383,7 @@ TEST (EqRuntime, DynamicOffsetIsTheFormulaToTheBitAroundThresholdAndRange)
 
 TEST (EqRuntime, OnlyBellsAndShelvesApplyADynamicOffset)
 {
-    for (int type = 3; type <= 6; ++type)
+    for (int type = eq::lowCut; type <= eq::bandPass; ++type)
     {
         for (float range : { 12.0f, -12.0f })
         {
@@ -413,14 +413,14 @@ TEST (EqRuntime, OnlyBellsAndShelvesApplyADynamicOffset)
 
 TEST (EqRuntime, PlacesFilterTheRightSignals)
 {
-    const auto bell = [] (int place) { return band (0, 1500, 10, 1.5f, place); };
+    const auto bell = [] (int place) { return band (eq::bell, 1500, 10, 1.5f, place); };
     const int n = 2048;
     const auto input = noise (n, 9);
 
     // Stereo: both channels through the same filter.
     auto stereo = input;
     auto bs = preparedBand();
-    run (bs, stereo, { { 0, bell (0) } }, fixed (512));
+    run (bs, stereo, { { 0, bell (eq::stereo) } }, fixed (512));
     ASSERT_NE (stereo.l, input.l);
     ASSERT_NE (stereo.r, input.r);
 
@@ -432,10 +432,10 @@ TEST (EqRuntime, PlacesFilterTheRightSignals)
     };
 
     // Left and right: one channel exactly as stereo filters it, the other bit-identical.
-    const auto left = runPlace (1, input);
+    const auto left = runPlace (eq::left, input);
     EXPECT_EQ (left.l, stereo.l);
     EXPECT_EQ (left.r, input.r);
-    const auto right = runPlace (2, input);
+    const auto right = runPlace (eq::right, input);
     EXPECT_EQ (right.l, input.l);
     EXPECT_EQ (right.r, stereo.r);
 
@@ -446,10 +446,10 @@ TEST (EqRuntime, PlacesFilterTheRightSignals)
         mid.r[(size_t) i] = mid.l[(size_t) i];
         side.r[(size_t) i] = -side.l[(size_t) i];
     }
-    auto midStereo = runPlace (0, mid);
+    auto midStereo = runPlace (eq::stereo, mid);
 
-    const auto midOnMid = runPlace (3, mid);
-    const auto sideOnSide = runPlace (4, side);
+    const auto midOnMid = runPlace (eq::mid, mid);
+    const auto sideOnSide = runPlace (eq::side, side);
     for (int i = 0; i < n; ++i)
     {
         EXPECT_FLOAT_EQ (midOnMid.l[(size_t) i], midStereo.l[(size_t) i]) << i;
@@ -457,24 +457,24 @@ TEST (EqRuntime, PlacesFilterTheRightSignals)
         EXPECT_FLOAT_EQ (sideOnSide.l[(size_t) i], midStereo.l[(size_t) i]) << i;
         EXPECT_FLOAT_EQ (sideOnSide.r[(size_t) i], -midStereo.l[(size_t) i]) << i;
     }
-    const auto midOnSide = runPlace (3, side);
+    const auto midOnSide = runPlace (eq::mid, side);
     EXPECT_EQ (midOnSide.l, side.l);
     EXPECT_EQ (midOnSide.r, side.r);
-    const auto sideOnMid = runPlace (4, mid);
+    const auto sideOnMid = runPlace (eq::side, mid);
     EXPECT_EQ (sideOnMid.l, mid.l);
     EXPECT_EQ (sideOnMid.r, mid.r);
 
     // Mono: side and right do nothing; stereo, left and mid filter the one channel alike.
-    EXPECT_EQ (runPlace (4, input, true).l, input.l);
-    EXPECT_EQ (runPlace (2, input, true).l, input.l);
-    EXPECT_EQ (runPlace (1, input, true).l, stereo.l);
-    EXPECT_EQ (runPlace (3, input, true).l, stereo.l);
-    EXPECT_EQ (runPlace (0, input, true).l, stereo.l);
+    EXPECT_EQ (runPlace (eq::side, input, true).l, input.l);
+    EXPECT_EQ (runPlace (eq::right, input, true).l, input.l);
+    EXPECT_EQ (runPlace (eq::left, input, true).l, stereo.l);
+    EXPECT_EQ (runPlace (eq::mid, input, true).l, stereo.l);
+    EXPECT_EQ (runPlace (eq::stereo, input, true).l, stereo.l);
 }
 
 TEST (EqRuntime, PlaceChangeClearsFilterMemoryButNotTheDetector)
 {
-    auto s = band (0, 1000, 6, 1);
+    auto s = band (eq::bell, 1000, 6, 1);
     s.range = -6;
     s.thresh = -40;
     auto x = sine (2048, 1000, 0.5);
@@ -484,7 +484,7 @@ TEST (EqRuntime, PlaceChangeClearsFilterMemoryButNotTheDetector)
     ASSERT_GT (env, 0.1);
 
     // One sample at the new place: the right channel's sections were not used, so they stay cleared.
-    s.place = 1;
+    s.place = eq::left;
     b.process (x.l.data(), x.r.data(), 1, s);
     for (auto& section : b.bandState[1])
     {

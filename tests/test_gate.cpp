@@ -133,7 +133,9 @@ TEST (Gate, RangeSetsTheClosedGainAndTheMeterFloor)
         EXPECT_GE (lowestMeter, -80.0f);
         EXPECT_NEAR (20.0 * std::log10 (gate.gain), c.settledDb, 1e-3);
         if (c.range == 0.0f)
+        {
             EXPECT_TRUE (identical) << "range 0 must leave the signal bit-identical";
+        }
     }
 }
 

@@ -288,7 +288,9 @@ TEST (Layout, SteppedValuesAreSnappedAndAllValuesClamped)
         auto* p = proc.parameters.getParameter (c.id);
         ASSERT_NE (p, nullptr);
         p->setValueNotifyingHost (p->convertTo0to1 (c.set));
-        EXPECT_NEAR (proc.parameters.getRawParameterValue (c.id)->load(), c.stored, std::abs (c.stored) * 1e-4f + 1e-4f);
+        auto* raw = proc.parameters.getRawParameterValue (c.id);
+        ASSERT_NE (raw, nullptr);
+        EXPECT_NEAR (raw->load(), c.stored, std::abs (c.stored) * 1e-4f + 1e-4f);
     }
 }
 
@@ -424,4 +426,54 @@ TEST (Layout, NamesAndTables)
     EXPECT_EQ (VelkProcessor::bandId (2, "freq"), "eq_b3_freq");
     EXPECT_EQ (VelkProcessor::bandId (7, "place"), "eq_b8_place");
     EXPECT_EQ (VelkProcessor::bandId (9, "q"), "eq_b10_q"); // formats whatever it gets
+    EXPECT_EQ (pid::bandId (4, pid::band::thresh), "eq_b5_thresh");
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ (moduleSwitchId (m), juce::String (keys[m]) + "_on") << m;
+}
+
+// The names of types, places and roles stand for the indices of their choices and tables.
+TEST (Layout, NamedIndicesMatchTheirChoices)
+{
+    VelkProcessor proc;
+    const auto& bp = proc.params().bands[0];
+
+    const std::pair<eq::FilterType, const char*> types[] = {
+        { eq::bell, "Glocke" },    { eq::lowShelf, "Low Shelf" }, { eq::highShelf, "High Shelf" }, { eq::lowCut, "Low Cut" },
+        { eq::highCut, "High Cut" }, { eq::notch, "Notch" },     { eq::bandPass, "Bandpass" },
+    };
+    EXPECT_EQ (eq::numTypes, (int) std::size (types));
+    EXPECT_EQ (bp.type->choices.size(), eq::numTypes);
+    for (const auto& [type, name] : types)
+    {
+        EXPECT_EQ (bp.type->choices[type], name);
+        EXPECT_EQ (layout::typeName (type), name);
+    }
+
+    const std::pair<eq::Place, const char*> places[] = {
+        { eq::stereo, "Stereo" }, { eq::left, "Links" }, { eq::right, "Rechts" }, { eq::mid, "Mid" }, { eq::side, "Side" },
+    };
+    EXPECT_EQ (eq::numPlaces, (int) std::size (places));
+    EXPECT_EQ (bp.place->choices.size(), eq::numPlaces);
+    for (const auto& [place, name] : places)
+        EXPECT_EQ (bp.place->choices[place], name);
+
+    EXPECT_EQ (bp.slope->choices.size(), eq::kNumSlopes);
+    EXPECT_EQ (bp.slope->choices[eq::kNumSlopes - 1], "48 dB/Okt");
+
+    const std::pair<mix::Role, const char*> roles[] = {
+        { mix::automatic, "Automatisch" }, { mix::kick, "Kick" }, { mix::snare, "Snare" }, { mix::hiHat, "Hi-Hat" },
+        { mix::toms, "Toms" }, { mix::overheads, "Overheads" }, { mix::room, "Raum" }, { mix::percussion, "Percussion" },
+        { mix::drumBus, "Drums (Summe/Loop)" }, { mix::bass, "Bass" }, { mix::electricGuitar, "E-Gitarre" },
+        { mix::acousticGuitar, "Akustikgitarre" }, { mix::keys, "Klavier/Keys" }, { mix::pad, "Pad/Fläche" },
+        { mix::synthLead, "Synth-Lead" }, { mix::stringsBrass, "Streicher/Bläser" }, { mix::leadVocal, "Lead-Gesang" },
+        { mix::backingVocal, "Backing-Gesang" }, { mix::effects, "Effekte" }, { mix::other, "Sonstiges" },
+    };
+    EXPECT_EQ (mix::numRoles, (int) std::size (roles));
+    EXPECT_EQ (mix::other, 19);
+    EXPECT_EQ (proc.params().role->choices.size(), mix::numRoles);
+    for (const auto& [role, name] : roles)
+    {
+        EXPECT_EQ (proc.params().role->choices[role], U (name));
+        EXPECT_EQ (mix::roleName (role), U (name));
+    }
 }

@@ -1,6 +1,7 @@
 // The loudness meter against libebur128, an independent BS.1770 / R128 implementation, fed the
 // very same float buffers hop by hop.
 #include "engine/dsp/LoudnessMeter.h"
+#include "tests/EachBuild.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -157,8 +158,12 @@ TEST (Loudness, CoefficientsAt48kAreTheTabledOnes)
     }
     EXPECT_EQ (m.hopLength, 4800);
 }
+/** Runs once for every build of the hot loops. */
+class Loudness : public EachBuild
+{
+};
 
-TEST (Loudness, SteadySignalsAgreeWithLibebur128)
+TEST_P (Loudness, SteadySignalsAgreeWithLibebur128)
 {
     struct Case
     {
@@ -194,7 +199,7 @@ TEST (Loudness, SteadySignalsAgreeWithLibebur128)
         }
 }
 
-TEST (Loudness, GatedSequenceAgreesWithLibebur128)
+TEST_P (Loudness, GatedSequenceAgreesWithLibebur128)
 {
     // Quiet lead-in and tail are gated away relatively: the programme reads -23.0.
     for (const double rate : kRates)
@@ -208,7 +213,7 @@ TEST (Loudness, GatedSequenceAgreesWithLibebur128)
     }
 }
 
-TEST (Loudness, WindowsReadLowWhileTheyFill)
+TEST_P (Loudness, WindowsReadLowWhileTheyFill)
 {
     // Both windows divide by their full length from the first hop on: a steady tone reads
     // 10·log10((h + 1) / 4) and 10·log10((h + 1) / 30) below its level, and nothing is gated
@@ -225,21 +230,25 @@ TEST (Loudness, WindowsReadLowWhileTheyFill)
         shortTerm.push_back (p.meter.shortTerm);
         gated.push_back (p.meter.gatedBlocks);
         if (h < 3)
+        {
             EXPECT_EQ (p.meter.integrated, -120.0f);
+        }
     }
     const double level = p.refMomentary(); // the full window, from the reference
     for (int h = 0; h < 30; ++h)
     {
         SCOPED_TRACE (h);
         if (h < 4)
+        {
             EXPECT_NEAR (momentary[(size_t) h], level + 10.0 * std::log10 ((h + 1) / 4.0), 0.05);
+        }
         EXPECT_NEAR (shortTerm[(size_t) h], level + 10.0 * std::log10 ((h + 1) / 30.0), 0.05);
         EXPECT_EQ (gated[(size_t) h], std::max (0, h - 2));
     }
     EXPECT_NEAR (p.meter.integrated, -18.0, 0.1);
 }
 
-TEST (Loudness, QuietSignalNeverEntersTheGate)
+TEST_P (Loudness, QuietSignalNeverEntersTheGate)
 {
     // 997 Hz sine in stereo reads its dBFS level in LUFS, so -75 dBFS is -75 LUFS.
     for (const int channels : { 1, 2 })
@@ -256,7 +265,7 @@ TEST (Loudness, QuietSignalNeverEntersTheGate)
     }
 }
 
-TEST (Loudness, ResetKeepsHopLengthAndForgetsThePast)
+TEST_P (Loudness, ResetKeepsHopLengthAndForgetsThePast)
 {
     ch::LoudnessMeter m;
     m.prepare (44100.0);
@@ -304,7 +313,7 @@ TEST (Loudness, ResetKeepsHopLengthAndForgetsThePast)
     EXPECT_EQ (m.gatedBlocks, 7);
 }
 
-TEST (Loudness, OverloadLandsInTopGateBin)
+TEST_P (Loudness, OverloadLandsInTopGateBin)
 {
     // Anything above +5.9 LUFS shares the top bin; an infinite hop (an overflowing stage before
     // the meter) must land there as well instead of being converted to an index as is.
@@ -345,3 +354,5 @@ TEST (Loudness, OverloadLandsInTopGateBin)
         EXPECT_NEAR (m.momentary, -18.0, 0.05);
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Loudness);

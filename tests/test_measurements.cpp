@@ -2,6 +2,7 @@
 // third-octave bank they share. Band levels are checked against the analytic response of a
 // bilinear-transformed second-order band-pass; loudness against libebur128.
 #include "engine/VelkProcessor.h"
+#include "tests/EachBuild.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -73,27 +74,42 @@ Signal constant (float left, float right)
     };
 }
 
-/** Feeds `total` samples in host blocks of `block`; `tap` sees every block as it went in. */
-void feed (VelkProcessor& p, const Signal& signal, juce::int64 total, int block, int channels = 2,
-           const std::function<void (const juce::AudioBuffer<float>&)>& tap = {})
+/** Feeds `total` samples in host blocks of `block` to `sink`. */
+void feed (const std::function<void (juce::AudioBuffer<float>&)>& sink, const Signal& signal, juce::int64 total,
+           int block, int channels)
 {
     juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
     for (juce::int64 n = 0; n < total; n += block)
     {
         const int count = (int) std::min<juce::int64> (block, total - n);
         buffer.setSize (channels, count, false, false, true);
         signal (buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr, n, count);
-        if (tap)
-            tap (buffer);
-        p.processBlock (buffer, midi);
+        sink (buffer);
     }
 }
 
-track::Analysis snapshotOf (VelkProcessor& p)
+/** Through the processor's audio callback. */
+void feed (VelkProcessor& p, const Signal& signal, juce::int64 total, int block, int channels = 2)
 {
-    const juce::SpinLock::ScopedLockType sl (p.analysisLock);
-    return p.analysis;
+    juce::MidiBuffer midi;
+    feed ([&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); }, signal, total, block, channels);
+}
+
+/** Straight into a track measurement, as the processor runs it on the signal after its input stage. */
+void feed (TrackMeasurement& m, const Signal& signal, juce::int64 total, int block, int channels = 2)
+{
+    feed ([&] (juce::AudioBuffer<float>& b) {
+        m.run (b.getReadPointer (0), b.getNumChannels() > 1 ? b.getReadPointer (1) : nullptr, b.getNumSamples());
+    }, signal, total, block, channels);
+}
+
+/** A track measurement at the start of a listening period, as the processor's first block leaves it. */
+std::unique_ptr<TrackMeasurement> makeTrackMeasurement (double rate)
+{
+    auto m = std::make_unique<TrackMeasurement>();
+    m->prepare (rate);
+    m->restart();
+    return m;
 }
 
 int histTotal (const track::Analysis& a)
@@ -104,10 +120,12 @@ int histTotal (const track::Analysis& a)
     return n;
 }
 
+/** All values of a mix analysis in a row: loudness, seconds, peak, RMS, then the bands. */
 std::vector<float> mixValues (const VelkProcessor& p)
 {
-    std::vector<float> v (MixAnalysis::size);
-    p.mixAnalysis.copyTo (v.data());
+    const auto a = p.getMixAnalysis().load();
+    std::vector<float> v { a.integratedLufs, a.gatedSeconds, a.peakDb, a.rmsDb };
+    v.insert (v.end(), std::begin (a.bandDb), std::end (a.bandDb));
     return v;
 }
 
@@ -123,7 +141,12 @@ int tenMs (double rate) { return (int) std::lround (0.01 * rate); }
 } // namespace
 
 //==============================================================================
-TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
+/** Runs once for every build of the hot loops. */
+class ThirdOctaveBank : public EachBuild
+{
+};
+
+TEST_P (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -148,14 +171,18 @@ TEST (ThirdOctaveBank, SineLandsInItsBandAtTheAnalyticLevel)
         for (int i = 0; i < 31; ++i)
         {
             if (bandCentre (i) >= 0.45 * rate)
+            {
                 EXPECT_EQ (levels[i], -140.0f) << "band " << i << " is at or above the limit";
+            }
             else if (i != 17)
+            {
                 EXPECT_LT (levels[i], levels[17] - 6.0f) << "band " << i;
+            }
         }
     }
 }
 
-TEST (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
+TEST_P (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
 {
     // Each band summed sample by sample through the plain state-variable band-pass, one band at a
     // time; the bank must give the same energies (to far below a float's precision) and carry its
@@ -215,7 +242,7 @@ TEST (ThirdOctaveBank, BandsAreTheTextbookStateVariableBandPassesAcrossSlices)
     }
 }
 
-TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
+TEST_P (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
 {
     struct Case
     {
@@ -258,19 +285,24 @@ TEST (ThirdOctaveBank, LimitBandsAndEmptyBankRead140Below)
 }
 
 //==============================================================================
-TEST (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
+/** Runs once for every build of the hot loops. */
+class TrackMeasuring : public EachBuild
+{
+};
+
+TEST_P (TrackMeasuring, FullScaleSineFillsTheExpectedBin)
 {
     // Until the publication after one second: 101 blocks of 10 ms.
     for (const double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        auto p = makeProcessor (rate);
-        p->startTrackListening();
         const int block = tenMs (rate);
-        feed (*p, sine (1000.0, 1.0, rate), (juce::int64) rate + block, block);
-        p->stopTrackListening();
+        const auto tone = sine (1000.0, 1.0, rate);
+        const juce::int64 total = (juce::int64) rate + block;
 
-        const auto a = snapshotOf (*p);
+        auto m = makeTrackMeasurement (rate);
+        feed (*m, tone, total, block);
+        const auto a = m->getAnalysis();
         // Mean square of a sine is half its peak square; +3 dB lifts it to -0.01 dB, bin 219.
         const int bin = (int) std::floor ((10.0 * std::log10 (0.5) + 3.0 + 110.0) * 2.0);
         ASSERT_EQ (bin, 219);
@@ -282,27 +314,87 @@ TEST (TrackMeasurement, FullScaleSineFillsTheExpectedBin)
         EXPECT_EQ (a.sampleRate, rate);
         EXPECT_NEAR (a.bandDb[17], 10.0 * std::log10 (0.5), 0.05);
         EXPECT_LT (a.bandDb[16], a.bandDb[17] - 6.0f);
+        EXPECT_EQ (m->getActiveSeconds(), a.activeSeconds);
+
+        auto p = makeProcessor (rate);
+        p->startTrackListening();
+        feed (*p, tone, total, block);
+        p->stopTrackListening();
+        EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 1.01f);
     }
 }
 
-TEST (TrackMeasurement, ActiveSecondsAreExact)
+TEST_P (TrackMeasuring, TheProcessorMeasuresAfterItsInputStageAndBeforeTheGate)
+{
+    // A gate that closes on this signal and an output gain: neither may reach the measurement, so
+    // the processor's snapshot must be exactly the one of the measurement fed with the input.
+    const double rate = 48000.0;
+    const int block = 512;
+    juce::Random rng (3);
+    std::vector<float> noise (4096);
+    for (auto& x : noise)
+        x = 0.05f * (rng.nextFloat() - 0.5f);
+    const auto tone = [&] (float* l, float* r, juce::int64 n0, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = n0 + i;
+            l[i] = (float) (0.05 * std::sin (2.0 * kPi * 150.0 * (double) n / rate)) + noise[(size_t) (n % 4096)];
+            r[i] = (float) (0.04 * std::sin (2.0 * kPi * 3000.0 * (double) n / rate)) - noise[(size_t) ((n + 7) % 4096)];
+        }
+    };
+    const juce::int64 total = (juce::int64) (3.6 * rate);
+
+    auto p = makeProcessor (rate, -12.0f);
+    p->setParam ("gate_on", 1.0f);
+    p->setParam ("gate_thresh", -10.0f);
+    p->setParam ("role", (float) mix::keys);
+    p->startTrackListening();
+    feed (*p, tone, total, block);
+    p->stopTrackListening();
+    ASSERT_GT (p->meters.gateGrDb.load(), -80.5f);
+    ASSERT_LT (p->meters.gateGrDb.load(), -20.0f) << "the gate did act";
+
+    auto m = makeTrackMeasurement (rate);
+    feed (*m, tone, total, block);
+    ASSERT_GE (m->getActiveSeconds(), 3.0f);
+
+    const auto fromProcessor = p->makeTrackSuggestion();
+    const auto fromMeasurement = track::suggest (m->getAnalysis(), mix::keys, 1);
+    ASSERT_FALSE (fromMeasurement.settings.empty());
+    ASSERT_EQ (fromProcessor.settings.size(), fromMeasurement.settings.size());
+    for (size_t i = 0; i < fromMeasurement.settings.size(); ++i)
+    {
+        EXPECT_EQ (fromProcessor.settings[i].id, fromMeasurement.settings[i].id);
+        EXPECT_EQ (fromProcessor.settings[i].value, fromMeasurement.settings[i].value) << fromMeasurement.settings[i].id;
+    }
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ (fromProcessor.spectrum[i], fromMeasurement.spectrum[i]) << "band " << i;
+    EXPECT_EQ (p->getTrackActiveSeconds(), m->getActiveSeconds());
+}
+
+TEST_P (TrackMeasuring, ActiveSecondsAreExact)
 {
     // 2 s of a steady -20 dB tone (plus the first block) at any rate whose hundredth is whole.
     for (const double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
+        const int block = tenMs (rate);
+        const juce::int64 total = 2 * (juce::int64) rate + block;
+
+        auto m = makeTrackMeasurement (rate);
+        feed (*m, sine (1000.0, 0.1, rate), total, block);
+        EXPECT_FLOAT_EQ (m->getActiveSeconds(), 2.01f);
+        EXPECT_EQ (histTotal (m->getAnalysis()), 201);
+
         auto p = makeProcessor (rate);
         p->startTrackListening();
-        const int block = tenMs (rate);
-        feed (*p, sine (1000.0, 0.1, rate), 2 * (juce::int64) rate + block, block);
+        feed (*p, sine (1000.0, 0.1, rate), total, block);
         p->stopTrackListening();
-        const auto a = snapshotOf (*p);
-        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
-        EXPECT_EQ (histTotal (a), 201);
+        EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 2.01f);
     }
 }
 
-TEST (TrackMeasurement, ActivityAndHistogramThresholds)
+TEST_P (TrackMeasuring, ActivityAndHistogramThresholds)
 {
     // One 10 ms block of steady levels; its level is the louder channel's power + 3 dB.
     struct Case
@@ -319,48 +411,76 @@ TEST (TrackMeasurement, ActivityAndHistogramThresholds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.levelDb) + (c.leftLouder ? " left" : " right"));
-        auto p = makeProcessor (48000.0);
-        p->startTrackListening();
         const auto loud = (float) std::pow (10.0, (c.levelDb - 3.0) / 20.0);
         const float quiet = loud * 0.5f; // 6 dB lower: a sum of both would land a bin higher
-        feed (*p, constant (c.leftLouder ? loud : quiet, c.leftLouder ? quiet : loud), 480, 480);
-        p->stopTrackListening();
+        const auto levels = constant (c.leftLouder ? loud : quiet, c.leftLouder ? quiet : loud);
 
-        const auto a = snapshotOf (*p);
+        auto m = makeTrackMeasurement (48000.0);
+        feed (*m, levels, 480, 480);
+        const auto a = m->getAnalysis();
         EXPECT_EQ (histTotal (a), c.bin >= 0 ? 1 : 0);
         if (c.bin >= 0)
+        {
             EXPECT_EQ (a.hist[c.bin], 1);
+        }
         EXPECT_FLOAT_EQ (a.activeSeconds, c.active ? 0.01f : 0.0f);
+
+        auto p = makeProcessor (48000.0);
+        p->startTrackListening();
+        feed (*p, levels, 480, 480);
+        p->stopTrackListening();
+        EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), c.active ? 0.01f : 0.0f);
     }
 }
 
-TEST (TrackMeasurement, InfiniteLevelLandsInTopBin)
+TEST_P (TrackMeasuring, InfiniteLevelLandsInTopBin)
 {
     // +24 dB of input gain overflows a near-maximal float to infinity before the measurement.
+    const float huge = std::numeric_limits<float>::max() * 0.5f;
     auto p = makeProcessor (48000.0, 0.0f, 24.0f);
     p->startTrackListening();
-    const float huge = std::numeric_limits<float>::max() * 0.5f;
     feed (*p, constant (huge, huge), 480, 480);
     p->stopTrackListening();
-    const auto a = snapshotOf (*p);
+    EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 0.01f);
+
+    // What the measurement then sees.
+    const float inf = std::numeric_limits<float>::infinity();
+    auto m = makeTrackMeasurement (48000.0);
+    feed (*m, constant (inf, inf), 480, 480);
+    const auto a = m->getAnalysis();
     EXPECT_EQ (a.hist[239], 1);
     EXPECT_EQ (histTotal (a), 1);
     EXPECT_FLOAT_EQ (a.activeSeconds, 0.01f);
 }
 
-TEST (TrackMeasurement, NewPeriodEmptiesSnapshotWhileFlagStaysSet)
+TEST_P (TrackMeasuring, NewPeriodEmptiesSnapshotWhileFlagStaysSet)
 {
     auto p = makeProcessor (48000.0);
     p->startTrackListening();
     feed (*p, sine (1000.0, 1.0, 48000.0), 24000, 480);
-    ASSERT_GT (snapshotOf (*p).hist[219], 0);
+    ASSERT_FLOAT_EQ (p->getTrackActiveSeconds(), 0.26f);
 
     p->startTrackListening(); // the overlay's button again, without a stop in between
-    ASSERT_TRUE (p->trackListening.load());
+    ASSERT_TRUE (p->isTrackListening());
     feed (*p, sine (1000.0, 0.1, 48000.0), 480, 480);
     p->stopTrackListening();
+    EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 0.01f) << "only the new period's single block";
 
-    const auto a = snapshotOf (*p);
+    // The restart itself, on the measurement.
+    auto m = makeTrackMeasurement (48000.0);
+    feed (*m, sine (1000.0, 1.0, 48000.0), 24000, 480);
+    ASSERT_GT (m->getAnalysis().hist[219], 0);
+    m->restart();
+    const auto empty = m->getAnalysis();
+    EXPECT_EQ (histTotal (empty), 0);
+    EXPECT_EQ (empty.activeSeconds, 0.0f);
+    EXPECT_EQ (empty.peakDb, -120.0f);
+    EXPECT_EQ (empty.meanDb, -120.0f);
+    for (const float band : empty.bandDb)
+        EXPECT_EQ (band, 0.0f);
+    feed (*m, sine (1000.0, 0.1, 48000.0), 480, 480);
+
+    const auto a = m->getAnalysis();
     EXPECT_EQ (a.hist[219], 0);
     EXPECT_EQ (a.hist[179], 1) << "only the new period's single -20 dB block";
     EXPECT_EQ (histTotal (a), 1);
@@ -370,46 +490,46 @@ TEST (TrackMeasurement, NewPeriodEmptiesSnapshotWhileFlagStaysSet)
     EXPECT_LT (a.bandDb[17], -15.0f);
 }
 
-TEST (TrackMeasurement, PublicationSkippedWhileLockIsHeld)
+TEST_P (TrackMeasuring, PublicationSkippedWhileLockIsHeld)
 {
-    auto p = makeProcessor (48000.0);
-    p->startTrackListening();
+    auto m = makeTrackMeasurement (48000.0);
     const auto tone = sine (1000.0, 0.5, 48000.0);
-    feed (*p, tone, 480, 480); // restart and the first publication: one block
-    ASSERT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.01f);
+    feed (*m, tone, 480, 480); // the first publication: one block
+    ASSERT_FLOAT_EQ (m->getActiveSeconds(), 0.01f);
 
     // Half a second with the message thread holding the lock: two publications fall due.
-    p->analysisLock.enter();
-    auto audio = std::async (std::launch::async, [&] { feed (*p, tone, 24000, 480); });
+    m->analysisLock.enter();
+    auto audio = std::async (std::launch::async, [&] { feed (*m, tone, 24000, 480); });
     const bool finished = audio.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
-    const float seenWhileHeld = p->analysis.activeSeconds;
-    p->analysisLock.exit();
+    m->analysisLock.exit();
     audio.wait();
     ASSERT_TRUE (finished) << "the audio thread waited for the lock";
-    EXPECT_FLOAT_EQ (seenWhileHeld, 0.01f) << "nothing may be written while the lock is held";
+    EXPECT_FLOAT_EQ (m->getActiveSeconds(), 0.01f) << "nothing may be written while the lock is held";
 
     // The next publication carries all that was accumulated meanwhile.
-    feed (*p, tone, 12000, 480);
-    p->stopTrackListening();
-    EXPECT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.76f);
+    feed (*m, tone, 12000, 480);
+    EXPECT_FLOAT_EQ (m->getActiveSeconds(), 0.76f);
 }
 
-TEST (TrackMeasurement, IdleWhileNobodyListens)
+TEST_P (TrackMeasuring, IdleWhileNobodyListens)
 {
     if (mix::Registry::get().listening.load())
         GTEST_SKIP() << "a mix listening period is running in this process";
     auto p = makeProcessor (48000.0);
     const auto before = mixValues (*p);
     feed (*p, sine (1000.0, 1.0, 48000.0), 24000, 480);
-    const auto a = snapshotOf (*p);
-    EXPECT_EQ (histTotal (a), 0);
-    EXPECT_EQ (a.activeSeconds, 0.0f);
-    EXPECT_EQ (a.peakDb, -120.0f);
+    EXPECT_EQ (p->getTrackActiveSeconds(), 0.0f);
+    EXPECT_TRUE (p->makeTrackSuggestion().settings.empty());
     EXPECT_EQ (mixValues (*p), before);
 }
 
 //==============================================================================
-TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
+/** Runs once for every build of the hot loops. */
+class MixMeasuring : public EachBuild
+{
+};
+
+TEST_P (MixMeasuring, SineGivesItsValuesWhateverTheOutputGain)
 {
     const double rate = 48000.0;
     const double amp = std::pow (10.0, -18.0 / 20.0);
@@ -448,29 +568,33 @@ TEST (MixAnalysis, SineGivesItsValuesWhateverTheOutputGain)
             const MixListening listening;
             feed (*p, tone, total, block);
         }
-        const auto v = mixValues (*p);
+        const auto v = p->getMixAnalysis().load();
 
-        EXPECT_NEAR (v[0], refLufs, 0.1);
-        EXPECT_NEAR (v[0], -18.0, 0.1);
-        EXPECT_FLOAT_EQ (v[1], 4.7f) << "50 hops, the first three before the window is full";
-        EXPECT_NEAR (v[2], 20.0 * std::log10 (peak), 1e-4);
-        EXPECT_NEAR (v[3], 10.0 * std::log10 (sumSquares / (double) total), 0.005);
-        EXPECT_NEAR (v[3], -18.0 + 10.0 * std::log10 (0.5), 0.01);
+        EXPECT_NEAR (v.integratedLufs, refLufs, 0.1);
+        EXPECT_NEAR (v.integratedLufs, -18.0, 0.1);
+        EXPECT_FLOAT_EQ (v.gatedSeconds, 4.7f) << "50 hops, the first three before the window is full";
+        EXPECT_NEAR (v.peakDb, 20.0 * std::log10 (peak), 1e-4);
+        EXPECT_NEAR (v.rmsDb, 10.0 * std::log10 (sumSquares / (double) total), 0.005);
+        EXPECT_NEAR (v.rmsDb, -18.0 + 10.0 * std::log10 (0.5), 0.01);
         for (int i = 11; i <= 23; ++i)
-            EXPECT_NEAR (v[(size_t) (4 + i)], expectedBandDb (i, amp, 997.0, rate), 0.25) << "band " << i;
+            EXPECT_NEAR (v.bandDb[i], expectedBandDb (i, amp, 997.0, rate), 0.25) << "band " << i;
         for (int i = 0; i < 31; ++i)
+        {
             if (i != 17)
-                EXPECT_LT (v[(size_t) (4 + i)], v[4 + 17] - 6.0f) << "band " << i;
+            {
+                EXPECT_LT (v.bandDb[i], v.bandDb[17] - 6.0f) << "band " << i;
+            }
+        }
 
         // Measured before the output stage: not a single bit may depend on the output gain.
         if (first.empty())
-            first = v;
+            first = mixValues (*p);
         else
-            EXPECT_EQ (v, first);
+            EXPECT_EQ (mixValues (*p), first);
     }
 }
 
-TEST (MixAnalysis, TrackListeningLeavesItUntouched)
+TEST_P (MixMeasuring, TrackListeningLeavesItUntouched)
 {
     const double rate = 48000.0;
     const int block = tenMs (rate);
@@ -483,7 +607,7 @@ TEST (MixAnalysis, TrackListeningLeavesItUntouched)
         // A track period starting inside the mix period must not restart the mix measurement.
         p->startTrackListening();
         feed (*p, tone, 2 * (juce::int64) rate + block, block);
-        EXPECT_FLOAT_EQ (p->mixAnalysis[1].load(), 3.7f) << "40 hops counted across both periods";
+        EXPECT_FLOAT_EQ (p->getMixAnalysis().gatedSeconds.load(), 3.7f) << "40 hops counted across both periods";
     }
     const auto frozen = mixValues (*p);
 
@@ -491,11 +615,11 @@ TEST (MixAnalysis, TrackListeningLeavesItUntouched)
     p->startTrackListening();
     feed (*p, constant (0.5f, -0.25f), (juce::int64) rate, block);
     p->stopTrackListening();
-    EXPECT_FLOAT_EQ (snapshotOf (*p).activeSeconds, 0.76f) << "the track measurement did run";
+    EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 0.76f) << "the track measurement did run";
     EXPECT_EQ (mixValues (*p), frozen);
 }
 
-TEST (MixAnalysis, MonoBusReadsOneChannel)
+TEST_P (MixMeasuring, MonoBusReadsOneChannel)
 {
     // A mono bus measures its single channel: 3 LU below the same sine on both channels of a
     // stereo bus, with the same peak and RMS level.
@@ -509,18 +633,29 @@ TEST (MixAnalysis, MonoBusReadsOneChannel)
             const MixListening listening;
             feed (*p, sine (997.0, std::pow (10.0, -18.0 / 20.0), rate), 2 * (juce::int64) rate + block, block, channels);
         }
-        const auto v = mixValues (*p);
-        EXPECT_NEAR (v[0], channels == 1 ? -18.0 - 3.0103 : -18.0, 0.1);
-        EXPECT_FLOAT_EQ (v[1], 1.7f);
-        EXPECT_NEAR (v[2], -18.0, 0.01);
-        EXPECT_NEAR (v[3], -18.0 + 10.0 * std::log10 (0.5), 0.01);
-        EXPECT_NEAR (v[4 + 17], -18.0 + 10.0 * std::log10 (0.5), 0.1);
+        const auto v = p->getMixAnalysis().load();
+        EXPECT_NEAR (v.integratedLufs, channels == 1 ? -18.0 - 3.0103 : -18.0, 0.1);
+        EXPECT_FLOAT_EQ (v.gatedSeconds, 1.7f);
+        EXPECT_NEAR (v.peakDb, -18.0, 0.01);
+        EXPECT_NEAR (v.rmsDb, -18.0 + 10.0 * std::log10 (0.5), 0.01);
+        EXPECT_NEAR (v.bandDb[17], -18.0 + 10.0 * std::log10 (0.5), 0.1);
 
-        const auto a = snapshotOf (*p); // the joint listening fed the track measurement too
-        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
+        // The joint listening fed the track measurement too.
+        EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 2.01f);
+
         // 10 ms of 997 Hz is not a whole number of periods: block levels straddle -18.0 dB,
         // the edge between bins 183 and 184.
+        auto m = makeTrackMeasurement (rate);
+        feed (*m, sine (997.0, std::pow (10.0, -18.0 / 20.0), rate), 2 * (juce::int64) rate + block, block, channels);
+        const auto a = m->getAnalysis();
+        EXPECT_FLOAT_EQ (a.activeSeconds, 2.01f);
         EXPECT_EQ (histTotal (a), 201);
         EXPECT_EQ (a.hist[183] + a.hist[184], 201);
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (ThirdOctaveBank);
+
+ZARNHOLT_FOR_EACH_BUILD (TrackMeasuring);
+
+ZARNHOLT_FOR_EACH_BUILD (MixMeasuring);

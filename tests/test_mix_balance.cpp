@@ -38,8 +38,8 @@ mix::TrackInput makeInput (const Track& t)
     in.role = t.role;
     in.focus = t.focus;
     in.include = t.include;
-    in.analysis[0] = t.lufs;
-    in.analysis[1] = t.seconds;
+    in.analysis.integratedLufs = t.lufs;
+    in.analysis.gatedSeconds = t.seconds;
     in.outGain = t.outGain;
     return in;
 }
@@ -72,7 +72,8 @@ TEST (MixBalance, WorkedCases)
     const std::vector<BalanceCase> cases = {
         { "lead vocal anchors before a louder kick",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -15.0f }, { "Bass", 9, -30.0f, 10.0f, 2.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -15.0f },
+            { "Bass", mix::bass, -30.0f, 10.0f, 2.0f } },
           // kick target -21 -> -21 - (-15) = -6; bass target -23 -> -23 - (-30) = 7
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { -6.0f, true, "Kick" }, { 7.0f, true, "Bass" } },
           0,
@@ -82,7 +83,8 @@ TEST (MixBalance, WorkedCases)
 
         { "the later of two focus tracks anchors",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f, 10.0f, 0.0f, true }, { "Sub", 9, -30.0f, 10.0f, 1.0f, true } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f, 10.0f, 0.0f, true },
+            { "Sub", mix::bass, -30.0f, 10.0f, 1.0f, true } },
           // anchor level -29, bass offset -3: vox -26 -> -6, kick -27 -> -2, bass stays at +1
           { { -6.0f, true, "Lead-Gesang" }, { -2.0f, true, "Kick" }, { 1.0f, false, "Bass \u00b7 Anker" } },
           2,
@@ -91,7 +93,7 @@ TEST (MixBalance, WorkedCases)
 
         { "equal priority: the louder level (loudness + out_gain) anchors",
           0, 0,
-          { { "Kick A", 1, -20.0f }, { "Kick B", 1, -22.0f, 10.0f, 3.0f } },
+          { { "Kick A", mix::kick, -20.0f }, { "Kick B", mix::kick, -22.0f, 10.0f, 3.0f } },
           // both kicks are thinned alike, so both aim at the anchor level -19
           { { 1.0f, true, "Kick" }, { 3.0f, false, "Kick \u00b7 Anker" } },
           1,
@@ -100,7 +102,7 @@ TEST (MixBalance, WorkedCases)
 
         { "equal priority and equal level: the earlier stays anchor",
           0, 0,
-          { { "Kick A", 1, -20.0f, 10.0f, 1.0f }, { "Kick B", 1, -22.0f, 10.0f, 3.0f } },
+          { { "Kick A", mix::kick, -20.0f, 10.0f, 1.0f }, { "Kick B", mix::kick, -22.0f, 10.0f, 3.0f } },
           { { 1.0f, false, "Kick \u00b7 Anker" }, { 3.0f, false, "Kick" } },
           0,
           { "Anker: Kick A (Kick)" },
@@ -108,7 +110,8 @@ TEST (MixBalance, WorkedCases)
 
         { "Elektronisch lifts kick, bass and pad",
           2, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f }, { "Pad", 13, -35.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f },
+            { "Pad", mix::pad, -35.0f } },
           // offsets kick -1+2, bass -3+1, pad -10+2
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 6.0f, true, "Kick" }, { 8.0f, true, "Bass" },
             { 7.0f, true, "Pad/Fl\u00e4che" } },
@@ -116,7 +119,8 @@ TEST (MixBalance, WorkedCases)
 
         { "Akustik lowers kick and bass; genre 9 uses the last genre row",
           9, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f }, { "Pad", 13, -35.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f },
+            { "Pad", mix::pad, -35.0f } },
           // offsets kick -1-3, bass -3-2, pad -10
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 1.0f, true, "Kick" }, { 5.0f, true, "Bass" },
             { 5.0f, true, "Pad/Fl\u00e4che" } },
@@ -124,23 +128,25 @@ TEST (MixBalance, WorkedCases)
 
         { "genre -3 uses Pop",
           -3, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f }, { "Pad", 13, -35.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f },
+            { "Pad", mix::pad, -35.0f } },
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 4.0f, true, "Kick" }, { 7.0f, true, "Bass" },
             { 5.0f, true, "Pad/Fl\u00e4che" } },
           0, { "Anker: Vox (Lead-Gesang)" }, {} },
 
         { "Hip-Hop/R&B with the kick as anchor: the anchor's own genre offset cancels",
           3, 0,
-          { { "Kick", 1, -20.0f }, { "Bass", 9, -30.0f }, { "Guitar", 10, -30.0f } },
+          { { "Kick", mix::kick, -20.0f }, { "Bass", mix::bass, -30.0f }, { "Guitar", mix::electricGuitar, -30.0f } },
           // kick -1+2 = +1, bass -3+2 = -1, guitar -5-1 = -6: bass -22 -> 8, guitar -27 -> 3
           { { 0.0f, false, "Kick \u00b7 Anker" }, { 8.0f, true, "Bass" }, { 3.0f, true, "E-Gitarre" } },
           0, { "Anker: Kick (Kick)" }, {} },
 
         { "shared roles are thinned by 8 log10(count); toms and effects are not",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Bass 1", 9, -30.0f }, { "Bass 2", 9, -30.0f }, { "Tom 1", 4, -30.0f },
-            { "Tom 2", 4, -30.0f }, { "BV 1", 17, -35.0f }, { "BV 2", 17, -35.0f }, { "BV 3", 17, -35.0f },
-            { "FX 1", 18, -40.0f }, { "FX 2", 18, -40.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Bass 1", mix::bass, -30.0f }, { "Bass 2", mix::bass, -30.0f },
+            { "Tom 1", mix::toms, -30.0f }, { "Tom 2", mix::toms, -30.0f }, { "BV 1", mix::backingVocal, -35.0f },
+            { "BV 2", mix::backingVocal, -35.0f }, { "BV 3", mix::backingVocal, -35.0f },
+            { "FX 1", mix::effects, -40.0f }, { "FX 2", mix::effects, -40.0f } },
           // bass -3 - 2.408 -> -25.408 -> 4.59; backing -7 - 3.817 -> -30.817 -> 4.18; toms -25 -> 5; fx -32 -> 8
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 4.6f, true, "Bass" }, { 4.6f, true, "Bass" },
             { 5.0f, true, "Toms" }, { 5.0f, true, "Toms" }, { 4.2f, true, "Backing-Gesang" },
@@ -150,41 +156,41 @@ TEST (MixBalance, WorkedCases)
 
         { "the anchor's role shared: the anchor still keeps its level",
           0, 0,
-          { { "Vox 1", 16, -20.0f }, { "Vox 2", 16, -26.0f } },
+          { { "Vox 1", mix::leadVocal, -20.0f }, { "Vox 2", mix::leadVocal, -26.0f } },
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 6.0f, true, "Lead-Gesang" } },
           0, { "Anker: Vox 1 (Lead-Gesang)" }, {} },
 
         // Targets -20, -21, -23 sum to 10 log10 (0.0229552) = -16.391 LUFS before the shift.
         { "sum -20 LUFS",
           0, 1,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f } },
           // shift -3.609: -3.609 -> -3.6, 0.391 -> 0.4, 3.391 -> 3.4
           { { -3.6f, true, "Lead-Gesang \u00b7 Anker" }, { 0.4f, true, "Kick" }, { 3.4f, true, "Bass" } },
           0, { "Anker: Vox (Lead-Gesang)", "Summe gesch\u00e4tzt auf -20.0 LUFS eingepegelt" }, -19.991f },
 
         { "sum -18 LUFS",
           0, 2,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f } },
           { { -1.6f, true, "Lead-Gesang \u00b7 Anker" }, { 2.4f, true, "Kick" }, { 5.4f, true, "Bass" } },
           0, { "Anker: Vox (Lead-Gesang)", "Summe gesch\u00e4tzt auf -18.0 LUFS eingepegelt" }, -17.991f },
 
         { "sum -16 LUFS",
           0, 3,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f } },
           { { 0.4f, true, "Lead-Gesang \u00b7 Anker" }, { 4.4f, true, "Kick" }, { 7.4f, true, "Bass" } },
           0, { "Anker: Vox (Lead-Gesang)", "Summe gesch\u00e4tzt auf -16.0 LUFS eingepegelt" }, -15.991f },
 
         { "sum mode 7 means no sum target",
           0, 7,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f }, { "Bass", 9, -30.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f }, { "Bass", mix::bass, -30.0f } },
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 4.0f, true, "Kick" }, { 7.0f, true, "Bass" } },
           0, { "Anker: Vox (Lead-Gesang)" }, -16.391f },
 
         { "rounding half away from zero, lower limit and its note",
           0, 0,
           // anchor level -70 (loudness -40, out_gain -30): kick -71, bass -73, fx -82
-          { { "Vox", 16, -40.0f, 10.0f, -30.0f }, { "Kick", 1, -45.125f }, { "Bass", 9, -60.75f },
-            { "FX", 18, -30.0f } },
+          { { "Vox", mix::leadVocal, -40.0f, 10.0f, -30.0f }, { "Kick", mix::kick, -45.125f },
+            { "Bass", mix::bass, -60.75f }, { "FX", mix::effects, -30.0f } },
           // kick -25.875 -> -25.9; bass -12.25 -> -12.3 (half away from zero, not to even); fx -52 -> -48
           { { -30.0f, false, "Lead-Gesang \u00b7 Anker" }, { -25.9f, true, "Kick" }, { -12.3f, true, "Bass" },
             { -48.0f, true, fxLimit.c_str() } },
@@ -192,8 +198,8 @@ TEST (MixBalance, WorkedCases)
 
         { "upper limit: within 0.2 dB no note, beyond it a note",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -45.125f }, { "Bass", 9, -50.0f }, { "Tom", 4, -49.1875f },
-            { "Snare", 2, -24.25f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -45.125f }, { "Bass", mix::bass, -50.0f },
+            { "Tom", mix::toms, -49.1875f }, { "Snare", mix::snare, -24.25f } },
           // kick 24.125 -> 24.1 -> 24 (0.125 short); bass 27 -> 24; toms -25 + 49.1875 = 24.1875 -> 24 (0.1875 short);
           // snare -22 + 24.25 = 2.25 -> 2.3 (half away from zero, not to even)
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 24.0f, true, "Kick" }, { 24.0f, true, bassLimit.c_str() },
@@ -202,21 +208,23 @@ TEST (MixBalance, WorkedCases)
 
         { "a limited track leaves the sum short of its target",
           0, 2,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -60.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -60.0f } },
           // shift = 10 log10 (1 / (10^-2 + 10^-2.1)) - 18 = -0.539; kick needs 38.46 -> 24
           { { -0.5f, true, "Lead-Gesang \u00b7 Anker" }, { 24.0f, true, kickLimit.c_str() } },
           0, { "Anker: Vox (Lead-Gesang)", "Summe gesch\u00e4tzt auf -20.4 LUFS eingepegelt" }, -20.379f },
 
         { "changed from 0.05 dB away",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Kick", 1, -25.0f, 10.0f, 3.97f }, { "Snare", 2, -26.0f, 10.0f, 3.9f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Kick", mix::kick, -25.0f, 10.0f, 3.97f },
+            { "Snare", mix::snare, -26.0f, 10.0f, 3.9f } },
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 4.0f, false, "Kick" }, { 4.0f, true, "Snare" } },
           0, { "Anker: Vox (Lead-Gesang)" }, {} },
 
         { "excluded and silent tracks keep their level and do not count for their role",
           0, 0,
-          { { "Vox", 16, -20.0f }, { "Bass off", 9, -30.0f, 10.0f, 1.5f, false, false }, { "Bass", 9, -30.0f },
-            { "Kick", 1, -70.0f, 10.0f, -2.5f }, { "Snare", 2, -30.0f, 0.9f, 0.7f }, { "Tom", 4, -69.9f, 1.0f } },
+          { { "Vox", mix::leadVocal, -20.0f }, { "Bass off", mix::bass, -30.0f, 10.0f, 1.5f, false, false },
+            { "Bass", mix::bass, -30.0f }, { "Kick", mix::kick, -70.0f, 10.0f, -2.5f },
+            { "Snare", mix::snare, -30.0f, 0.9f, 0.7f }, { "Tom", mix::toms, -69.9f, 1.0f } },
           // the lone active bass is not thinned: -23 -> 7; the tom at -69.9 LUFS for 1 s is active: needs 44.9
           { { 0.0f, false, "Lead-Gesang \u00b7 Anker" }, { 1.5f, false, "ausgeschlossen" }, { 7.0f, true, "Bass" },
             { -2.5f, false, kNoSignal }, { 0.7f, false, kNoSignal }, { 24.0f, true, tomLimit.c_str() } },
@@ -251,15 +259,18 @@ TEST (MixBalance, WorkedCases)
             notes.add (u8 (n));
         EXPECT_EQ (r.notes, notes);
         if (c.sumLufs)
+        {
             EXPECT_NEAR (r.sumLufs, *c.sumLufs, 0.01f);
+        }
     }
 }
 
 TEST (MixBalance, TargetsLevelsAndInactiveTracks)
 {
     // Target loudness: anchor level plus the role offset difference, moved by the sum shift.
-    std::vector<mix::TrackInput> in = { makeInput ({ "Vox", 16, -20.0f }), makeInput ({ "Bass", 9, -30.0f }),
-                                        makeInput ({ "Off", 1, -20.0f, 10.0f, 0.0f, false, false }) };
+    std::vector<mix::TrackInput> in = { makeInput ({ "Vox", mix::leadVocal, -20.0f }),
+                                        makeInput ({ "Bass", mix::bass, -30.0f }),
+                                        makeInput ({ "Off", mix::kick, -20.0f, 10.0f, 0.0f, false, false }) };
     auto r = mix::computeBalance (in, 0, 0);
     EXPECT_NEAR (r.tracks[0].levelDb, -20.0f, 1.0e-4f);
     EXPECT_NEAR (r.tracks[1].levelDb, -23.0f, 1.0e-4f);
@@ -273,8 +284,8 @@ TEST (MixBalance, TargetsLevelsAndInactiveTracks)
 
 TEST (MixBalance, NoActiveTrack)
 {
-    const std::vector<mix::TrackInput> in = { makeInput ({ "A", 16, -80.0f, 10.0f, 3.0f }),
-                                              makeInput ({ "B", 1, -20.0f, 0.0f, -1.0f }) };
+    const std::vector<mix::TrackInput> in = { makeInput ({ "A", mix::leadVocal, -80.0f, 10.0f, 3.0f }),
+                                              makeInput ({ "B", mix::kick, -20.0f, 0.0f, -1.0f }) };
     for (int sumMode : { 0, 2 })
     {
         const auto r = mix::computeBalance (in, 0, sumMode);
@@ -301,20 +312,62 @@ class MixRegistry : public ::testing::Test
 protected:
     mix::Registry& reg = mix::Registry::get();
     std::vector<std::unique_ptr<VelkProcessor>> procs;
+    std::vector<float> loudness;
 
-    VelkProcessor& add (int role, float lufs, float seconds, float outGain, bool focus = false)
+    /** An instance that plays a tone of this loudness (LUFS) when the fixture listens. */
+    VelkProcessor& add (int role, float lufs, float outGain, bool focus = false)
     {
         procs.push_back (std::make_unique<VelkProcessor>());
+        loudness.push_back (lufs);
         auto& p = *procs.back();
         p.setParam ("role", (float) role);
         p.setParam ("out_gain", outGain);
         p.setParam ("mix_focus", focus ? 1.0f : 0.0f);
-        p.mixAnalysis[0].store (lufs);
-        p.mixAnalysis[1].store (seconds);
         return p;
     }
 
-    static float outGain (VelkProcessor& p) { return p.parameters.getRawParameterValue ("out_gain")->load(); }
+    /** A mix listening period of 2 s in which every instance plays its tone: a 1 kHz sine on both
+        channels, which reads its peak level in LUFS (the K-weighting at 1 kHz makes up the -0.691 dB
+        constant). The tone is 0.05 LU louder than the wanted figure, in the middle of a 0.1 LU gating
+        bin, and the integrated loudness reads the bin's middle: every track measures its figure plus
+        0.05 LU, so the differences between tracks, which the balance works from, stay exact. */
+    void listen()
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 480;
+        const double step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+        for (auto& p : procs)
+            if (p != nullptr)
+                p->prepareToPlay (rate, block);
+
+        reg.startListening();
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < (int) (2.0 * rate); n += block)
+            for (size_t k = 0; k < procs.size(); ++k)
+            {
+                if (procs[k] == nullptr)
+                    continue;
+                const double amplitude = std::pow (10.0, ((double) loudness[k] + 0.05) / 20.0);
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto x = (float) (amplitude * std::sin (step * (double) (n + i)));
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+                procs[k]->processBlock (buffer, midi);
+            }
+        reg.stopListening();
+
+        for (size_t k = 0; k < procs.size(); ++k)
+            if (procs[k] != nullptr)
+            {
+                ASSERT_NEAR (procs[k]->getMixAnalysis().integratedLufs.load(), loudness[k] + 0.05f, 1.0e-3f) << k;
+                ASSERT_GE (procs[k]->getMixAnalysis().gatedSeconds.load(), 1.0f) << k;
+            }
+    }
+
+    static float outGain (VelkProcessor& p) { return p.params().outGain->get(); }
 
     mix::TrackResult resultFor (VelkProcessor& p)
     {
@@ -328,12 +381,13 @@ protected:
 TEST_F (MixRegistry, ProposalFromLiveInstances)
 {
     // The focus makes this fixture's anchor independent of whatever else is registered.
-    auto& vox = add (16, -20.0f, 8.0f, 0.0f, true);
-    auto& kick = add (1, -25.0f, 8.0f, 0.0f);
-    auto& bass = add (9, -30.0f, 8.0f, 2.0f);
-    auto& off = add (9, -30.0f, 8.0f, 1.0f);
+    auto& vox = add (mix::leadVocal, -20.0f, 0.0f, true);
+    auto& kick = add (mix::kick, -25.0f, 0.0f);
+    auto& bass = add (mix::bass, -30.0f, 2.0f);
+    auto& off = add (mix::bass, -30.0f, 1.0f);
     off.setParam ("mix_include", 0.0f);
     vox.updateTrackProperties ({ "Lead", juce::Colour() });
+    listen();
 
     const int before = reg.version.load();
     reg.computeProposal (0, 0);
@@ -344,23 +398,16 @@ TEST_F (MixRegistry, ProposalFromLiveInstances)
     EXPECT_FALSE (v.changed);
     EXPECT_EQ (v.note, u8 ("Lead-Gesang \u00b7 Anker"));
     EXPECT_NEAR (k.gainDb, 4.0f, 1.0e-4f);
-    EXPECT_NEAR (b.gainDb, 7.0f, 1.0e-4f);
+    EXPECT_NEAR (b.gainDb, 7.0f, 1.0e-4f); // its role, loudness and out_gain all counted
     EXPECT_TRUE (k.changed && b.changed);
     EXPECT_NEAR (o.gainDb, 1.0f, 1.0e-4f);
     EXPECT_EQ (o.note, "ausgeschlossen");
 
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_FALSE (reg.proposalApplied);
-        EXPECT_TRUE (reg.notes.contains (u8 ("Anker: Lead (Lead-Gesang), als Fokus gew\u00e4hlt")));
-        for (const auto& row : reg.rows)
-            if (row.processor == &bass)
-                EXPECT_TRUE (row.role == 9 && row.include && ! row.focus && row.outGain == 2.0f
-                             && row.analysis[0] == -30.0f && row.analysis[1] == 8.0f);
-    }
+    EXPECT_FALSE (reg.isProposalApplied());
+    EXPECT_TRUE (reg.getNotes().contains (u8 ("Anker: Lead (Lead-Gesang), als Fokus gew\u00e4hlt")));
 
     // An instance registered after the proposal has no row; a destroyed one loses its row.
-    auto& late = add (1, -20.0f, 8.0f, 0.0f);
+    auto& late = add (mix::kick, -20.0f, 0.0f);
     mix::TrackResult none;
     none.note = "untouched";
     EXPECT_FALSE (reg.getProposalFor (&late, none));
@@ -374,14 +421,16 @@ TEST_F (MixRegistry, ProposalFromLiveInstances)
 
 TEST_F (MixRegistry, ApplyThenUndoRestoresEveryLevel)
 {
-    auto& vox = add (16, -20.0f, 8.0f, 0.5f, true);
-    auto& kick = add (1, -25.0f, 8.0f, 0.0f);
-    auto& bass = add (9, -30.0f, 8.0f, 2.0f);
+    auto& vox = add (mix::leadVocal, -20.0f, 0.5f, true);
+    auto& kick = add (mix::kick, -25.0f, 0.0f);
+    auto& bass = add (mix::bass, -30.0f, 2.0f);
+    listen();
     reg.computeProposal (0, 2);
 
     // Sum mode -18 LUFS moves every track, the anchor included.
     const auto v = resultFor (vox), k = resultFor (kick), b = resultFor (bass);
     ASSERT_TRUE (v.changed && k.changed && b.changed);
+    EXPECT_FALSE (reg.canUndo());
 
     int before = reg.version.load();
     reg.applyLevels();
@@ -389,11 +438,8 @@ TEST_F (MixRegistry, ApplyThenUndoRestoresEveryLevel)
     EXPECT_NEAR (outGain (vox), v.gainDb, 1.0e-4f);
     EXPECT_NEAR (outGain (kick), k.gainDb, 1.0e-4f);
     EXPECT_NEAR (outGain (bass), b.gainDb, 1.0e-4f);
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_TRUE (reg.proposalApplied);
-        EXPECT_FALSE (reg.trackBatchApplied);
-    }
+    EXPECT_TRUE (reg.isProposalApplied());
+    EXPECT_TRUE (reg.canUndo());
 
     // A second press changes nothing and must not replace the undo list with the applied values.
     reg.applyLevels();
@@ -404,17 +450,16 @@ TEST_F (MixRegistry, ApplyThenUndoRestoresEveryLevel)
     EXPECT_NEAR (outGain (vox), 0.5f, 1.0e-4f);
     EXPECT_NEAR (outGain (kick), 0.0f, 1.0e-4f);
     EXPECT_NEAR (outGain (bass), 2.0f, 1.0e-4f);
-    const juce::ScopedLock sl (reg.lock);
-    EXPECT_FALSE (reg.proposalApplied);
-    for (const auto& e : reg.gainUndo)
-        EXPECT_TRUE (e.first != &vox && e.first != &kick && e.first != &bass);
+    EXPECT_FALSE (reg.isProposalApplied());
+    EXPECT_FALSE (reg.canUndo());
 }
 
 TEST_F (MixRegistry, UndoRestoresUnchangedRowsAndSkipsDestroyedInstances)
 {
-    auto& vox = add (16, -20.0f, 8.0f, 0.0f, true);
-    auto& kick = add (1, -25.0f, 8.0f, 0.0f);
-    add (9, -30.0f, 8.0f, 0.0f);
+    auto& vox = add (mix::leadVocal, -20.0f, 0.0f, true);
+    auto& kick = add (mix::kick, -25.0f, 0.0f);
+    add (mix::bass, -30.0f, 0.0f);
+    listen();
     reg.computeProposal (0, 0);
     ASSERT_FALSE (resultFor (vox).changed);
 
@@ -431,24 +476,22 @@ TEST_F (MixRegistry, UndoRestoresUnchangedRowsAndSkipsDestroyedInstances)
 
 TEST_F (MixRegistry, BatchWithoutChangesKeepsProposalAndUndo)
 {
-    add (16, -20.0f, 8.0f, 0.0f, true);
-    auto& kick = add (1, -25.0f, 8.0f, 0.0f);
+    add (mix::leadVocal, -20.0f, 0.0f, true);
+    auto& kick = add (mix::kick, -25.0f, 0.0f);
+    listen();
     reg.computeProposal (0, 0);
     reg.applyLevels();
     ASSERT_NEAR (outGain (kick), 4.0f, 1.0e-4f);
 
-    // With no analysis the track rules give nothing to set: nothing changes, so the proposal stays
-    // and undo still takes back the levels.
+    // With too little heard (2 s) the track rules give nothing to set: nothing changes, so the
+    // proposal stays and undo still takes back the levels.
     const int before = reg.version.load();
     EXPECT_EQ (reg.applyTrackSuggestionsToAll(), 0);
     EXPECT_EQ (reg.version.load(), before + 1);
     mix::TrackResult r;
     EXPECT_TRUE (reg.getProposalFor (&kick, r));
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_FALSE (reg.trackBatchApplied);
-        EXPECT_TRUE (reg.proposalApplied);
-    }
+    EXPECT_TRUE (reg.isProposalApplied());
+    EXPECT_TRUE (reg.canUndo());
     reg.undoLast();
     EXPECT_NEAR (outGain (kick), 0.0f, 1.0e-4f);
 }

@@ -50,7 +50,12 @@ std::vector<float> play (std::vector<Channel*>& channels, double seconds)
     return peaks;
 }
 
-float raw (VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+float raw (VelkProcessor& p, const char* id)
+{
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
+}
 
 std::map<juce::String, float> snapshot (VelkProcessor& p)
 {
@@ -77,14 +82,15 @@ struct SharedChoices
 TEST (MixEndToEnd, HostNameGivesRole)
 {
     VelkProcessor p;
-    ASSERT_EQ (raw (p, "role"), 0.0f); // "Automatisch"
+    ASSERT_EQ (raw (p, "role"), (float) mix::automatic);
     p.updateTrackProperties ({ "  Kick 2 ", juce::Colour() });
     EXPECT_EQ (p.getTrackName(), "Kick 2");
-    EXPECT_EQ (p.getEffectiveRole(), 1);
+    EXPECT_EQ (p.getEffectiveRole(), mix::kick);
     p.updateTrackProperties ({ "   ", juce::Colour() }); // a blank name keeps the old one, and its role
-    EXPECT_EQ (p.getEffectiveRole(), 1);
-    p.setParam ("role", 9.0f); // a chosen role wins over the name
-    EXPECT_EQ (p.getEffectiveRole(), 9);
+    EXPECT_EQ (p.getEffectiveRole(), mix::kick);
+    p.setParam ("role", (float) mix::bass); // a chosen role wins over the name
+    EXPECT_EQ (p.getEffectiveRole(), mix::bass);
+    EXPECT_EQ (p.getRecognisedRole(), mix::kick) << "what the name says, whatever was chosen";
 }
 
 TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
@@ -92,9 +98,9 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     auto& reg = mix::Registry::get();
     const SharedChoices choices (0, 0); // Pop, the anchor keeps its level
 
-    Channel vox { " Lead Vox ", 16, 0.1f, std::make_unique<VelkProcessor>() };
-    Channel kick { "Kick 2", 1, 0.05f, std::make_unique<VelkProcessor>() };
-    Channel bass { "Bass DI", 9, 0.02f, std::make_unique<VelkProcessor>() };
+    Channel vox { " Lead Vox ", mix::leadVocal, 0.1f, std::make_unique<VelkProcessor>() };
+    Channel kick { "Kick 2", mix::kick, 0.05f, std::make_unique<VelkProcessor>() };
+    Channel bass { "Bass DI", mix::bass, 0.02f, std::make_unique<VelkProcessor>() };
     std::vector<Channel*> channels { &vox, &kick, &bass };
     for (auto* c : channels)
     {
@@ -113,10 +119,11 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     for (auto* c : channels)
     {
         SCOPED_TRACE (c->hostName);
-        EXPECT_NEAR (c->proc->mixAnalysis[0].load(), 20.0f * std::log10 (c->amplitude), 0.1f);
+        const auto& measured = c->proc->getMixAnalysis();
+        EXPECT_NEAR (measured.integratedLufs.load(), 20.0f * std::log10 (c->amplitude), 0.1f);
         // gated 400 ms blocks on a 100 ms hop, published every 0.25 s: between 2.4 and 2.7 s of 3 s
-        EXPECT_GE (c->proc->mixAnalysis[1].load(), 2.4f);
-        EXPECT_LE (c->proc->mixAnalysis[1].load(), 2.7f);
+        EXPECT_GE (measured.gatedSeconds.load(), 2.4f);
+        EXPECT_LE (measured.gatedSeconds.load(), 2.7f);
     }
 
     // Lead vocal anchors: kick aims 1 dB, bass 3 dB below it (Pop).
@@ -132,10 +139,7 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     EXPECT_NEAR (k.gainDb, 5.02f, 0.15f);
     EXPECT_NEAR (b.gainDb, 10.98f, 0.15f);
     EXPECT_TRUE (k.changed && b.changed);
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_TRUE (reg.notes.contains ("Anker: Lead Vox (Lead-Gesang)"));
-    }
+    EXPECT_TRUE (reg.getNotes().contains ("Anker: Lead Vox (Lead-Gesang)"));
 
     reg.applyLevels();
     EXPECT_NEAR (raw (*kick.proc, "out_gain"), k.gainDb, 1.0e-4f);
@@ -162,8 +166,8 @@ TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
     const SharedChoices choices (0, 0);
 
     // Roles from the host's names (the role parameter stays on "Automatisch").
-    Channel vox { " Lead Vox ", 16, 0.1f, std::make_unique<VelkProcessor>() };
-    Channel kick { "Kick 2", 1, 0.05f, std::make_unique<VelkProcessor>() };
+    Channel vox { " Lead Vox ", mix::leadVocal, 0.1f, std::make_unique<VelkProcessor>() };
+    Channel kick { "Kick 2", mix::kick, 0.05f, std::make_unique<VelkProcessor>() };
     std::vector<Channel*> channels { &vox, &kick };
     for (auto* c : channels)
     {
@@ -184,16 +188,11 @@ TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
     const auto voxBefore = snapshot (*vox.proc), kickBefore = snapshot (*kick.proc);
     const int changed = reg.applyTrackSuggestionsToAll();
     EXPECT_GE (changed, 1);
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_TRUE (reg.trackBatchApplied);
-        EXPECT_TRUE (reg.rows.empty());
-    }
+    EXPECT_FALSE (reg.hasProposal()) << "the batch empties the proposal";
+    EXPECT_TRUE (reg.getNotes().isEmpty());
+    EXPECT_TRUE (reg.canUndo());
     EXPECT_EQ (reg.applyTrackSuggestionsToAll(), 0);
-    {
-        const juce::ScopedLock sl (reg.lock);
-        EXPECT_TRUE (reg.trackBatchApplied);
-    }
+    EXPECT_TRUE (reg.canUndo());
 
     reg.undoLast(); // the strips, not the levels
     const auto voxAfter = snapshot (*vox.proc), kickAfter = snapshot (*kick.proc);
@@ -204,6 +203,8 @@ TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
     EXPECT_EQ (raw (*kick.proc, "out_gain"), kickLevel);
 
     // With the batch taken back, undo falls back to the levels.
+    EXPECT_TRUE (reg.canUndo());
     reg.undoLast();
     EXPECT_NEAR (raw (*kick.proc, "out_gain"), 0.0f, 1.0e-4f);
+    EXPECT_FALSE (reg.canUndo());
 }

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
 {
-float raw (VelkProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
+float raw (VelkProcessor& p, const juce::String& id)
+{
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
+}
 
 /** Records every gesture and value change of every parameter, in order. */
 struct ParameterSpy : juce::AudioProcessorParameter::Listener, juce::AudioProcessorListener
@@ -70,8 +77,8 @@ TEST (Processor, SetParamIsExactlyOneGesture)
         { "comp_ratio", -5.0f, 1.0f },
         { "pan", -37.0f, -37.0f },
         { "in_gain", 1.234f, 1.2f },   // snapped to the step
-        { "eq_b3_type", 4.0f, 4.0f },
-        { "role", 25.0f, 19.0f },
+        { "eq_b3_type", (float) eq::highCut, (float) eq::highCut },
+        { "role", 25.0f, (float) mix::other },
         { "mix_focus", 1.0f, 1.0f },
         { "eq_on", 0.0f, 0.0f },
         { "eq_b8_freq", 16000.0f, 16000.0f }, // unchanged value: still one whole gesture
@@ -129,11 +136,14 @@ TEST (Processor, IsModuleOnFollowsTheSwitches)
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ (p.isModuleOn (k), k >= 6) << k;
     }
-    // The switch reads on only above one half of its raw value.
-    p.parameters.getRawParameterValue ("comp_on")->store (0.5f);
+    // A host's position reads on from one half up, and exactly where the tree's raw value turns on.
+    auto* compOn = p.parameters.getParameter ("comp_on");
+    compOn->setValueNotifyingHost (0.4999f);
     EXPECT_FALSE (p.isModuleOn (2));
-    p.parameters.getRawParameterValue ("comp_on")->store (0.51f);
+    EXPECT_EQ (raw (p, "comp_on"), 0.0f);
+    compOn->setValueNotifyingHost (0.5f);
     EXPECT_TRUE (p.isModuleOn (2));
+    EXPECT_EQ (raw (p, "comp_on"), 1.0f);
     // Nothing switches output and mix off.
     EXPECT_TRUE (p.isModuleOn (6));
     EXPECT_TRUE (p.isModuleOn (7));
@@ -143,61 +153,80 @@ TEST (Processor, ConstructionState)
 {
     VelkProcessor p;
 
-    // Cached pointers point at the tree's own raw values, in their fixed order.
-    const char* ids[] = { "in_gain", "out_gain", "pan", "width", "phase", "gate_on", "gate_thresh", "gate_range",
-                          "gate_attack", "gate_hold", "gate_release", "eq_on", "comp_on", "comp_thresh", "comp_ratio",
-                          "comp_attack", "comp_release", "comp_knee", "comp_makeup", "comp_mix", "comp_sc", "trans_on",
-                          "trans_attack", "trans_sustain", "sat_on", "sat_drive", "sat_mode", "sat_mix", "unmask_on",
-                          "unmask_amount", "unmask_sens", "unmask_speed", "unmask_low", "unmask_high" };
-    ASSERT_NE (p.paramPointers, nullptr);
-    const auto& pp = *p.paramPointers;
-    const std::atomic<float>* fields[] = { pp.inGain, pp.outGain, pp.pan, pp.width, pp.phase, pp.gateOn, pp.gateThresh,
-                                           pp.gateRange, pp.gateAttack, pp.gateHold, pp.gateRelease, pp.eqOn, pp.compOn,
-                                           pp.compThresh, pp.compRatio, pp.compAttack, pp.compRelease, pp.compKnee,
-                                           pp.compMakeup, pp.compMix, pp.compSc, pp.transOn, pp.transAttack,
-                                           pp.transSustain, pp.satOn, pp.satDrive, pp.satMode, pp.satMix, pp.unmaskOn,
-                                           pp.unmaskAmount, pp.unmaskSens, pp.unmaskSpeed, pp.unmaskLow, pp.unmaskHigh };
-    static_assert (std::size (ids) == 34 && std::size (fields) == 34);
-    for (size_t i = 0; i < 34; ++i)
-        EXPECT_EQ (fields[i], p.parameters.getRawParameterValue (ids[i])) << ids[i];
+    // The typed parameters are the tree's own, each under its ID, and together all of them.
+    const auto& pp = p.params();
+    const std::pair<const juce::RangedAudioParameter*, const char*> channel[] = {
+        { pp.inGain, "in_gain" }, { pp.outGain, "out_gain" }, { pp.pan, "pan" }, { pp.width, "width" },
+        { pp.phase, "phase" }, { pp.analyzer, "analyzer" }, { pp.eqScale, "eq_scale" }, { pp.role, "role" },
+        { pp.mixInclude, "mix_include" }, { pp.mixFocus, "mix_focus" }, { pp.taIntensity, "ta_intensity" },
+        { pp.gateOn, "gate_on" }, { pp.eqOn, "eq_on" }, { pp.compOn, "comp_on" }, { pp.transOn, "trans_on" },
+        { pp.satOn, "sat_on" }, { pp.unmaskOn, "unmask_on" }, { pp.gateThresh, "gate_thresh" },
+        { pp.gateRange, "gate_range" }, { pp.gateAttack, "gate_attack" }, { pp.gateHold, "gate_hold" },
+        { pp.gateRelease, "gate_release" }, { pp.compThresh, "comp_thresh" }, { pp.compRatio, "comp_ratio" },
+        { pp.compAttack, "comp_attack" }, { pp.compRelease, "comp_release" }, { pp.compKnee, "comp_knee" },
+        { pp.compMakeup, "comp_makeup" }, { pp.compMix, "comp_mix" }, { pp.compSc, "comp_sc" },
+        { pp.transAttack, "trans_attack" }, { pp.transSustain, "trans_sustain" }, { pp.satDrive, "sat_drive" },
+        { pp.satMode, "sat_mode" }, { pp.satMix, "sat_mix" }, { pp.unmaskAmount, "unmask_amount" },
+        { pp.unmaskSens, "unmask_sens" }, { pp.unmaskSpeed, "unmask_speed" }, { pp.unmaskLow, "unmask_low" },
+        { pp.unmaskHigh, "unmask_high" },
+    };
+    std::set<const juce::AudioProcessorParameter*> seen;
+    for (const auto& [param, id] : channel)
+    {
+        EXPECT_EQ (param, p.parameters.getParameter (id)) << id;
+        seen.insert (param);
+    }
 
     const char* suffixes[] = { "used", "on", "type", "freq", "gain", "q", "slope", "range", "thresh", "attack", "release", "place" };
     for (int b = 0; b < 8; ++b)
     {
-        const auto& bp = p.bandParamPointers[b];
-        const std::atomic<float>* bf[] = { bp.used, bp.on, bp.type, bp.freq, bp.gain, bp.q,
-                                           bp.slope, bp.range, bp.thresh, bp.attack, bp.release, bp.place };
+        const auto& bp = pp.bands[b];
+        const juce::RangedAudioParameter* bf[] = { bp.used, bp.on, bp.type, bp.freq, bp.gain, bp.q,
+                                                   bp.slope, bp.range, bp.thresh, bp.attack, bp.release, bp.place };
         for (size_t s = 0; s < 12; ++s)
         {
             const juce::String id = "eq_b" + juce::String (b + 1) + "_" + suffixes[s];
-            EXPECT_EQ (bf[s], p.parameters.getRawParameterValue (id)) << id;
+            EXPECT_EQ (bf[s], p.parameters.getParameter (id)) << id;
+            seen.insert (bf[s]);
         }
-        EXPECT_EQ (p.eqBandDynDb[b].load(), 0.0f);
+        EXPECT_EQ (p.meters.eqBandDynDb[b].load(), 0.0f);
     }
+    seen.erase (nullptr);
+    EXPECT_EQ ((int) seen.size(), p.getParameters().size());
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ (pp.moduleSwitch (m), p.parameters.getParameter (juce::String (kModuleKeys[m]) + "_on")) << m;
 
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_EQ (p.unmaskOwnDb[i].load(), -120.0f);
-        EXPECT_EQ (p.unmaskTargetDb[i].load(), -120.0f);
-        EXPECT_EQ (p.unmaskGainDb[i].load(), 0.0f);
+        EXPECT_EQ (p.meters.unmaskOwnDb[i].load(), -120.0f);
+        EXPECT_EQ (p.meters.unmaskTargetDb[i].load(), -120.0f);
+        EXPECT_EQ (p.meters.unmaskGainDb[i].load(), 0.0f);
     }
-    EXPECT_EQ (p.mixAnalysis[0].load(), -120.0f);
-    EXPECT_EQ (p.mixAnalysis[1].load(), 0.0f);
-    EXPECT_EQ (p.mixAnalysis[2].load(), -120.0f);
-    EXPECT_EQ (p.mixAnalysis[3].load(), -120.0f);
-    for (int i = 4; i < 35; ++i)
-        EXPECT_EQ (p.mixAnalysis[i].load(), -140.0f) << i;
+    const auto& mix = p.getMixAnalysis();
+    EXPECT_EQ (mix.integratedLufs.load(), -120.0f);
+    EXPECT_EQ (mix.gatedSeconds.load(), 0.0f);
+    EXPECT_EQ (mix.peakDb.load(), -120.0f);
+    EXPECT_EQ (mix.rmsDb.load(), -120.0f);
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ (mix.bandDb[i].load(), -140.0f) << i;
 
-    EXPECT_FALSE (p.unmaskLive.load());
+    EXPECT_FALSE (p.meters.unmaskLive.load());
     EXPECT_EQ (p.currentModule.load(), 1);
     EXPECT_EQ (p.mixView.load(), 0);
-    EXPECT_EQ (p.inPeakHold.load(), -120.0f);
-    EXPECT_EQ (p.outPeakHold.load(), -120.0f);
-    EXPECT_EQ (p.outShortTerm.load(), -120.0f);
-    EXPECT_EQ (p.unmaskTargetId.load(), 0);
-    EXPECT_EQ (p.targetSlot.load(), -1);
-    EXPECT_EQ (p.targetGeneration.load(), 0);
-    EXPECT_FALSE (p.trackListening.load());
+    EXPECT_EQ (p.meters.inPeakHold.load(), -120.0f);
+    EXPECT_EQ (p.meters.outPeakHold.load(), -120.0f);
+    EXPECT_EQ (p.meters.outShortTerm.load(), -120.0f);
+    EXPECT_EQ (p.meters.inPeakNow.load(), -120.0f);
+    EXPECT_EQ (p.meters.compInPeak.load(), -120.0f);
+    EXPECT_EQ (p.meters.gateGrDb.load(), 0.0f);
+    EXPECT_EQ (p.meters.compGrDb.load(), 0.0f);
+    EXPECT_EQ (p.meters.transGainDb.load(), 0.0f);
+    EXPECT_EQ (p.getUnmaskTargetId(), 0);
+    EXPECT_EQ (p.getTargetSlot(), -1);
+    EXPECT_EQ (p.getTargetGeneration(), 0);
+    EXPECT_FALSE (p.isTrackListening());
+    EXPECT_EQ (p.getTrackActiveSeconds(), 0.0f);
+    EXPECT_FALSE (p.canUndoTrackSuggestion());
     EXPECT_EQ (p.getTrackColour(), 0u);
     EXPECT_TRUE (p.getTrackName().startsWith ("Kanal "));
     EXPECT_EQ (p.parameters.state.getType().toString(), "ZARNHOLT");

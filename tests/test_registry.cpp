@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -20,26 +24,30 @@ using Owned = std::unique_ptr<VelkProcessor>;
 
 Owned make() { return std::make_unique<VelkProcessor>(); }
 
+UnmaskSlot& slot (int i) { return reg().getSlot (i); }
+
 int usedSlots()
 {
     int n = 0;
-    for (auto& s : reg().slots)
-        n += s.used.load() ? 1 : 0;
+    for (int i = 0; i < mix::Registry::numSlots; ++i)
+        n += slot (i).used.load() ? 1 : 0;
     return n;
 }
 
 int lowestFreeSlot()
 {
     for (int i = 0; i < mix::Registry::numSlots; ++i)
-        if (! reg().slots[i].used.load())
+        if (! slot (i).used.load())
             return i;
     return -1;
 }
 
 std::vector<VelkProcessor*> registered()
 {
-    const juce::ScopedLock sl (reg().lock);
-    return reg().instances;
+    std::vector<VelkProcessor*> all;
+    reg().forEach ([&] (VelkProcessor& p) { all.push_back (&p); });
+    EXPECT_EQ ((int) all.size(), reg().instanceCount());
+    return all;
 }
 
 bool isRegistered (const VelkProcessor* p)
@@ -48,7 +56,62 @@ bool isRegistered (const VelkProcessor* p)
     return std::find (all.begin(), all.end(), p) != all.end();
 }
 
-float raw (VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+float raw (VelkProcessor& p, const char* id)
+{
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
+}
+
+/** The number in an instance's default name "Kanal <n>". */
+int numberOf (const VelkProcessor& p) { return p.getTrackName().fromFirstOccurrenceOf ("Kanal ", false, false).getIntValue(); }
+
+/** Keeps the shared genre and sum mode as they were for the tests that follow. */
+struct KeepMixSettings
+{
+    int genre = mix::Registry::get().genre.load(), sum = mix::Registry::get().sumMode.load();
+    ~KeepMixSettings()
+    {
+        mix::Registry::get().genre.store (genre);
+        mix::Registry::get().sumMode.store (sum);
+    }
+};
+
+/** A mix listening period in which every given instance plays a 1 kHz tone of its own level. */
+void listenTogether (const std::vector<VelkProcessor*>& procs, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    for (auto* p : procs)
+        p->prepareToPlay (rate, block);
+    reg().startListening();
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const double step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+    for (int n = 0; n < (int) (seconds * rate); n += block)
+        for (size_t k = 0; k < procs.size(); ++k)
+        {
+            const double amplitude = 0.3 / (double) (k + 1);
+            for (int i = 0; i < block; ++i)
+            {
+                const auto x = (float) (amplitude * std::sin (step * (double) (n + i)));
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            procs[k]->processBlock (buffer, midi);
+        }
+    reg().stopListening();
+}
+
+/** Every parameter's value, by ID. */
+std::map<juce::String, float> values (VelkProcessor& p)
+{
+    std::map<juce::String, float> v;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            v[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
+    return v;
+}
 
 /** Counts gestures and value changes of one parameter. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -68,7 +131,8 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 
 TEST (Registry, NumbersAreNeverReused)
 {
-    const int before = reg().instanceCounter;
+    const int before = numberOf (*make());
+    ASSERT_GT (before, 0);
     auto a = make();
     auto b = make();
     EXPECT_EQ (a->getTrackName(), "Kanal " + juce::String (before + 1));
@@ -77,7 +141,6 @@ TEST (Registry, NumbersAreNeverReused)
     b.reset();
     auto c = make();
     EXPECT_EQ (c->getTrackName(), "Kanal " + juce::String (before + 3));
-    EXPECT_EQ (reg().instanceCounter, before + 3);
 }
 
 TEST (Registry, IdsArePositiveUniqueAndDrawnAgainWhenTakenOrZero)
@@ -89,10 +152,9 @@ TEST (Registry, IdsArePositiveUniqueAndDrawnAgainWhenTakenOrZero)
     std::set<juce::int64> ids;
     for (auto* p : registered())
     {
-        EXPECT_GT (p->instanceId.load(), 0);
-        EXPECT_TRUE (ids.insert (p->instanceId.load()).second) << "two registered instances share an id";
+        EXPECT_GT (p->getInstanceId(), 0);
+        EXPECT_TRUE (ids.insert (p->getInstanceId()).second) << "two registered instances share an id";
     }
-
 
     // Scripted draws: 0, a taken id, the taken id with the sign bit set, the sign bit alone, then a fresh one.
     auto& a = *mine.front();
@@ -100,15 +162,26 @@ TEST (Registry, IdsArePositiveUniqueAndDrawnAgainWhenTakenOrZero)
     const juce::int64 sign = std::numeric_limits<juce::int64>::min();
     const juce::int64 fresh = 0x1234567;
     ASSERT_EQ (ids.count (fresh), 0u);
-    const std::vector<juce::int64> draws { 0, a.instanceId.load(), a.instanceId.load() | sign, sign, fresh | sign };
+    const std::vector<juce::int64> draws { 0, a.getInstanceId(), a.getInstanceId() | sign, sign, fresh | sign };
     size_t next = 0;
-    EXPECT_EQ (reg().drawUniqueId (b, [&] { return draws[next++]; }), fresh);
+    EXPECT_EQ (reg().claimNewId (b, [&] { return draws[next++]; }), fresh);
     EXPECT_EQ (next, draws.size());
+    EXPECT_EQ (b.getInstanceId(), fresh);
 
     // An instance does not collide with itself.
     next = 0;
-    const std::vector<juce::int64> own { b.instanceId.load() };
-    EXPECT_EQ (reg().drawUniqueId (b, [&] { return own[next++]; }), b.instanceId.load());
+    const std::vector<juce::int64> own { b.getInstanceId() };
+    EXPECT_EQ (reg().claimNewId (b, [&] { return own[next++]; }), fresh);
+
+    // A wanted id that is taken, 0 or negative leaves the id as it is; a free one is taken.
+    for (const juce::int64 wanted : { a.getInstanceId(), (juce::int64) 0, (juce::int64) -5, sign })
+    {
+        EXPECT_EQ (reg().claimId (b, wanted), fresh) << wanted;
+        EXPECT_EQ (b.getInstanceId(), fresh);
+    }
+    ASSERT_EQ (ids.count (fresh + 1), 0u);
+    EXPECT_EQ (reg().claimId (b, fresh + 1), fresh + 1);
+    EXPECT_EQ (b.getInstanceId(), fresh + 1);
 }
 
 TEST (Registry, VersionRisesByOnePerConstructionAndDestruction)
@@ -139,9 +212,9 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
     std::vector<int> generationBefore (mix::Registry::numSlots);
     for (int i = 0; i < mix::Registry::numSlots; ++i)
     {
-        generationBefore[(size_t) i] = reg().slots[i].generation.load();
-        if (! reg().slots[i].used.load())
-            for (auto& level : reg().slots[i].bandDb)
+        generationBefore[(size_t) i] = slot (i).generation.load();
+        if (! slot (i).used.load())
+            for (auto& level : slot (i).bandDb)
                 level.store (7.0f);
     }
 
@@ -150,35 +223,34 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
     for (int i = 0; i < freeBefore; ++i)
     {
         holders.push_back (make());
-        const int s = holders.back()->ownSlot;
+        const int s = holders.back()->getOwnSlot();
         ASSERT_GE (s, 0);
         ASSERT_LT (s, mix::Registry::numSlots);
         EXPECT_TRUE (claimed.insert (s).second);
-        EXPECT_TRUE (reg().slots[s].used.load());
-        EXPECT_EQ (reg().slots[s].generation.load(), generationBefore[(size_t) s] + 1);
-        for (auto& level : reg().slots[s].bandDb)
+        EXPECT_TRUE (slot (s).used.load());
+        EXPECT_EQ (slot (s).generation.load(), generationBefore[(size_t) s] + 1);
+        for (auto& level : slot (s).bandDb)
             EXPECT_EQ (level.load(), -120.0f);
     }
     EXPECT_EQ (usedSlots(), mix::Registry::numSlots);
 
     // One more instance works without a slot.
     auto slotless = make();
-    EXPECT_EQ (slotless->ownSlot, -1);
+    EXPECT_EQ (slotless->getOwnSlot(), -1);
     EXPECT_TRUE (isRegistered (slotless.get()));
-    EXPECT_GT (slotless->instanceId.load(), 0);
+    EXPECT_GT (slotless->getInstanceId(), 0);
 
     // Nobody can follow it.
     auto* follower = holders.front().get();
-    follower->unmaskTargetId.store (slotless->instanceId.load());
-    reg().resolveUnmaskTargets();
-    EXPECT_EQ (follower->targetSlot.load(), -1);
-    EXPECT_EQ (follower->targetGeneration.load(), 0);
+    follower->setUnmaskTarget (slotless->getInstanceId());
+    EXPECT_EQ (follower->getTargetSlot(), -1);
+    EXPECT_EQ (follower->getTargetGeneration(), 0);
 
     // It publishes nothing while it plays.
     {
         std::vector<int> counts;
-        for (auto& s : reg().slots)
-            counts.push_back (s.publishCount.load());
+        for (int i = 0; i < mix::Registry::numSlots; ++i)
+            counts.push_back (slot (i).publishCount.load());
         slotless->prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -191,34 +263,33 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
             slotless->processBlock (buffer, midi);
         }
         for (int i = 0; i < mix::Registry::numSlots; ++i)
-            EXPECT_EQ (reg().slots[i].publishCount.load(), counts[(size_t) i]) << "slot " << i;
+            EXPECT_EQ (slot (i).publishCount.load(), counts[(size_t) i]) << "slot " << i;
     }
 
     // Two slot holders go: their slots are free with a raised generation.
     auto& goneA = holders[holders.size() / 2];
     auto& goneB = holders[holders.size() / 3];
-    const int slotA = goneA->ownSlot, slotB = goneB->ownSlot;
-    const int genA = reg().slots[slotA].generation.load();
-    const int genB = reg().slots[slotB].generation.load();
+    const int slotA = goneA->getOwnSlot(), slotB = goneB->getOwnSlot();
+    const int genA = slot (slotA).generation.load();
+    const int genB = slot (slotB).generation.load();
 
     // A reader following the first one loses it.
-    follower->unmaskTargetId.store (goneA->instanceId.load());
-    reg().resolveUnmaskTargets();
-    EXPECT_EQ (follower->targetSlot.load(), slotA);
-    EXPECT_EQ (follower->targetGeneration.load(), genA);
+    follower->setUnmaskTarget (goneA->getInstanceId());
+    EXPECT_EQ (follower->getTargetSlot(), slotA);
+    EXPECT_EQ (follower->getTargetGeneration(), genA);
 
     goneA.reset();
     goneB.reset();
-    EXPECT_FALSE (reg().slots[slotA].used.load());
-    EXPECT_FALSE (reg().slots[slotB].used.load());
-    EXPECT_EQ (reg().slots[slotA].generation.load(), genA + 1);
-    EXPECT_EQ (reg().slots[slotB].generation.load(), genB + 1);
-    EXPECT_EQ (follower->targetSlot.load(), -1);
-    EXPECT_EQ (follower->targetGeneration.load(), 0);
+    EXPECT_FALSE (slot (slotA).used.load());
+    EXPECT_FALSE (slot (slotB).used.load());
+    EXPECT_EQ (slot (slotA).generation.load(), genA + 1);
+    EXPECT_EQ (slot (slotB).generation.load(), genB + 1);
+    EXPECT_EQ (follower->getTargetSlot(), -1);
+    EXPECT_EQ (follower->getTargetGeneration(), 0);
 
     // The slotless instance does not pick up a freed slot later.
     reg().resolveUnmaskTargets();
-    EXPECT_EQ (slotless->ownSlot, -1);
+    EXPECT_EQ (slotless->getOwnSlot(), -1);
 
     // The next new instances take the lowest free slot first, two generations past the old owner.
     const int low = std::min (slotA, slotB), high = std::max (slotA, slotB);
@@ -226,15 +297,15 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
     const int genHigh = high == slotA ? genA : genB;
     ASSERT_EQ (lowestFreeSlot(), low);
     auto next1 = make();
-    EXPECT_EQ (next1->ownSlot, low);
-    EXPECT_EQ (reg().slots[low].generation.load(), genLow + 2);
+    EXPECT_EQ (next1->getOwnSlot(), low);
+    EXPECT_EQ (slot (low).generation.load(), genLow + 2);
     auto next2 = make();
-    EXPECT_EQ (next2->ownSlot, high);
-    EXPECT_EQ (reg().slots[high].generation.load(), genHigh + 2);
+    EXPECT_EQ (next2->getOwnSlot(), high);
+    EXPECT_EQ (slot (high).generation.load(), genHigh + 2);
 
     // The old target id still names nobody; the new owner of the slot is not mistaken for it.
     reg().resolveUnmaskTargets();
-    EXPECT_EQ (follower->targetSlot.load(), -1);
+    EXPECT_EQ (follower->getTargetSlot(), -1);
 
     holders.clear();
     slotless.reset();
@@ -245,68 +316,75 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
 
 TEST (Registry, DestroyedInstanceLeavesNoTrace)
 {
-    auto a = make();
-    auto b = make();
-    auto c = make();
-    auto* pa = a.get();
-    auto* pb = b.get();
-    auto* pc = c.get();
-
-    size_t rows0, gain0, track0;
+    // A proposal with a row per instance and its levels applied: the rows and the gain undo list.
+    const KeepMixSettings keep;
+    std::vector<Owned> owned;
+    for (const int role : { mix::kick, mix::bass, mix::keys, mix::leadVocal })
     {
-        const juce::ScopedLock sl (reg().lock);
-        rows0 = reg().rows.size();
-        gain0 = reg().gainUndo.size();
-        track0 = reg().trackUndo.size();
-        for (auto* p : { pa, pb, pa, pc })
-        {
-            mix::Registry::Row row;
-            row.processor = p;
-            row.name = p->getTrackName();
-            reg().rows.push_back (row);
-        }
-        reg().gainUndo.push_back ({ pb, -1.0f });
-        reg().gainUndo.push_back ({ pa, -2.0f });
-        reg().gainUndo.push_back ({ pc, -3.0f });
-        reg().trackUndo.push_back (pa);
-        reg().trackUndo.push_back (pc);
-        reg().trackUndo.push_back (pb);
+        owned.push_back (make());
+        owned.back()->setParam ("role", (float) role);
     }
+    auto* pa = owned[0].get();
+    auto* pb = owned[1].get();
+    auto* pc = owned[2].get();
+    auto* pd = owned[3].get();
+    listenTogether ({ pa, pb, pc, pd }, 3.5);
+
+    reg().computeProposal (0, 2); // a sum target: every track changes
+    mix::TrackResult r;
+    for (auto* p : { pa, pb, pc, pd })
+        ASSERT_TRUE (reg().getProposalFor (p, r) && r.changed);
+    reg().applyLevels();
+    ASSERT_TRUE (reg().canUndo());
 
     const bool listeningBefore = reg().listening.load();
     reg().listening.store (true);
 
     const size_t count0 = registered().size();
-    a.reset();
+    owned[0].reset();
 
     EXPECT_EQ (registered().size(), count0 - 1);
     EXPECT_FALSE (isRegistered (pa));
-    {
-        const juce::ScopedLock sl (reg().lock);
-        ASSERT_EQ (reg().rows.size(), rows0 + 2);
-        EXPECT_EQ (reg().rows[rows0].processor, pb);
-        EXPECT_EQ (reg().rows[rows0 + 1].processor, pc);
-        ASSERT_EQ (reg().gainUndo.size(), gain0 + 2);
-        EXPECT_EQ (reg().gainUndo[gain0].first, pb);
-        EXPECT_EQ (reg().gainUndo[gain0].second, -1.0f);
-        EXPECT_EQ (reg().gainUndo[gain0 + 1].first, pc);
-        EXPECT_EQ (reg().gainUndo[gain0 + 1].second, -3.0f);
-        ASSERT_EQ (reg().trackUndo.size(), track0 + 2);
-        EXPECT_EQ (reg().trackUndo[track0], pc);
-        EXPECT_EQ (reg().trackUndo[track0 + 1], pb);
-    }
+    EXPECT_FALSE (reg().getProposalFor (pa, r)) << "its row went with it";
+    EXPECT_TRUE (reg().getProposalFor (pb, r));
+    EXPECT_TRUE (reg().getProposalFor (pd, r));
     // Others are still registered, so the listening period goes on.
     EXPECT_TRUE (reg().listening.load());
 
-    b.reset();
-    c.reset();
+    // The rest of the gain undo list still works.
+    EXPECT_TRUE (reg().canUndo());
+    reg().undoLast();
+    for (auto* p : { pb, pc, pd })
+        EXPECT_EQ (raw (*p, "out_gain"), 0.0f);
+
+    // The batch of track suggestions: the track undo list; one instance goes, undo takes back the others.
+    std::vector<std::map<juce::String, float>> before;
+    for (auto* p : { pc, pd })
+        before.push_back (values (*p));
+    ASSERT_EQ (reg().applyTrackSuggestionsToAll(), 3);
+    ASSERT_TRUE (reg().canUndo());
+    owned[1].reset();
+    EXPECT_TRUE (reg().canUndo());
+    reg().undoLast();
+    EXPECT_EQ (values (*pc), before[0]);
+    EXPECT_EQ (values (*pd), before[1]);
+    EXPECT_FALSE (reg().canUndo());
+
+    // With the batch taken back, a new proposal and its levels; then every instance of it goes.
+    reg().computeProposal (0, 2);
+    reg().applyLevels();
+    ASSERT_TRUE (reg().hasProposal());
+    ASSERT_TRUE (reg().canUndo());
+    owned[2].reset();
+    EXPECT_TRUE (reg().canUndo());
+    owned[3].reset();
+    if (registered().empty())
     {
-        const juce::ScopedLock sl (reg().lock);
-        EXPECT_EQ (reg().rows.size(), rows0);
-        EXPECT_EQ (reg().gainUndo.size(), gain0);
-        EXPECT_EQ (reg().trackUndo.size(), track0);
+        EXPECT_FALSE (reg().hasProposal()) << "no row outlives its instance";
+        EXPECT_FALSE (reg().canUndo()) << "no undo entry outlives its instance";
     }
-    // Whoever was last clears the flag.
+
+    // Whoever was last clears the listening flag.
     EXPECT_EQ (reg().listening.load(), ! registered().empty());
     if (registered().empty())
     {
@@ -328,27 +406,25 @@ TEST (Registry, UnmaskTargetsResolveWhateverTheOrderOfCreation)
         Owned second = make();
         auto& target = targetFirst ? *first : *second;
         auto& follower = targetFirst ? *second : *first;
-        ASSERT_GE (target.ownSlot, 0);
+        ASSERT_GE (target.getOwnSlot(), 0);
 
-        follower.unmaskTargetId.store (target.instanceId.load());
-        reg().resolveUnmaskTargets();
-        EXPECT_EQ (follower.targetSlot.load(), target.ownSlot);
-        EXPECT_EQ (follower.targetGeneration.load(), reg().slots[target.ownSlot].generation.load());
-        EXPECT_EQ (target.targetSlot.load(), -1);
-        EXPECT_EQ (target.targetGeneration.load(), 0);
+        follower.setUnmaskTarget (target.getInstanceId());
+        EXPECT_EQ (follower.getTargetSlot(), target.getOwnSlot());
+        EXPECT_EQ (follower.getTargetGeneration(), slot (target.getOwnSlot()).generation.load());
+        EXPECT_EQ (target.getTargetSlot(), -1);
+        EXPECT_EQ (target.getTargetGeneration(), 0);
 
         // Both ways round.
-        target.unmaskTargetId.store (follower.instanceId.load());
-        reg().resolveUnmaskTargets();
-        EXPECT_EQ (target.targetSlot.load(), follower.ownSlot);
-        EXPECT_EQ (follower.targetSlot.load(), target.ownSlot);
+        target.setUnmaskTarget (follower.getInstanceId());
+        EXPECT_EQ (target.getTargetSlot(), follower.getOwnSlot());
+        EXPECT_EQ (follower.getTargetSlot(), target.getOwnSlot());
 
         // When the target goes, the follower keeps the id but no slot.
-        const auto targetId = target.instanceId.load();
+        const auto targetId = target.getInstanceId();
         (targetFirst ? first : second).reset();
-        EXPECT_EQ (follower.targetSlot.load(), -1);
-        EXPECT_EQ (follower.targetGeneration.load(), 0);
-        EXPECT_EQ (follower.unmaskTargetId.load(), targetId);
+        EXPECT_EQ (follower.getTargetSlot(), -1);
+        EXPECT_EQ (follower.getTargetGeneration(), 0);
+        EXPECT_EQ (follower.getUnmaskTargetId(), targetId);
     }
 }
 
@@ -358,29 +434,27 @@ TEST (Registry, UnmaskTargetsResolveAgainOnEveryRegistration)
     auto other = make();
 
     // An id nobody has, or its own, or none: no target.
-    for (const juce::int64 id : { (juce::int64) 0, follower->instanceId.load(), (juce::int64) 0x7ffffffffff1 })
+    for (const juce::int64 id : { (juce::int64) 0, follower->getInstanceId(), (juce::int64) 0x7ffffffffff1 })
     {
-        if (id == other->instanceId.load())
+        if (id == other->getInstanceId())
             continue;
-        follower->unmaskTargetId.store (id);
-        reg().resolveUnmaskTargets();
-        EXPECT_EQ (follower->targetSlot.load(), -1) << id;
-        EXPECT_EQ (follower->targetGeneration.load(), 0) << id;
+        follower->setUnmaskTarget (id);
+        EXPECT_EQ (follower->getTargetSlot(), -1) << id;
+        EXPECT_EQ (follower->getTargetGeneration(), 0) << id;
     }
 
     // A loaded state gives a new instance the id the follower names; the next registration finds it.
     auto loaded = make();
-    follower->unmaskTargetId.store (loaded->instanceId.load() ^ 1);
-    reg().resolveUnmaskTargets();
-    ASSERT_EQ (follower->targetSlot.load(), -1);
-    loaded->instanceId.store (follower->unmaskTargetId.load());
+    follower->setUnmaskTarget (loaded->getInstanceId() ^ 1);
+    ASSERT_EQ (follower->getTargetSlot(), -1);
+    ASSERT_EQ (reg().claimId (*loaded, follower->getUnmaskTargetId()), follower->getUnmaskTargetId());
     auto later = make();
-    EXPECT_EQ (follower->targetSlot.load(), loaded->ownSlot);
-    EXPECT_EQ (follower->targetGeneration.load(), reg().slots[loaded->ownSlot].generation.load());
+    EXPECT_EQ (follower->getTargetSlot(), loaded->getOwnSlot());
+    EXPECT_EQ (follower->getTargetGeneration(), slot (loaded->getOwnSlot()).generation.load());
 
     // Picking the target through the service also resolves it.
-    follower->setUnmaskTarget (other->instanceId.load());
-    EXPECT_EQ (follower->targetSlot.load(), other->ownSlot);
+    follower->setUnmaskTarget (other->getInstanceId());
+    EXPECT_EQ (follower->getTargetSlot(), other->getOwnSlot());
 }
 
 TEST (Registry, SetFocusMakesOneFocusTrack)
@@ -463,16 +537,12 @@ TEST (Registry, ForEachAndWithInstanceReachOnlyLiveInstances)
 
     // The lock is given back when the function throws.
     EXPECT_THROW (reg().forEach ([] (VelkProcessor&) { throw std::runtime_error ("x"); }), std::runtime_error);
-    bool otherThreadGotLock = false;
-    std::thread t ([&] {
-        if (reg().lock.tryEnter())
-        {
-            otherThreadGotLock = true;
-            reg().lock.exit();
-        }
-    });
-    t.join();
-    EXPECT_TRUE (otherThreadGotLock);
+    // Another thread gets through the lock (left blocked, not joined, if it never does).
+    auto reached = std::make_shared<std::promise<int>>();
+    auto count = reached->get_future();
+    std::thread ([reached] { reached->set_value (reg().instanceCount()); }).detach();
+    ASSERT_EQ (count.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (count.get(), (int) seen.size());
 
     int calls = 0;
     VelkProcessor* got = nullptr;
@@ -483,19 +553,33 @@ TEST (Registry, ForEachAndWithInstanceReachOnlyLiveInstances)
     reg().withInstance (goneAddress, [&] (VelkProcessor&) { ++calls; });
     reg().withInstance (nullptr, [&] (VelkProcessor&) { ++calls; });
     EXPECT_EQ (calls, 1);
+
+    // With the id noted beside the address: only the same instance under the same id.
+    const auto idOfB = b->getInstanceId();
+    reg().withInstance (b.get(), idOfB, [&] (VelkProcessor& p) { ++calls; got = &p; });
+    EXPECT_EQ (calls, 2);
+    reg().withInstance (b.get(), idOfB ^ 1, [&] (VelkProcessor&) { ++calls; });
+    reg().withInstance (a.get(), idOfB, [&] (VelkProcessor&) { ++calls; });
+    reg().withInstance (goneAddress, idOfB, [&] (VelkProcessor&) { ++calls; });
+    EXPECT_EQ (calls, 2);
+
+    // An instance that took another id (a loaded state) is no longer the one noted.
+    const auto freeId = idOfB ^ 0x40000000;
+    ASSERT_EQ (reg().claimId (*b, freeId), freeId);
+    reg().withInstance (b.get(), idOfB, [&] (VelkProcessor&) { ++calls; });
+    EXPECT_EQ (calls, 2);
+    reg().withInstance (b.get(), freeId, [&] (VelkProcessor&) { ++calls; });
+    EXPECT_EQ (calls, 3);
 }
 
 TEST (Registry, ListeningPeriodStartsAndEnds)
 {
     auto a = make();
-    {
-        const juce::ScopedLock sl (reg().lock);
-        mix::Registry::Row row;
-        row.processor = a.get();
-        reg().rows.push_back (row);
-        reg().notes.add ("alt");
-        reg().proposalApplied = true;
-    }
+    reg().computeProposal (0, 0);
+    reg().applyLevels();
+    ASSERT_TRUE (reg().hasProposal());
+    ASSERT_FALSE (reg().getNotes().isEmpty());
+    ASSERT_TRUE (reg().isProposalApplied());
 
     const int generation0 = reg().listenGeneration.load();
     const int v0 = reg().version.load();
@@ -506,14 +590,11 @@ TEST (Registry, ListeningPeriodStartsAndEnds)
     EXPECT_EQ (reg().listenGeneration.load(), generation0 + 1);
     EXPECT_TRUE (reg().listening.load());
     EXPECT_EQ (reg().version.load(), v0 + 1);
-    {
-        const juce::ScopedLock sl (reg().lock);
-        EXPECT_GE (reg().listenStartMs, t0);
-        EXPECT_LE (reg().listenStartMs, t1);
-        EXPECT_TRUE (reg().rows.empty());
-        EXPECT_TRUE (reg().notes.isEmpty());
-        EXPECT_FALSE (reg().proposalApplied);
-    }
+    EXPECT_GE (reg().getListenStartMs(), t0);
+    EXPECT_LE (reg().getListenStartMs(), t1);
+    EXPECT_FALSE (reg().hasProposal());
+    EXPECT_TRUE (reg().getNotes().isEmpty());
+    EXPECT_FALSE (reg().isProposalApplied());
 
     const int v1 = reg().version.load();
     reg().stopListening();
@@ -521,42 +602,48 @@ TEST (Registry, ListeningPeriodStartsAndEnds)
     EXPECT_FALSE (reg().listening.load());
     EXPECT_GT (reg().version.load(), v1);
     EXPECT_EQ (reg().listenGeneration.load(), generation0 + 1);
-    const double stop = reg().listenStopMs;
+    EXPECT_TRUE (reg().hasProposal()) << "the end of the period computes the proposal";
+    const double stop = reg().getListenStopMs();
     EXPECT_GE (stop, t1);
     EXPECT_LE (stop, t2);
 
     // Ending a period that is not running keeps the old stop time.
     juce::Thread::sleep (2);
     reg().stopListening();
-    EXPECT_EQ (reg().listenStopMs, stop);
+    EXPECT_EQ (reg().getListenStopMs(), stop);
     EXPECT_FALSE (reg().listening.load());
 }
 
 TEST (Registry, ProposalRowsAreFoundPerInstance)
 {
+    const KeepMixSettings keep;
     auto a = make();
-    auto b = make();
+    a->setParam ("role", (float) mix::bass);
+    listenTogether ({ a.get() }, 2.0);
+    const auto result = reg().computeProposal (0, 2);
 
+    // The stored proposal is the one returned; a's row holds its result.
+    const auto all = registered();
+    const auto index = (size_t) (std::find (all.begin(), all.end(), a.get()) - all.begin());
+    ASSERT_LT (index, result.tracks.size());
     mix::TrackResult out;
-    out.gainDb = 42.0f;
-    EXPECT_FALSE (reg().getProposalFor (b.get(), out)); // registered after the last proposal
-    EXPECT_EQ (out.gainDb, 42.0f);
-
-    {
-        const juce::ScopedLock sl (reg().lock);
-        for (float g : { -3.0f, -9.0f })
-        {
-            mix::Registry::Row row;
-            row.processor = a.get();
-            row.result.changed = true;
-            row.result.gainDb = g;
-            reg().rows.push_back (row);
-        }
-    }
     EXPECT_TRUE (reg().getProposalFor (a.get(), out));
     EXPECT_TRUE (out.changed);
-    EXPECT_EQ (out.gainDb, -3.0f); // the first row counts
-    EXPECT_FALSE (reg().getProposalFor (b.get(), out));
+    EXPECT_EQ (out.gainDb, result.tracks[index].gainDb);
+    EXPECT_EQ (out.levelDb, result.tracks[index].levelDb);
+    EXPECT_EQ (out.note, result.tracks[index].note);
+    EXPECT_EQ (reg().getNotes(), result.notes);
+    EXPECT_EQ (reg().getSumLufs(), result.sumLufs);
+    EXPECT_NEAR (result.sumLufs, -18.0f, 0.05f);
+    EXPECT_TRUE (reg().hasProposal());
+    EXPECT_FALSE (reg().isProposalApplied());
+
+    // Registered after the proposal: no row, and the result is left alone.
+    auto b = make();
+    mix::TrackResult untouched;
+    untouched.gainDb = 42.0f;
+    EXPECT_FALSE (reg().getProposalFor (b.get(), untouched));
+    EXPECT_EQ (untouched.gainDb, 42.0f);
 
     const VelkProcessor* gone = a.get();
     a.reset();

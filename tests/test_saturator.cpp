@@ -1,5 +1,6 @@
 #include "engine/dsp/Saturator.h"
 #include "engine/VelkProcessor.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,12 @@ double referenceCurve (int mode, double q)
     }
 }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class Saturator : public EachBuild
+{
+};
 
-TEST (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
+TEST_P (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
 {
     ch::Saturator sat;
     sat.prepare (kRate, 2);
@@ -98,7 +103,7 @@ TEST (Saturator, ZeroMixIsTheInputDelayedByTheOversampler)
     EXPECT_NEAR (sat.autoGain, 1.0f, 0.01f);
 }
 
-TEST (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
+TEST_P (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
 {
     const size_t length = (size_t) (1.5 * kRate);
     const auto in = sine (997.0, 0.1, length);
@@ -117,7 +122,7 @@ TEST (Saturator, AutomaticGainKeepsTheLevelOfEveryCurveAtFullDrive)
     }
 }
 
-TEST (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
+TEST_P (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
 {
     // 15 kHz at 48 kHz: the third harmonic (45 kHz) folds to 3 kHz without oversampling; at twice the rate
     // it lies below the new Nyquist frequency and the down-sampling filter removes it. The second harmonic
@@ -153,7 +158,7 @@ TEST (Saturator, OversamplingKeepsAliasesFarBelowTheUnoversampledCurve)
     }
 }
 
-TEST (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
+TEST_P (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
 {
     const size_t length = 48000;
     const auto in = sine (500.0, 0.9, length);
@@ -186,7 +191,7 @@ TEST (Saturator, AsymmetricCurveAddsEvenHarmonicsButNoOffset)
     }
 }
 
-TEST (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
+TEST_P (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
 {
     ch::Saturator sat;
     sat.prepare (kRate, 2);
@@ -218,27 +223,73 @@ TEST (Saturator, ResetReturnsToRestAndNonFiniteValuesDoNotStick)
 
 TEST (DynModules, SwitchedOffPassesUnchangedAndRestartsFromRest)
 {
-    struct Module
-    {
-        const char* onId;
-        std::vector<std::pair<const char*, float>> settings;
-        std::function<bool (VelkProcessor&)> atRest;
-    };
-    const Module modules[] = {
-        { "gate_on", { { "gate_thresh", -20.0f }, { "gate_range", 60.0f } },
-          [] (VelkProcessor& p) { return p.gate.gain == 1.0 && ! p.gate.open && p.gate.env == 0.0 && p.gateGrDb.load() == 0.0f; } },
-        { "comp_on", { { "comp_thresh", -40.0f }, { "comp_ratio", 8.0f }, { "comp_makeup", 6.0f } },
-          [] (VelkProcessor& p) { return p.comp.gainDb == 0.0f && p.comp.meanSquare == 0.0 && p.compGrDb.load() == 0.0f; } },
-        { "trans_on", { { "trans_attack", 100.0f }, { "trans_sustain", -60.0f } },
-          [] (VelkProcessor& p) { return p.transient.gainDb == 0.0 && p.transient.slowReleaseEnv == 0.0 && p.transGainDb.load() == 0.0f; } },
-        { "sat_on", { { "sat_drive", 30.0f }, { "sat_mode", 1.0f }, { "sat_mix", 100.0f } },
-          [] (VelkProcessor& p) { return p.saturator.autoGain == 1.0f && p.saturator.msOut == 1.0e-6; } },
-    };
-
     // Bursts of a tone with silences, the same on both channels so the output stage is exact.
     std::vector<float> in (9600);
     for (size_t n = 0; n < in.size(); ++n)
         in[n] = ((n / 1200) % 2 == 0) ? (float) (0.3 * std::sin (2.0 * kPi * 440.0 * (double) n / kRate)) : 0.0f;
+
+    // Each stage on its own: what it keeps while it runs, and that switching off (its reset) clears it.
+    auto stereoOf = [&] { return std::pair<std::vector<float>, std::vector<float>> (in, in); };
+    auto restsAfterReset = [&] (auto& stage, auto&& process, auto&& atRest)
+    {
+        auto [l, r] = stereoOf();
+        for (size_t start = 0; start < l.size(); start += 512)
+            process (stage, l.data() + start, r.data() + start, (int) std::min<size_t> (512, l.size() - start));
+        const bool restedWhileOn = atRest (stage);
+        stage.reset();
+        return ! restedWhileOn && atRest (stage);
+    };
+
+    struct Module
+    {
+        const char* onId;
+        std::vector<std::pair<const char*, float>> settings;
+        std::function<bool (VelkProcessor&)> metersAtRest;
+        std::function<bool()> stageRestsAfterReset;
+    };
+    const Module modules[] = {
+        { "gate_on", { { "gate_thresh", -20.0f }, { "gate_range", 60.0f } },
+          [] (VelkProcessor& p) { return p.meters.gateGrDb.load() == 0.0f; },
+          [&] {
+              ch::Gate gate;
+              gate.prepare (kRate);
+              ch::Gate::Params gp;
+              gp.thresh = -20.0f;
+              gp.range = 60.0f;
+              return restsAfterReset (gate, [&] (ch::Gate& g, float* l, float* r, int n) { g.process (l, r, n, gp); },
+                                      [] (const ch::Gate& g) { return g.gain == 1.0 && ! g.open && g.env == 0.0; });
+          } },
+        { "comp_on", { { "comp_thresh", -40.0f }, { "comp_ratio", 8.0f }, { "comp_makeup", 6.0f } },
+          [] (VelkProcessor& p) { return p.meters.compGrDb.load() == 0.0f; },
+          [&] {
+              ch::Compressor comp;
+              comp.prepare (kRate);
+              ch::Compressor::Params cp;
+              cp.thresh = -40.0f;
+              cp.ratio = 8.0f;
+              cp.makeup = 6.0f;
+              return restsAfterReset (comp, [&] (ch::Compressor& c, float* l, float* r, int n) { c.process (l, r, n, cp); },
+                                      [] (const ch::Compressor& c) { return c.gainDb == 0.0f && c.meanSquare == 0.0; });
+          } },
+        { "trans_on", { { "trans_attack", 100.0f }, { "trans_sustain", -60.0f } },
+          [] (VelkProcessor& p) { return p.meters.transGainDb.load() == 0.0f; },
+          [&] {
+              ch::TransientShaper shaper;
+              shaper.prepare (kRate);
+              return restsAfterReset (shaper,
+                                      [] (ch::TransientShaper& t, float* l, float* r, int n) { t.process (l, r, n, 100.0f, -60.0f); },
+                                      [] (const ch::TransientShaper& t) { return t.gainDb == 0.0 && t.slowReleaseEnv == 0.0; });
+          } },
+        { "sat_on", { { "sat_drive", 30.0f }, { "sat_mode", 1.0f }, { "sat_mix", 100.0f } },
+          [] (VelkProcessor&) { return true; },
+          [&] {
+              ch::Saturator sat;
+              sat.prepare (kRate, 2);
+              return restsAfterReset (sat,
+                                      [] (ch::Saturator& t, float* l, float* r, int n) { t.process (l, r, n, 30.0f, 1.0f, 100.0f); },
+                                      [] (const ch::Saturator& t) { return t.autoGain == 1.0f && t.msOut == 1.0e-6; });
+          } },
+    };
 
     auto run = [&] (VelkProcessor& p)
     {
@@ -262,14 +313,15 @@ TEST (DynModules, SwitchedOffPassesUnchangedAndRestartsFromRest)
             p.prepareToPlay (kRate, 512);
         };
 
+        EXPECT_TRUE (m.stageRestsAfterReset());
+
         VelkProcessor p;
         setUp (p);
         EXPECT_NE (run (p), in) << "the module acts while on";
-        EXPECT_FALSE (m.atRest (p));
 
         p.setParam (m.onId, 0.0f);
         EXPECT_EQ (run (p), in) << "switched off: bit-exact and undelayed";
-        EXPECT_TRUE (m.atRest (p));
+        EXPECT_TRUE (m.metersAtRest (p));
 
         p.setParam (m.onId, 1.0f);
         VelkProcessor fresh;
@@ -367,7 +419,7 @@ TEST (Saturator, SmoothCurvesAreTanhToAFractionOfAFloatUlp)
     }
 }
 
-TEST (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
+TEST_P (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
 {
     // The 300 ms mean square of the input, sample by sample, against the stage's value after slices
     // of uneven lengths, stereo and mono.
@@ -395,3 +447,5 @@ TEST (Saturator, InputMeanSquareFollowsItsSmootherAcrossSlicesOfAnyLength)
         }
     }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Saturator);

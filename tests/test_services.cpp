@@ -1,6 +1,7 @@
 #include "engine/VelkProcessor.h"
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace
@@ -47,16 +48,21 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int open = 0;
 };
 
+float raw (VelkProcessor& p, const juce::String& id)
+{
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
+}
+
 std::map<juce::String, float> snapshot (VelkProcessor& p)
 {
     std::map<juce::String, float> values;
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
+            values[ranged->paramID] = raw (p, ranged->paramID);
     return values;
 }
-
-float raw (VelkProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 track::Suggestion suggestion (std::vector<track::Setting> settings)
 {
@@ -98,9 +104,11 @@ TEST (MixServices, ApplyUndoRestoresExactlyWithOneGesturePerSetting)
     const auto original = snapshot (p);
     GestureCounter gestures (p);
 
+    EXPECT_FALSE (p.canUndoTrackSuggestion());
     int v = version();
     const auto s = first();
     p.applyTrackSuggestion (s);
+    EXPECT_TRUE (p.canUndoTrackSuggestion());
     EXPECT_EQ (version(), v + 1);
     EXPECT_EQ (gestures.totalBegins(), (int) s.settings.size());
     EXPECT_EQ (gestures.totalEnds(), (int) s.settings.size());
@@ -116,7 +124,7 @@ TEST (MixServices, ApplyUndoRestoresExactlyWithOneGesturePerSetting)
     EXPECT_EQ (version(), v + 1);
     EXPECT_EQ (gestures.totalBegins(), (int) s.settings.size());
     EXPECT_EQ (gestures.totalEnds(), (int) s.settings.size());
-    EXPECT_TRUE (p.suggestionUndo.empty());
+    EXPECT_FALSE (p.canUndoTrackSuggestion());
 
     const auto after = snapshot (p);
     for (const auto& [id, value] : original)
@@ -179,6 +187,7 @@ TEST (MixServices, ApplyThatChangesNothingKeepsTheUndo)
         p.applyTrackSuggestion (c.again);
         EXPECT_EQ (version(), v); // nothing changed, nothing to report
         EXPECT_EQ (gestures.totalBegins(), 0);
+        EXPECT_TRUE (p.canUndoTrackSuggestion());
         const auto now = snapshot (p);
         for (const auto& [id, value] : applied)
             EXPECT_EQ (now.at (id), value) << id;
@@ -193,7 +202,7 @@ TEST (MixServices, ApplyThatChangesNothingKeepsTheUndo)
 TEST (MixServices, UnmaskTargetIsStoredAsTextAndResolved)
 {
     VelkProcessor a, b;
-    ASSERT_GE (b.ownSlot, 0); // with a full registry a fresh instance has no slot
+    ASSERT_GE (b.getOwnSlot(), 0); // with a full registry a fresh instance has no slot
 
     struct Case
     {
@@ -202,7 +211,7 @@ TEST (MixServices, UnmaskTargetIsStoredAsTextAndResolved)
         bool resolves;
     };
     const Case cases[] = {
-        { b.instanceId.load(), nullptr, true },
+        { b.getInstanceId(), nullptr, true },
         { 0, "0", false },
         { -42, "-42", false },
         { 9007199254740993LL, "9007199254740993", false }, // above 2^53: exact decimal text, no double on the way
@@ -213,12 +222,12 @@ TEST (MixServices, UnmaskTargetIsStoredAsTextAndResolved)
         const int v = version();
         a.setUnmaskTarget (c.id);
         EXPECT_EQ (version(), v + 1);
-        EXPECT_EQ (a.unmaskTargetId.load(), c.id);
+        EXPECT_EQ (a.getUnmaskTargetId(), c.id);
         const auto text = a.parameters.state.getProperty ("unmask_target").toString();
         EXPECT_EQ (text, c.text != nullptr ? juce::String (c.text) : juce::String (c.id));
-        EXPECT_EQ (a.targetSlot.load(), c.resolves ? b.ownSlot : -1) << text;
-        EXPECT_EQ (a.targetGeneration.load(),
-                   c.resolves ? mix::Registry::get().slots[b.ownSlot].generation.load() : 0);
+        EXPECT_EQ (a.getTargetSlot(), c.resolves ? b.getOwnSlot() : -1) << text;
+        EXPECT_EQ (a.getTargetGeneration(),
+                   c.resolves ? mix::Registry::get().getSlot (b.getOwnSlot()).generation.load() : 0);
     }
 }
 
@@ -280,4 +289,32 @@ TEST (MixServices, TrackPropertiesFromTheHost)
     // Non-ASCII names survive unchanged.
     p.updateTrackProperties ({ juce::String::fromUTF8 (" Fl\u00e4che "), juce::Colour() });
     EXPECT_EQ (p.getTrackName(), juce::String::fromUTF8 ("Fl\u00e4che"));
+}
+
+// The overlay's listening buttons: the start raises the counter and notes the time; a stop notes
+// its time only when the assistant really was listening, and says whether it was.
+TEST (MixServices, TrackListeningStartAndStop)
+{
+    VelkProcessor p;
+    EXPECT_FALSE (p.isTrackListening());
+    EXPECT_FALSE (p.stopTrackListening());
+    EXPECT_EQ (p.getTrackListenStopMs(), 0.0);
+
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    p.startTrackListening();
+    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (p.isTrackListening());
+    EXPECT_GE (p.getTrackListenStartMs(), t0);
+    EXPECT_LE (p.getTrackListenStartMs(), t1);
+
+    EXPECT_TRUE (p.stopTrackListening());
+    const double t2 = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (p.isTrackListening());
+    const double stop = p.getTrackListenStopMs();
+    EXPECT_GE (stop, t1);
+    EXPECT_LE (stop, t2);
+
+    juce::Thread::sleep (2);
+    EXPECT_FALSE (p.stopTrackListening());
+    EXPECT_EQ (p.getTrackListenStopMs(), stop);
 }

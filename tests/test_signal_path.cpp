@@ -109,9 +109,9 @@ TEST (SignalPath, EqualiserOutputDoesNotDependOnHostBlockSizes)
         for (const auto& cut : cuttings())
         {
             auto p = makeProcessor (rate);
-            setBand (*p, 0, { { "used", 1 }, { "type", 0 }, { "freq", 900 }, { "gain", 8 }, { "q", 2 }, { "range", -6 }, { "thresh", -30 } });
-            setBand (*p, 3, { { "used", 1 }, { "type", 3 }, { "freq", 120 }, { "slope", 5 } });
-            setBand (*p, 5, { { "used", 1 }, { "type", 2 }, { "freq", 6000 }, { "gain", -5 }, { "place", 4 } });
+            setBand (*p, 0, { { "used", 1 }, { "type", eq::bell }, { "freq", 900 }, { "gain", 8 }, { "q", 2 }, { "range", -6 }, { "thresh", -30 } });
+            setBand (*p, 3, { { "used", 1 }, { "type", eq::lowCut }, { "freq", 120 }, { "slope", 5 } });
+            setBand (*p, 5, { { "used", 1 }, { "type", eq::highShelf }, { "freq", 6000 }, { "gain", -5 }, { "place", eq::side } });
             auto x = noise (2, 9000, 8);
             processInBlocks (*p, x, cut.sizes);
             if (reference.getNumSamples() == 0)
@@ -130,25 +130,39 @@ TEST (SignalPath, EqualiserOutputDoesNotDependOnHostBlockSizes)
 TEST (SignalPath, EmptyBlocksChangeNothingAndExtraChannelsComeBackSilent)
 {
     auto p = makeProcessor();
-    p->inPeakHold.store (-50.0f);
-    ASSERT_EQ (p->seenMixGeneration, -1);
-
     juce::MidiBuffer midi;
+    auto& registry = mix::Registry::get();
+
+    // Something heard in a listening period of both assistants; then both start a new one.
+    registry.startListening();
+    p->startTrackListening();
+    auto heard = noise (2, 14400, 4);
+    p->processBlock (heard, midi);
+    const float heardSeconds = p->getTrackActiveSeconds();
+    const float heardPeak = p->getMixAnalysis().peakDb.load();
+    ASSERT_GT (heardSeconds, 0.2f);
+    ASSERT_GT (heardPeak, -10.0f);
+    registry.startListening();
+    p->startTrackListening();
+
+    p->meters.inPeakHold.store (-50.0f);
     juce::AudioBuffer<float> noChannels (0, 256);
     juce::AudioBuffer<float> noSamples (2, 0);
     p->processBlock (noChannels, midi);
     p->processBlock (noSamples, midi);
-    EXPECT_EQ (p->inPeakHold.load(), -50.0f);
-    EXPECT_EQ (p->seenMixGeneration, -1); // not even the restart of the measurements ran
-    EXPECT_EQ (p->seenTrackGeneration, -1);
-    EXPECT_EQ (p->inputScope.getNumReady(), 0);
+    EXPECT_EQ (p->meters.inPeakHold.load(), -50.0f);
+    EXPECT_EQ (p->getTrackActiveSeconds(), heardSeconds) << "not even the restart of the measurements ran";
+    EXPECT_EQ (p->getMixAnalysis().peakDb.load(), heardPeak);
+    EXPECT_EQ (p->inputScope.getNumReady(), 14400);
 
-    // The first real block takes over both listening counters.
-    const auto input = noise (4, 700, 5);
+    // The first real block restarts both for the new periods.
+    const auto input = noise (4, 700, 5, 0.05f);
     auto x = input;
     p->processBlock (x, midi);
-    EXPECT_EQ (p->seenMixGeneration, mix::Registry::get().listenGeneration.load());
-    EXPECT_EQ (p->seenTrackGeneration, p->trackListenGeneration.load());
+    p->stopTrackListening();
+    registry.stopListening();
+    EXPECT_FLOAT_EQ (p->getTrackActiveSeconds(), 0.01f) << "one 10 ms block of the new period";
+    EXPECT_LT (p->getMixAnalysis().peakDb.load(), -20.0f) << "the peak of the new period only";
     EXPECT_TRUE (sameSamples (x, input, 2));
     for (int c = 2; c < 4; ++c)
         for (int i = 0; i < 700; ++i)
@@ -164,27 +178,27 @@ TEST (SignalPath, HostBlocksAreCutIntoSlicesOf512)
     juce::MidiBuffer midi;
     for (const auto& c : cases)
     {
-        p->inPeakHold.store (-20.0f);
+        p->meters.inPeakHold.store (-20.0f);
         juce::AudioBuffer<float> silence (2, c.block);
         silence.clear();
         p->processBlock (silence, midi);
-        EXPECT_FLOAT_EQ (p->inPeakHold.load(), -20.0f - c.fall) << c.block;
-        EXPECT_EQ (p->inPeakNow.load(), -120.0f);
-        EXPECT_EQ (p->outPeakHold.load(), -120.0f);
+        EXPECT_FLOAT_EQ (p->meters.inPeakHold.load(), -20.0f - c.fall) << c.block;
+        EXPECT_EQ (p->meters.inPeakNow.load(), -120.0f);
+        EXPECT_EQ (p->meters.outPeakHold.load(), -120.0f);
     }
 
     // The hold never falls below -120 dB; a loud slice raises it at once.
-    p->inPeakHold.store (-119.0f);
+    p->meters.inPeakHold.store (-119.0f);
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     p->processBlock (silence, midi);
-    EXPECT_EQ (p->inPeakHold.load(), -120.0f);
+    EXPECT_EQ (p->meters.inPeakHold.load(), -120.0f);
     juce::AudioBuffer<float> loud (2, 64);
     loud.clear();
     loud.setSample (1, 10, -0.5f);
     p->processBlock (loud, midi);
-    EXPECT_NEAR (p->inPeakHold.load(), -6.0206f, 1e-4f);
-    EXPECT_NEAR (p->inPeakNow.load(), -6.0206f, 1e-4f);
+    EXPECT_NEAR (p->meters.inPeakHold.load(), -6.0206f, 1e-4f);
+    EXPECT_NEAR (p->meters.inPeakNow.load(), -6.0206f, 1e-4f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,9 +302,9 @@ namespace
 {
 void activeEqualiser (VelkProcessor& p)
 {
-    setBand (p, 0, { { "used", 1 }, { "type", 0 }, { "freq", 1000 }, { "gain", 12 }, { "q", 4 }, { "range", 6 }, { "thresh", -40 } });
-    setBand (p, 1, { { "used", 1 }, { "type", 3 }, { "freq", 80 }, { "slope", 5 } });
-    setBand (p, 2, { { "used", 1 }, { "type", 4 }, { "freq", 9000 }, { "slope", 2 }, { "place", 3 } });
+    setBand (p, 0, { { "used", 1 }, { "type", eq::bell }, { "freq", 1000 }, { "gain", 12 }, { "q", 4 }, { "range", 6 }, { "thresh", -40 } });
+    setBand (p, 1, { { "used", 1 }, { "type", eq::lowCut }, { "freq", 80 }, { "slope", 5 } });
+    setBand (p, 2, { { "used", 1 }, { "type", eq::highCut }, { "freq", 9000 }, { "slope", 2 }, { "place", eq::mid } });
 }
 } // namespace
 
@@ -319,9 +333,9 @@ TEST (SignalPath, NonFiniteInputIsReplacedBySilence)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 6000; ++i)
             ASSERT_TRUE (std::isfinite (poisoned.getSample (c, i))) << c << " " << i;
-    EXPECT_TRUE (std::isfinite (p->inPeakHold.load()));
-    EXPECT_TRUE (std::isfinite (p->outPeakHold.load()));
-    EXPECT_TRUE (std::isfinite (p->eqBandDynDb[0].load()));
+    EXPECT_TRUE (std::isfinite (p->meters.inPeakHold.load()));
+    EXPECT_TRUE (std::isfinite (p->meters.outPeakHold.load()));
+    EXPECT_TRUE (std::isfinite (p->meters.eqBandDynDb[0].load()));
 }
 
 TEST (SignalPath, ProcessingBeforePrepareWorksAsIfPreparedAt48k)
@@ -351,7 +365,7 @@ TEST (SignalPath, EqualiserOffPassesUnchangedAndClearsTheBandMeters)
     activeEqualiser (*p);
     auto x = noise (2, 4096, 13);
     processAll (*p, x);
-    EXPECT_GT (p->eqBandDynDb[0].load(), 0.0f);
+    EXPECT_GT (p->meters.eqBandDynDb[0].load(), 0.0f);
 
     p->setParam ("eq_on", 0.0f);
     const auto input = noise (2, 2048, 14);
@@ -359,7 +373,7 @@ TEST (SignalPath, EqualiserOffPassesUnchangedAndClearsTheBandMeters)
     processInBlocks (*p, x, [] { return 100; });
     EXPECT_TRUE (sameSamples (x, input, 2));
     for (int b = 0; b < 8; ++b)
-        EXPECT_EQ (p->eqBandDynDb[b].load(), 0.0f) << b;
+        EXPECT_EQ (p->meters.eqBandDynDb[b].load(), 0.0f) << b;
 }
 
 TEST (SignalPath, HugeFiniteInputStaysFiniteThroughEveryGain)
@@ -391,5 +405,5 @@ TEST (SignalPath, HugeFiniteInputStaysFiniteThroughEveryGain)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << c << " " << i;
-    EXPECT_TRUE (std::isfinite (p->outShortTerm.load()));
+    EXPECT_TRUE (std::isfinite (p->meters.outShortTerm.load()));
 }

@@ -77,7 +77,9 @@ juce::RangedAudioParameter& param (VelkProcessor& p, const juce::String& id)
 
 float raw (VelkProcessor& p, const juce::String& id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
 }
 
 float plainDefault (VelkProcessor& p, const juce::String& id)
@@ -119,9 +121,9 @@ struct Snapshot
     {
         for (const auto& i : allIds (p))
             values.push_back (raw (p, i));
-        id = p.instanceId.load();
-        target = p.unmaskTargetId.load();
-        slot = p.targetSlot.load();
+        id = p.getInstanceId();
+        target = p.getUnmaskTargetId();
+        slot = p.getTargetSlot();
         auto& r = mix::Registry::get();
         genre = r.genre.load();
         sum = r.sumMode.load();
@@ -183,7 +185,7 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
     const auto text = textOf (block);
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZARNHOLT mix_genre=\"3\" mix_sum=\"1\" instance_id=\""
-                              + juce::String (source.instanceId.load()) + "\" unmask_target=\"0\">";
+                              + juce::String (source.getInstanceId()) + "\" unmask_target=\"0\">";
     EXPECT_TRUE (text.startsWith (head)) << text.substring (0, 200);
     EXPECT_TRUE (text.endsWith ("</ZARNHOLT>"));
     int params = 0;
@@ -192,11 +194,11 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
     EXPECT_EQ (params, 136);
 
     VelkProcessor copy;
-    const auto copyId = copy.instanceId.load();
+    const auto copyId = copy.getInstanceId();
     const int versionBeforeLoad = mix::Registry::get().version.load();
     load (copy, block);
     EXPECT_EQ (mix::Registry::get().version.load(), versionBeforeLoad + 1);
-    EXPECT_EQ (copy.instanceId.load(), copyId) << "the source still holds the saved id";
+    EXPECT_EQ (copy.getInstanceId(), copyId) << "the source still holds the saved id";
     int restored = 0;
     for (const auto& id : allIds (source))
     {
@@ -207,9 +209,9 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
     EXPECT_EQ (restored, 136);
 
     // Its own state back into the source: the id check skips the instance itself.
-    const auto sourceId = source.instanceId.load();
+    const auto sourceId = source.getInstanceId();
     load (source, block);
-    EXPECT_EQ (source.instanceId.load(), sourceId);
+    EXPECT_EQ (source.getInstanceId(), sourceId);
     EXPECT_EQ (mix::Registry::get().version.load(), versionBeforeLoad + 2);
 
     // A target picked before saving keeps the place it took on the root; the rest follow in order.
@@ -218,7 +220,7 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
         picked.setUnmaskTarget (5);
         const auto pickedText = textOf (save (picked));
         EXPECT_TRUE (pickedText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZARNHOLT unmask_target=\"5\" mix_genre=\"3\" mix_sum=\"1\" instance_id=\""
-                                            + juce::String (picked.instanceId.load()) + "\">"))
+                                            + juce::String (picked.getInstanceId()) + "\">"))
             << pickedText.substring (0, 200);
     }
 }
@@ -227,7 +229,7 @@ TEST (StateBytes, LayoutOrderAndExactRoundTrip)
 static juce::MemoryBlock stateOfDestroyedInstance (juce::int64& savedId)
 {
     VelkProcessor gone;
-    savedId = gone.instanceId.load();
+    savedId = gone.getInstanceId();
     return save (gone);
 }
 
@@ -239,11 +241,11 @@ TEST (StateBytes, SavedIdGoesOnlyToTheFirstLoad)
     const auto block = stateOfDestroyedInstance (savedId);
 
     VelkProcessor first, second;
-    const auto secondId = second.instanceId.load();
+    const auto secondId = second.getInstanceId();
     load (first, block);
     load (second, block);
-    EXPECT_EQ (first.instanceId.load(), savedId);
-    EXPECT_EQ (second.instanceId.load(), secondId);
+    EXPECT_EQ (first.getInstanceId(), savedId);
+    EXPECT_EQ (second.getInstanceId(), secondId);
 }
 
 //==============================================================================
@@ -343,7 +345,7 @@ TEST (StateHostile, RefusedBlocksChangeNothing)
     VelkProcessor victim;
     victim.setParam ("in_gain", -7.5f);
     victim.setParam ("comp_thresh", -30.0f);
-    victim.setUnmaskTarget (target.instanceId.load());
+    victim.setUnmaskTarget (target.getInstanceId());
     mix::Registry::get().genre.store (2);
     mix::Registry::get().sumMode.store (3);
 
@@ -363,7 +365,7 @@ TEST (StateHostile, RefusedBlocksChangeNothing)
         victim.setStateInformation (c.nullData ? nullptr : c.block.getData(), (int) c.block.getSize());
         EXPECT_TRUE (Snapshot (victim) == before) << c.name;
     }
-    EXPECT_EQ (victim.targetSlot.load(), target.ownSlot);
+    EXPECT_EQ (victim.getTargetSlot(), target.getOwnSlot());
 }
 
 // Blocks that are accepted but carry values that must not be taken as they stand.
@@ -377,7 +379,7 @@ TEST (StateSanitised, AcceptedValuesAreMadeSafe)
     constexpr auto maxId = std::numeric_limits<juce::int64>::max();
 
     VelkProcessor other; // holds an id that nobody else may take
-    const auto otherId = other.instanceId.load();
+    const auto otherId = other.getInstanceId();
 
     struct Case
     {
@@ -393,9 +395,9 @@ TEST (StateSanitised, AcceptedValuesAreMadeSafe)
     };
     auto genreIs = [] (int g) { return [=] (VelkProcessor&, juce::int64) { EXPECT_EQ (mix::Registry::get().genre.load(), g); }; };
     auto sumIs = [] (int s) { return [=] (VelkProcessor&, juce::int64) { EXPECT_EQ (mix::Registry::get().sumMode.load(), s); }; };
-    auto idIs = [] (juce::int64 id) { return [=] (VelkProcessor& v, juce::int64) { EXPECT_EQ (v.instanceId.load(), id); }; };
-    auto idKept = [] (VelkProcessor& v, juce::int64 before) { EXPECT_EQ (v.instanceId.load(), before); };
-    auto targetIs = [] (juce::int64 id) { return [=] (VelkProcessor& v, juce::int64) { EXPECT_EQ (v.unmaskTargetId.load(), id); }; };
+    auto idIs = [] (juce::int64 id) { return [=] (VelkProcessor& v, juce::int64) { EXPECT_EQ (v.getInstanceId(), id); }; };
+    auto idKept = [] (VelkProcessor& v, juce::int64 before) { EXPECT_EQ (v.getInstanceId(), before); };
+    auto targetIs = [] (juce::int64 id) { return [=] (VelkProcessor& v, juce::int64) { EXPECT_EQ (v.getUnmaskTargetId(), id); }; };
     auto valueIs = [] (const char* id, std::function<float (VelkProcessor&)> expected) {
         return [=] (VelkProcessor& v, juce::int64) { EXPECT_EQ (raw (v, id), expected (v)) << id; };
     };
@@ -442,14 +444,14 @@ TEST (StateSanitised, AcceptedValuesAreMadeSafe)
         c.edit (xml);
         VelkProcessor victim;
         victim.setUnmaskTarget (424242);
-        const auto idBefore = victim.instanceId.load();
+        const auto idBefore = victim.getInstanceId();
         const int versionBefore = mix::Registry::get().version.load();
         load (victim, wrap (xml));
         EXPECT_EQ (mix::Registry::get().version.load(), versionBefore + 1);
         c.check (victim, idBefore);
         expectAllSane (victim);
-        EXPECT_GT (victim.instanceId.load(), 0);
-        EXPECT_NE (victim.instanceId.load(), otherId);
+        EXPECT_GT (victim.getInstanceId(), 0);
+        EXPECT_NE (victim.getInstanceId(), otherId);
     }
 }
 
@@ -482,9 +484,9 @@ TEST (StateRestore, UnmaskLinkSurvivesReloadInEitherOrder)
     {
         VelkProcessor a, b;
         a.setParam ("unmask_on", 1.0f);
-        a.setUnmaskTarget (b.instanceId.load());
-        idA = a.instanceId.load();
-        idB = b.instanceId.load();
+        a.setUnmaskTarget (b.getInstanceId());
+        idA = a.getInstanceId();
+        idB = b.getInstanceId();
         stateA = save (a);
         stateB = save (b);
     }
@@ -497,7 +499,7 @@ TEST (StateRestore, UnmaskLinkSurvivesReloadInEitherOrder)
         if (aFirst)
         {
             load (*a, stateA);
-            EXPECT_EQ (a->targetSlot.load(), -1) << "B's id is not back yet";
+            EXPECT_EQ (a->getTargetSlot(), -1) << "B's id is not back yet";
             load (*b, stateB);
         }
         else
@@ -506,10 +508,10 @@ TEST (StateRestore, UnmaskLinkSurvivesReloadInEitherOrder)
             load (*a, stateA);
         }
 
-        EXPECT_EQ (a->instanceId.load(), idA);
-        EXPECT_EQ (b->instanceId.load(), idB);
-        EXPECT_EQ (a->unmaskTargetId.load(), idB);
-        ASSERT_EQ (a->targetSlot.load(), b->ownSlot);
+        EXPECT_EQ (a->getInstanceId(), idA);
+        EXPECT_EQ (b->getInstanceId(), idB);
+        EXPECT_EQ (a->getUnmaskTargetId(), idB);
+        ASSERT_EQ (a->getTargetSlot(), b->getOwnSlot());
 
         a->prepareToPlay (48000.0, 256);
         b->prepareToPlay (48000.0, 256);
@@ -528,8 +530,8 @@ TEST (StateRestore, UnmaskLinkSurvivesReloadInEitherOrder)
                 }
         }
 
-        EXPECT_TRUE (a->unmaskLive.load());
-        EXPECT_LT (a->unmaskGainDb[8].load(), -3.0f);
+        EXPECT_TRUE (a->meters.unmaskLive.load());
+        EXPECT_LT (a->meters.unmaskGainDb[8].load(), -3.0f);
         EXPECT_LT (10.0 * std::log10 (outSum / inSum), -3.0) << "A's output must be lowered";
         a.reset();
         b.reset();
@@ -556,7 +558,7 @@ TEST (StateRestore, ConcurrentLoadsNeverShareAnId)
         tx.join();
         ty.join();
 
-        ASSERT_NE (x.instanceId.load(), y.instanceId.load()) << "round " << round;
-        EXPECT_TRUE (x.instanceId.load() == savedId || y.instanceId.load() == savedId);
+        ASSERT_NE (x.getInstanceId(), y.getInstanceId()) << "round " << round;
+        EXPECT_TRUE (x.getInstanceId() == savedId || y.getInstanceId() == savedId);
     }
 }

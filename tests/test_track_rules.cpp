@@ -79,7 +79,7 @@ std::vector<int> bells (const track::Suggestion& s)
 {
     std::vector<int> out;
     for (int b = 1; b < 8; ++b)
-        if (band (s, b, "used") > 0.5f && band (s, b, "type") == 0.0f && band (s, b, "range") == 0.0f)
+        if (band (s, b, "used") > 0.5f && band (s, b, "type") == (float) eq::bell && band (s, b, "range") == 0.0f)
             out.push_back (b);
     return out;
 }
@@ -162,7 +162,7 @@ TEST (TrackRulesBasics, TooLittleSignalGivesOnlyANote)
         fill (a, { { 200, 100 } });
         a.activeSeconds = seconds;
 
-        const auto s = track::suggest (a, 5, 1);
+        const auto s = track::suggest (a, mix::overheads, 1);
         EXPECT_EQ (s.role, 5);
         EXPECT_EQ (s.notes.size(), 1);
         EXPECT_TRUE (s.notes[0].startsWith ("Zu wenig Signal"));
@@ -179,7 +179,7 @@ TEST (TrackRulesBasics, TooLittleSignalGivesOnlyANote)
     auto a = makeAnalysis();
     fill (a, { { 200, 100 } });
     a.activeSeconds = 3.0f;
-    const auto s = track::suggest (a, 5, 1);
+    const auto s = track::suggest (a, mix::overheads, 1);
     EXPECT_EQ (s.lines.size(), 5u);
     EXPECT_FALSE (s.settings.empty());
 }
@@ -202,11 +202,11 @@ TEST (TrackRulesBasics, RoleAndIntensityAreClamped)
             EXPECT_EQ (x.lines[i].text, y.lines[i].text);
     };
 
-    same (track::suggest (a, 0, -1), track::suggest (a, 1, 0));
-    same (track::suggest (a, 25, 7), track::suggest (a, 19, 2));
-    same (track::suggest (a, -4, 1), track::suggest (a, 1, 1));
-    EXPECT_EQ (track::suggest (a, 0, 1).role, 1);
-    EXPECT_EQ (track::suggest (a, 25, 1).role, 19);
+    same (track::suggest (a, mix::automatic, -1), track::suggest (a, mix::kick, 0));
+    same (track::suggest (a, 25, 7), track::suggest (a, mix::other, 2));
+    same (track::suggest (a, -4, 1), track::suggest (a, mix::kick, 1));
+    EXPECT_EQ (track::suggest (a, mix::automatic, 1).role, mix::kick);
+    EXPECT_EQ (track::suggest (a, 25, 1).role, mix::other);
 }
 
 TEST (TrackRulesBasics, LevelNotes)
@@ -222,7 +222,7 @@ TEST (TrackRulesBasics, LevelNotes)
         auto a = makeAnalysis();
         fill (a, { { 150, 100 } });
         a.peakDb = peak;
-        const auto s = track::suggest (a, 9, 1);
+        const auto s = track::suggest (a, mix::bass, 1);
         if (words == nullptr)
             EXPECT_EQ (s.notes.size(), 0) << peak;
         else
@@ -294,7 +294,7 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
 
     for (const double rate : { 32000.0, 48000.0, 96000.0 })
         for (const auto& shape : shapes)
-            for (int role = 1; role <= 19; ++role)
+            for (int role = mix::kick; role <= mix::other; ++role)
                 for (int intensity = 0; intensity <= 2; ++intensity)
                 {
                     auto a = makeAnalysis();
@@ -333,7 +333,7 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
 
                     // Band 1 is always the low cut, between 20 Hz and the role's limit.
                     EXPECT_EQ (band (s, 0, "used"), 1.0f);
-                    EXPECT_EQ (band (s, 0, "type"), 3.0f);
+                    EXPECT_EQ (band (s, 0, "type"), (float) eq::lowCut);
                     const float lowCut = band (s, 0, "freq");
                     EXPECT_GE (lowCut, 20.0f);
                     EXPECT_LE (lowCut, std::max (20.0f, track::kCuts[role].limitHz));
@@ -361,14 +361,20 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                         EXPECT_LE (q, 3.0f);
                     }
                     if (! s.hasTarget)
+                    {
                         EXPECT_TRUE (b.empty());
+                    }
 
                     // A de-esser only for the two vocal roles, in the band after the bells.
                     const int d = deEsserBand (s);
-                    if (role != 16 && role != 17)
+                    if (role != mix::leadVocal && role != mix::backingVocal)
+                    {
                         EXPECT_EQ (d, -1);
+                    }
                     else if (d >= 0)
+                    {
                         EXPECT_EQ (d, (int) b.size() + 1);
+                    }
 
                     // Preview lines and curves.
                     const char* labels[] = { "Equalizer", "Gate", "Kompressor", "Transienten", "S\xc3\xa4ttigung" };
@@ -380,14 +386,16 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                     for (const auto& l : s.lines)
                         EXPECT_TRUE (l.text.isNotEmpty());
 
-                    EXPECT_EQ (s.hasTarget, role != 18 && role != 19);
+                    EXPECT_EQ (s.hasTarget, role != mix::effects && role != mix::other);
                     for (int i = 0; i < 31; ++i)
                     {
                         EXPECT_TRUE (std::isfinite (s.spectrum[i]));
                         EXPECT_GE (s.spectrum[i], -200.0f);
                         EXPECT_TRUE (std::isfinite (s.target[i]));
                         if (! s.hasTarget)
+                        {
                             EXPECT_EQ (s.target[i], 0.0f);
+                        }
                     }
 
                     // Module switches in module order after the equaliser.
@@ -416,16 +424,16 @@ TEST (TrackRulesEq, LowCutBelowTheFirstTwoPercentOfPower)
     };
 
     const Case cases[] = {
-        { 1, 0, 20.0f, "Low Cut 20 Hz (24 dB/Okt)" },   // flat kick: 19.7 / 1.25 is raised to 20
-        { 3, 23, 250.0f, "Low Cut 250 Hz (24 dB/Okt)" }, // bright hi-hat: 4000 / 1.25 is held at 250
-        { 3, 11, 200.0f, "Low Cut 200 Hz (24 dB/Okt)" }, // 250 / 1.25
-        { 4, 4, 40.0f, "Low Cut 40 Hz (24 dB/Okt)" },    // 49.6 / 1.25 = 39.7, to 5 Hz steps
-        { 9, 8, 30.0f, "Low Cut 30 Hz (24 dB/Okt)" },    // 125 / 1.25 = 100, bass limit 30
-        { 12, 8, 40.0f, "Low Cut 40 Hz (12 dB/Okt)" },   // keys limit 40, 12 dB slope
-        { 13, 6, 65.0f, "Low Cut 65 Hz (12 dB/Okt)" },   // 78.7 / 1.25 = 63.0 to 65
-        { 16, 7, 80.0f, "Low Cut 80 Hz (24 dB/Okt)" },   // 99.2 / 1.25 = 79.4 to 80
-        { 18, 5, 50.0f, "Low Cut 50 Hz (12 dB/Okt)" },   // 62.5 / 1.25
-        { 19, 5, 30.0f, "Low Cut 30 Hz (12 dB/Okt)" },
+        { mix::kick, 0, 20.0f, "Low Cut 20 Hz (24 dB/Okt)" },   // flat kick: 19.7 / 1.25 is raised to 20
+        { mix::hiHat, 23, 250.0f, "Low Cut 250 Hz (24 dB/Okt)" }, // bright hi-hat: 4000 / 1.25 is held at 250
+        { mix::hiHat, 11, 200.0f, "Low Cut 200 Hz (24 dB/Okt)" }, // 250 / 1.25
+        { mix::toms, 4, 40.0f, "Low Cut 40 Hz (24 dB/Okt)" },    // 49.6 / 1.25 = 39.7, to 5 Hz steps
+        { mix::bass, 8, 30.0f, "Low Cut 30 Hz (24 dB/Okt)" },    // 125 / 1.25 = 100, bass limit 30
+        { mix::keys, 8, 40.0f, "Low Cut 40 Hz (12 dB/Okt)" },   // keys limit 40, 12 dB slope
+        { mix::pad, 6, 65.0f, "Low Cut 65 Hz (12 dB/Okt)" },   // 78.7 / 1.25 = 63.0 to 65
+        { mix::leadVocal, 7, 80.0f, "Low Cut 80 Hz (24 dB/Okt)" },   // 99.2 / 1.25 = 79.4 to 80
+        { mix::effects, 5, 50.0f, "Low Cut 50 Hz (12 dB/Okt)" },   // 62.5 / 1.25
+        { mix::other, 5, 30.0f, "Low Cut 30 Hz (12 dB/Okt)" },
     };
 
     for (const auto& c : cases)
@@ -438,7 +446,7 @@ TEST (TrackRulesEq, LowCutBelowTheFirstTwoPercentOfPower)
         const auto s = track::suggest (a, c.role, 1);
         SCOPED_TRACE (c.text);
         EXPECT_EQ (band (s, 0, "freq"), c.freq);
-        EXPECT_EQ (band (s, 0, "type"), 3.0f);
+        EXPECT_EQ (band (s, 0, "type"), (float) eq::lowCut);
         EXPECT_EQ (band (s, 0, "q"), 0.707f);
         EXPECT_EQ (band (s, 0, "slope"), (float) track::kCuts[c.role].slope);
         EXPECT_TRUE (line (s, "Equalizer").text.startsWith (c.text)) << line (s, "Equalizer").text;
@@ -449,8 +457,8 @@ TEST (TrackRulesEq, RolesWithoutTargetGetOnlyTheLowCut)
 {
     // The bump also holds the power: 2 % of it is first reached at band 20 (2 kHz), so the
     // low cut stands at the role's limit.
-    for (const auto& [role, lowCut] : { std::pair<int, const char*> { 18, "Low Cut 60 Hz (12 dB/Okt)" },
-                                        { 19, "Low Cut 30 Hz (12 dB/Okt)" } })
+    for (const auto& [role, lowCut] : { std::pair<int, const char*> { mix::effects, "Low Cut 60 Hz (12 dB/Okt)" },
+                                        { mix::other, "Low Cut 30 Hz (12 dB/Okt)" } })
     {
         auto a = makeAnalysis();
         for (int i = 20; i < 25; ++i)
@@ -473,15 +481,17 @@ TEST (TrackRulesEq, ResetLeavesTheUsersFrequenciesAndTimes)
 {
     auto a = makeAnalysis();
     fill (a, { { 200, 100 } });
-    const auto s = track::suggest (a, 19, 1);
+    const auto s = track::suggest (a, mix::other, 1);
 
     for (int b = 0; b < 8; ++b)
     {
         EXPECT_EQ (band (s, b, "on"), 1.0f);
-        EXPECT_EQ (band (s, b, "place"), 0.0f);
+        EXPECT_EQ (band (s, b, "place"), (float) eq::stereo);
         if (b > 0)
+        {
             for (const char* untouched : { "freq", "slope", "thresh", "attack", "release" })
                 EXPECT_FALSE (has (s, VelkProcessor::bandId (b, untouched))) << b << untouched;
+        }
     }
 }
 
@@ -549,7 +559,7 @@ TEST (TrackRulesEq, BumpOnTheTargetIsAnsweredByOneCutInsideIt)
 
         // The bell brings the bump closer to the target curve.
         eq::BandSettings bell;
-        bell.type = 0;
+        bell.type = eq::bell;
         bell.freq = f;
         bell.gain = g;
         bell.q = band (s, 1, "q");
@@ -617,7 +627,7 @@ TEST (TrackRulesEq, TwoBumpsAreCutLargestFirst)
 
     // Both bumps raise the aligned target, so boosts may join in where the track is strong; the
     // cuts still come largest first, each inside its own bump.
-    const auto s = track::suggest (a, 8, 1);
+    const auto s = track::suggest (a, mix::drumBus, 1);
     std::vector<int> cuts;
     for (const int b : bells (s))
         if (band (s, b, "gain") < 0.0f)
@@ -653,22 +663,22 @@ TEST (TrackRulesEq, DeEsserFromSibilanceAgainstTheMidRange)
     };
 
     const Case cases[] = {
-        { 16, 1, { { 25, -30.0f } }, 6300.0f, -6.5f, -24.0f, "De-Esser 6.3 kHz (bis -6.5 dB)" },   // r = -10: 6.4
-        { 16, 0, { { 25, -30.0f } }, 6300.0f, -4.0f, -24.0f, "De-Esser 6.3 kHz (bis -4.0 dB)" },   // 3.84 -> 4.0
-        { 17, 2, { { 25, -30.0f } }, 6300.0f, -9.0f, -24.0f, "De-Esser 6.3 kHz (bis -9.0 dB)" },   // 8.96 -> 9.0
-        { 16, 1, { { 25, -40.0f } }, 0.0f, 0.0f, 0.0f, nullptr },                                   // r = -20
-        { 16, 1, { { 25, -33.5f } }, 6300.0f, -3.5f, -28.0f, "De-Esser 6.3 kHz (bis -3.5 dB)" },   // r = -13.5: 3.6
-        { 16, 1, { { 26, -24.0f } }, 8000.0f, -8.0f, -18.0f, "De-Esser 8.0 kHz (bis -8.0 dB)" },   // r = -4: 11.2 -> 8
-        { 17, 2, { { 26, -24.0f } }, 8000.0f, -11.0f, -18.0f, "De-Esser 8.0 kHz (bis -11.0 dB)" }, // -8 * 1.4 = -11.2
+        { mix::leadVocal, 1, { { 25, -30.0f } }, 6300.0f, -6.5f, -24.0f, "De-Esser 6.3 kHz (bis -6.5 dB)" },   // r = -10: 6.4
+        { mix::leadVocal, 0, { { 25, -30.0f } }, 6300.0f, -4.0f, -24.0f, "De-Esser 6.3 kHz (bis -4.0 dB)" },   // 3.84 -> 4.0
+        { mix::backingVocal, 2, { { 25, -30.0f } }, 6300.0f, -9.0f, -24.0f, "De-Esser 6.3 kHz (bis -9.0 dB)" },   // 8.96 -> 9.0
+        { mix::leadVocal, 1, { { 25, -40.0f } }, 0.0f, 0.0f, 0.0f, nullptr },                                   // r = -20
+        { mix::leadVocal, 1, { { 25, -33.5f } }, 6300.0f, -3.5f, -28.0f, "De-Esser 6.3 kHz (bis -3.5 dB)" },   // r = -13.5: 3.6
+        { mix::leadVocal, 1, { { 26, -24.0f } }, 8000.0f, -8.0f, -18.0f, "De-Esser 8.0 kHz (bis -8.0 dB)" },   // r = -4: 11.2 -> 8
+        { mix::backingVocal, 2, { { 26, -24.0f } }, 8000.0f, -11.0f, -18.0f, "De-Esser 8.0 kHz (bis -11.0 dB)" }, // -8 * 1.4 = -11.2
         // Equal sibilant bands: the lower one names the frequency; together they are 3 dB louder (r = -7).
-        { 16, 1, { { 24, -30.0f }, { 25, -30.0f } }, 5000.0f, -8.0f, -24.0f, "De-Esser 5.0 kHz (bis -8.0 dB)" },
+        { mix::leadVocal, 1, { { 24, -30.0f }, { 25, -30.0f } }, 5000.0f, -8.0f, -24.0f, "De-Esser 5.0 kHz (bis -8.0 dB)" },
         // Loud sibilance: the threshold is held at 0 dB.
-        { 16, 1, { { 25, -2.0f } }, 6300.0f, -8.0f, 0.0f, "De-Esser 6.3 kHz (bis -8.0 dB)" },
+        { mix::leadVocal, 1, { { 25, -2.0f } }, 6300.0f, -8.0f, 0.0f, "De-Esser 6.3 kHz (bis -8.0 dB)" },
         // Sibilance just outside 5 to 10 kHz counts for nothing (4 kHz and 10.1 kHz).
-        { 16, 1, { { 23, -10.0f }, { 27, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
+        { mix::leadVocal, 1, { { 23, -10.0f }, { 27, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
         // Other roles never get one.
-        { 14, 1, { { 25, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
-        { 2, 1, { { 25, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
+        { mix::synthLead, 1, { { 25, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
+        { mix::snare, 1, { { 25, -10.0f } }, 0.0f, 0.0f, 0.0f, nullptr },
     };
 
     for (const auto& c : cases)
@@ -699,7 +709,7 @@ TEST (TrackRulesEq, DeEsserFromSibilanceAgainstTheMidRange)
         EXPECT_EQ (band (s, d, "q"), 2.0f);
         EXPECT_EQ (band (s, d, "attack"), 2.0f);
         EXPECT_EQ (band (s, d, "release"), 80.0f);
-        EXPECT_EQ (band (s, d, "type"), 0.0f);
+        EXPECT_EQ (band (s, d, "type"), (float) eq::bell);
         EXPECT_TRUE (line (s, "Equalizer").text.endsWith (c.text)) << line (s, "Equalizer").text;
     }
 }
@@ -718,33 +728,33 @@ TEST (TrackRulesDynamics, CompressorPlacedOnTheLoudLevel)
 
     const Case cases[] = {
         // Kick, p50 -19.75, p90 -9.75: t = round(-9.75 - 4 / 0.75) = -15; x = -4.75 is under the 6 dB knee.
-        { 1, 1, { { 180, 50 }, { 200, 50 } }, -15.0f, 0.0f,
+        { mix::kick, 1, { { 180, 50 }, { 200, 50 } }, -15.0f, 0.0f,
           "4.0:1 ab -15.0 dB, Attack 25 ms, Release 80 ms \xe2\x80\x93 etwa 4.0 dB an lauten Stellen" },
         // Bass, p50 -14.75, p90 -9.75: t = round(-9.75 - 8) = -18; x = 3.25 above the knee:
         // c = -0.75 * 3.25 = -2.4375, make-up round(4.875) / 2 = 2.5.
-        { 9, 1, { { 190, 50 }, { 200, 50 } }, -18.0f, 2.5f,
+        { mix::bass, 1, { { 190, 50 }, { 200, 50 } }, -18.0f, 2.5f,
           "4.0:1 ab -18.0 dB, Attack 15 ms, Release 150 ms \xe2\x80\x93 etwa 6.0 dB an lauten Stellen" },
         // Even kick at "Kraeftig", p50 -10.75, p90 -9.75: gr = 4 * 1.4 / 2 = 2.8, t = round(-13.48) = -13;
         // x = 2.25 inside the knee: c = -0.75 * 5.25^2 / 12 = -1.72, make-up round(3.45) / 2 = 1.5.
-        { 1, 2, { { 198, 50 }, { 200, 50 } }, -13.0f, 1.5f,
+        { mix::kick, 2, { { 198, 50 }, { 200, 50 } }, -13.0f, 1.5f,
           "4.0:1 ab -13.0 dB, Attack 25 ms, Release 80 ms \xe2\x80\x93 etwa 2.8 dB an lauten Stellen "
           "(Spur ist schon gleichm\xc3\xa4\xc3\x9fig)" },
         // Lead vocal at "Dezent", p50 -19.75, p90 -16.75 (3.0 dB apart: not halved): gr = 3.6,
         // t = round(-16.75 - 3.6 / (1 - 1 / 3.5)) = round(-21.79) = -22; x = 2.25 inside the knee:
         // c = (1 / 3.5 - 1) * 27.5625 / 12 = -1.64, make-up round(3.28) / 2 = 1.5.
-        { 16, 0, { { 180, 50 }, { 186, 50 } }, -22.0f, 1.5f,
+        { mix::leadVocal, 0, { { 180, 50 }, { 186, 50 } }, -22.0f, 1.5f,
           "3.5:1 ab -22.0 dB, Attack 8 ms, Release 120 ms \xe2\x80\x93 etwa 3.6 dB an lauten Stellen" },
         // 2.5 dB apart: halved. Keys, p50 -12.25, p90 -9.75: gr = 1.5, t = round(-9.75 - 1.5 / 0.6) = round(-12.25) = -12;
         // x = -0.25 inside the 8 dB knee: c = -0.6 * 3.75^2 / 16 = -0.527, make-up round(1.05) / 2 = 0.5.
-        { 12, 1, { { 195, 50 }, { 200, 50 } }, -12.0f, 0.5f,
+        { mix::keys, 1, { { 195, 50 }, { 200, 50 } }, -12.0f, 0.5f,
           "2.5:1 ab -12.0 dB, Attack 20 ms, Release 200 ms \xe2\x80\x93 etwa 1.5 dB an lauten Stellen "
           "(Spur ist schon gleichm\xc3\xa4\xc3\x9fig)" },
         // Very quiet bass: t = round(-99.75 - 8) is held at -60; far under the knee, no make-up.
-        { 9, 1, { { 10, 50 }, { 20, 50 } }, -60.0f, 0.0f,
+        { mix::bass, 1, { { 10, 50 }, { 20, 50 } }, -60.0f, 0.0f,
           "4.0:1 ab -60.0 dB, Attack 15 ms, Release 150 ms \xe2\x80\x93 etwa 6.0 dB an lauten Stellen" },
         // Above full scale: t = round(9.75 - 8) = 2 is held at 0; x = 4.75 above the knee:
         // c = -0.75 * 4.75 = -3.5625, make-up round(7.125) / 2 = 3.5.
-        { 9, 1, { { 229, 50 }, { 239, 50 } }, 0.0f, 3.5f,
+        { mix::bass, 1, { { 229, 50 }, { 239, 50 } }, 0.0f, 3.5f,
           "4.0:1 ab 0.0 dB, Attack 15 ms, Release 150 ms \xe2\x80\x93 etwa 6.0 dB an lauten Stellen" },
     };
 
@@ -775,7 +785,7 @@ TEST (TrackRulesDynamics, CompressorPlacedOnTheLoudLevel)
             EXPECT_EQ (indexOf (s, order[i]), first + i) << order[i];
     }
 
-    for (const auto& [role, name] : { std::pair<int, const char*> { 3, "Hi-Hat" }, { 18, "Effekte" } })
+    for (const auto& [role, name] : { std::pair<int, const char*> { mix::hiHat, "Hi-Hat" }, { mix::effects, "Effekte" } })
     {
         auto a = makeAnalysis();
         fill (a, { { 180, 50 }, { 200, 50 } });
@@ -801,29 +811,29 @@ TEST (TrackRulesDynamics, GateAndExpanderFromTheLevelSpread)
     const Case cases[] = {
         // Snare: p10 -59.75; p97 -34.75 is exactly 25 dB above: no gate. p97 -34.25 (25.5 dB): gate at
         // round(-59.75 + 0.4 * 25.5) = round(-49.55) = -50.
-        { 2, 1, { { 100, 10 }, { 150, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
-        { 2, 1, { { 100, 10 }, { 151, 90 } }, true, -50.0f, 20.0f, 0.2f, 40.0f, 120.0f,
+        { mix::snare, 1, { { 100, 10 }, { 150, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
+        { mix::snare, 1, { { 100, 10 }, { 151, 90 } }, true, -50.0f, 20.0f, 0.2f, 40.0f, 120.0f,
           "Schwelle -50.0 dB, Bereich 20 dB \xe2\x80\x93 blendet \xc3\x9c" "bersprechen in den Pausen aus" },
-        { 2, 0, { { 100, 10 }, { 151, 90 } }, true, -50.0f, 12.0f, 0.2f, 40.0f, 120.0f,
+        { mix::snare, 0, { { 100, 10 }, { 151, 90 } }, true, -50.0f, 12.0f, 0.2f, 40.0f, 120.0f,
           "Schwelle -50.0 dB, Bereich 12 dB \xe2\x80\x93 blendet \xc3\x9c" "bersprechen in den Pausen aus" },
         // Kick: p10 -89.75, p97 -9.75: t = round(-89.75 + 32) = round(-57.75) = -58;
         // "Kraeftig" does not widen the range.
-        { 1, 2, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 30.0f, 0.2f, 30.0f, 80.0f,
+        { mix::kick, 2, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 30.0f, 0.2f, 30.0f, 80.0f,
           "Schwelle -58.0 dB, Bereich 30 dB \xe2\x80\x93 blendet \xc3\x9c" "bersprechen in den Pausen aus" },
-        { 1, 0, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 18.0f, 0.2f, 30.0f, 80.0f,
+        { mix::kick, 0, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 18.0f, 0.2f, 30.0f, 80.0f,
           "Schwelle -58.0 dB, Bereich 18 dB \xe2\x80\x93 blendet \xc3\x9c" "bersprechen in den Pausen aus" },
-        { 4, 1, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 40.0f, 0.2f, 80.0f, 200.0f,
+        { mix::toms, 1, { { 40, 10 }, { 200, 90 } }, true, -58.0f, 40.0f, 0.2f, 80.0f, 200.0f,
           "Schwelle -58.0 dB, Bereich 40 dB \xe2\x80\x93 blendet \xc3\x9c" "bersprechen in den Pausen aus" },
         // Lead vocal, p10 -95.75, p90 -19.75: expander at round(-85.75) = -86, held at -80 in the setting.
-        { 16, 1, { { 28, 10 }, { 180, 90 } }, true, -80.0f, 8.0f, 2.0f, 50.0f, 200.0f,
+        { mix::leadVocal, 1, { { 28, 10 }, { 180, 90 } }, true, -80.0f, 8.0f, 2.0f, 50.0f, 200.0f,
           "sanfter Expander ab -86.0 dB (8 dB) \xe2\x80\x93 Rauschen und Atmer in Pausen leiser" },
         // Guitar, p10 -59.75, p90 -19.75: exactly 40 dB apart, no expander; 40.5 dB: expander at -50.
-        { 10, 1, { { 100, 10 }, { 180, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
-        { 11, 1, { { 100, 10 }, { 181, 90 } }, true, -50.0f, 8.0f, 2.0f, 50.0f, 200.0f,
+        { mix::electricGuitar, 1, { { 100, 10 }, { 180, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
+        { mix::acousticGuitar, 1, { { 100, 10 }, { 181, 90 } }, true, -50.0f, 8.0f, 2.0f, 50.0f, 200.0f,
           "sanfter Expander ab -50.0 dB (8 dB) \xe2\x80\x93 Rauschen und Atmer in Pausen leiser" },
         // Other roles never get either, however wide the spread.
-        { 9, 1, { { 10, 10 }, { 200, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
-        { 3, 1, { { 10, 10 }, { 200, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
+        { mix::bass, 1, { { 10, 10 }, { 200, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
+        { mix::hiHat, 1, { { 10, 10 }, { 200, 90 } }, false, 0, 0, 0, 0, 0, "nicht n\xc3\xb6tig" },
     };
 
     for (const auto& c : cases)
@@ -866,17 +876,17 @@ TEST (TrackRulesDynamics, TransientShaperAndSaturationFromTheRolePreset)
 
     const float off = std::nanf ("");
     const Case cases[] = {
-        { 1, 1, 25, -10, "Anschlag +25 %, Ausklang -10 %", 1, 4.0f, 60, "Band, Drive +4.0 dB, Mix 60 %" },
-        { 1, 0, 15, -6, "Anschlag +15 %, Ausklang -6 %", 1, 2.5f, 60, "Band, Drive +2.5 dB, Mix 60 %" },  // 4.8 -> 2.5
-        { 4, 2, 28, -28, "Anschlag +28 %, Ausklang -28 %", 1, 4.0f, 50, "Band, Drive +4.0 dB, Mix 50 %" }, // 8.4 -> 4.0
-        { 3, 1, 0, -10, "Ausklang -10 %", -1, 0, 0, "aus" },
-        { 3, 0, 0, -6, "Ausklang -6 %", -1, 0, 0, "aus" },
-        { 9, 2, 14, 0, "Anschlag +14 %", 0, 8.5f, 60, "R\xc3\xb6hre, Drive +8.5 dB, Mix 60 %" },          // 16.8 -> 8.5
-        { 11, 0, 9, 0, "Anschlag +9 %", 0, 1.0f, 30, "R\xc3\xb6hre, Drive +1.0 dB, Mix 30 %" },           // 2.4 -> 1.0
-        { 12, 2, off, off, "unver\xc3\xa4ndert", 2, 5.5f, 50, "Warm, Drive +5.5 dB, Mix 50 %" },           // 11.2 -> 5.5
-        { 14, 1, off, off, "unver\xc3\xa4ndert", 3, 4.0f, 40, "Kristall, Drive +4.0 dB, Mix 40 %" },
-        { 16, 0, off, off, "unver\xc3\xa4ndert", 0, 2.5f, 40, "R\xc3\xb6hre, Drive +2.5 dB, Mix 40 %" },   // 4.8 -> 2.5
-        { 19, 1, off, off, "unver\xc3\xa4ndert", -1, 0, 0, "aus" },
+        { mix::kick, 1, 25, -10, "Anschlag +25 %, Ausklang -10 %", 1, 4.0f, 60, "Band, Drive +4.0 dB, Mix 60 %" },
+        { mix::kick, 0, 15, -6, "Anschlag +15 %, Ausklang -6 %", 1, 2.5f, 60, "Band, Drive +2.5 dB, Mix 60 %" },  // 4.8 -> 2.5
+        { mix::toms, 2, 28, -28, "Anschlag +28 %, Ausklang -28 %", 1, 4.0f, 50, "Band, Drive +4.0 dB, Mix 50 %" }, // 8.4 -> 4.0
+        { mix::hiHat, 1, 0, -10, "Ausklang -10 %", -1, 0, 0, "aus" },
+        { mix::hiHat, 0, 0, -6, "Ausklang -6 %", -1, 0, 0, "aus" },
+        { mix::bass, 2, 14, 0, "Anschlag +14 %", 0, 8.5f, 60, "R\xc3\xb6hre, Drive +8.5 dB, Mix 60 %" },          // 16.8 -> 8.5
+        { mix::acousticGuitar, 0, 9, 0, "Anschlag +9 %", 0, 1.0f, 30, "R\xc3\xb6hre, Drive +1.0 dB, Mix 30 %" },           // 2.4 -> 1.0
+        { mix::keys, 2, off, off, "unver\xc3\xa4ndert", 2, 5.5f, 50, "Warm, Drive +5.5 dB, Mix 50 %" },           // 11.2 -> 5.5
+        { mix::synthLead, 1, off, off, "unver\xc3\xa4ndert", 3, 4.0f, 40, "Kristall, Drive +4.0 dB, Mix 40 %" },
+        { mix::leadVocal, 0, off, off, "unver\xc3\xa4ndert", 0, 2.5f, 40, "R\xc3\xb6hre, Drive +2.5 dB, Mix 40 %" },   // 4.8 -> 2.5
+        { mix::other, 1, off, off, "unver\xc3\xa4ndert", -1, 0, 0, "aus" },
     };
 
     for (const auto& c : cases)

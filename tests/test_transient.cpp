@@ -1,4 +1,5 @@
 #include "engine/dsp/TransientShaper.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,12 @@ std::vector<double> runLevel (ch::TransientShaper& ts, float level, double ms, f
 
 size_t at (double ms) { return (size_t) std::lround (ms * 0.001 * kRate); }
 } // namespace
+/** Runs once for every build of the hot loops. */
+class Transient : public EachBuild
+{
+};
 
-TEST (Transient, ZeroAmountsPassBitExact)
+TEST_P (Transient, ZeroAmountsPassBitExact)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -56,7 +61,7 @@ TEST (Transient, ZeroAmountsPassBitExact)
     EXPECT_EQ (ts.gainDb, 0.0);
 }
 
-TEST (Transient, AttackAmountShapesTheOnset)
+TEST_P (Transient, AttackAmountShapesTheOnset)
 {
     // Step from silence to a constant level. Reference: A = 20 a log10 (fast / slow) with one-pole followers
     // of 0.5 ms and 25 ms attack, limited to +-18 dB; the 1 ms smoothing makes the gain lag a little.
@@ -95,7 +100,7 @@ TEST (Transient, AttackAmountShapesTheOnset)
     }
 }
 
-TEST (Transient, SustainAmountShapesTheTail)
+TEST_P (Transient, SustainAmountShapesTheTail)
 {
     // After the tone stops, the followers still read its level while it is held (6 to 6.5 ms);
     // then the 350 ms follower stays above the 40 ms one: S = 20 log10 (exp (-t / 350) / exp (-t / 40))
@@ -137,7 +142,7 @@ TEST (Transient, SustainAmountShapesTheTail)
 // A steady tone comes back to 0 dB: the followers of different attack and release compare the
 // held peak, which a tone's ripple does not reach. Every 512-sample block of the last 0.3 s of a
 // second of tone has its largest gain within a quarter dB of 0.
-TEST (Transient, SteadyTonesComeBackToZeroDecibels)
+TEST_P (Transient, SteadyTonesComeBackToZeroDecibels)
 {
     struct Amounts { float attack, sustain; };
     const Amounts amounts[] = { { 100.0f, 0.0f }, { -100.0f, 0.0f }, { 0.0f, 100.0f }, { 0.0f, -100.0f },
@@ -213,7 +218,7 @@ double changeDb (const std::vector<float>& in, const std::vector<float>& out, do
 // silence, a 1.5 ms rise into a 30 ms decay with a quarter of the level decaying over 0.25 s.
 // Holding the peak leaves its onset as the followers on the raw magnitude shaped it and moves its
 // tail by less than a dB (the followers see the decay 6 ms late); amounts at 0 pass it untouched.
-TEST (Transient, HitOnsetAndTailMoveAsOnTheRawMagnitude)
+TEST_P (Transient, HitOnsetAndTailMoveAsOnTheRawMagnitude)
 {
     for (const double rate : { 8000.0, 48000.0 })
     {
@@ -265,13 +270,15 @@ TEST (Transient, HitOnsetAndTailMoveAsOnTheRawMagnitude)
             EXPECT_NEAR (tailNow, tailBefore, 0.75);
             EXPECT_GT (tailNow * tailBefore, 0.0) << "the tail moves the same way";
             if (c.attack != 0.0f)
+            {
                 EXPECT_GT (onsetNow * (double) c.attack, 10.0 * std::abs ((double) c.attack) / 100.0)
                     << "a positive attack raises the onset, a negative one lowers it";
+            }
         }
     }
 }
 
-TEST (Transient, MeterKeepsTheGainOfLargestMagnitude)
+TEST_P (Transient, MeterKeepsTheGainOfLargestMagnitude)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -308,7 +315,7 @@ TEST (Transient, MeterKeepsTheGainOfLargestMagnitude)
     EXPECT_GT (m, 3.0f);
 }
 
-TEST (Transient, NonFiniteValuesDoNotStickAndResetRests)
+TEST_P (Transient, NonFiniteValuesDoNotStickAndResetRests)
 {
     ch::TransientShaper ts;
     ts.prepare (kRate);
@@ -330,3 +337,5 @@ TEST (Transient, NonFiniteValuesDoNotStickAndResetRests)
     EXPECT_EQ (ts.gainDb, 0.0);
     EXPECT_EQ (ts.fastAttackEnv + ts.slowAttackEnv + ts.fastReleaseEnv + ts.slowReleaseEnv, 0.0);
 }
+
+ZARNHOLT_FOR_EACH_BUILD (Transient);

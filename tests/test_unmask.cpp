@@ -1,5 +1,6 @@
 #include "engine/VelkProcessor.h"
 #include "engine/dsp/Unmask.h"
+#include "tests/EachBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,15 @@ double toneDb (const float* x, int n, double f, double sampleRate)
 } // namespace
 
 //==============================================================================
+/** Runs once for every build of the hot loops. */
+class UnmaskDucker : public EachBuild
+{
+};
+
 // Own band levels: a band-pass of Q 2.9 at each centre, then a 5 ms / 120 ms power follower,
 // read +3 dB. The reference takes the band-pass's analytic magnitude (bilinear, prewarped at the
 // centre) and runs the follower on the squared sine, so it shares no filter code with the stage.
-TEST (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
+TEST_P (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
 {
     struct Case { double sampleRate; double toneHz; double amplitude; };
     const Case cases[] = { { 48000.0, 1000.0, 0.5 }, { 44100.0, 250.0, 0.1 }, { 96000.0, 5000.0, 0.8 } };
@@ -132,7 +138,7 @@ TEST (UnmaskDucker, BandLevelsFollowBandPassAndPowerFollower)
 // The wanted cut per band: half the excess of own level plus out_gain over the target's level
 // minus the sensitivity, capped at the amount, only for target bands above -65 dB and within
 // 30 dB of the target's loudest band, only inside unmask_low..unmask_high and below 0.45 fs.
-TEST (UnmaskDucker, WantedCutFollowsTheRules)
+TEST_P (UnmaskDucker, WantedCutFollowsTheRules)
 {
     struct Case
     {
@@ -213,7 +219,7 @@ TEST (UnmaskDucker, WantedCutFollowsTheRules)
 // The bells realise the wanted cuts: a lone band is lowered by exactly its cut (a bell's gain at
 // its centre), neighbouring cuts share the work so that each centre gets about its cut, and no
 // frequency is ever raised.
-TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
+TEST_P (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -281,7 +287,7 @@ TEST (UnmaskDucker, BellsRealiseTheWantedCutsWithoutBoosting)
 // blocks are whole sub-blocks. A block that ends inside a sub-block lets the samples it holds of it
 // through the bells of the sub-block before (their own cuts are not measured yet), which may move
 // them by a step of the smoothed cut, never more.
-TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
+TEST_P (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -340,7 +346,7 @@ TEST (UnmaskDucker, OffIsBitTransparentAndBlockSizeDoesNotMatter)
 // however the host cuts its blocks (down to single samples, shorter than the chain) the cuts are
 // the same to the bit, and so is the audio wherever the blocks are whole sub-blocks; blocks that
 // end inside a sub-block stay within a step of the smoothed cuts of it.
-TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
+TEST_P (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
 {
     const double sr = 48000.0;
     um::Settings s;
@@ -391,7 +397,9 @@ TEST (UnmaskDucker, AllBandsCuttingDoesNotDependOnBlockSize)
                 const auto& out = ch == 0 ? l : r;
                 const auto& ref = ch == 0 ? referenceLeft : referenceRight;
                 if (blockSize % um::Ducker::subBlock == 0)
+                {
                     EXPECT_EQ (0, std::memcmp (out.data(), ref.data(), out.size() * sizeof (float))) << "channel " << ch;
+                }
                 for (size_t i = 0; i < out.size(); ++i)
                     largest = std::max (largest, std::abs ((double) out[i] - (double) ref[i]));
             }
@@ -427,7 +435,7 @@ struct Player
         p->processBlock (buffer, midi);
     }
 
-    float gain (int band) const { return p->unmaskGainDb[band].load(); }
+    float gain (int band) const { return p->meters.unmaskGainDb[band].load(); }
 };
 
 void playBoth (Player& target, Player& follower, int blocks)
@@ -441,18 +449,19 @@ void playBoth (Player& target, Player& follower, int blocks)
 } // namespace
 
 // The link through the registry with real processors: live while the target publishes; dead a
-// quarter second after the target stops processing, and it stays dead however long that lasts;
-// cleared at once when the target is destroyed; and a new owner of the old slot is ignored.
+// quarter second after the target stops processing; cleared at once when the target is destroyed.
 TEST (UnmaskLink, LivenessFollowsTheTargetThroughTheRegistry)
 {
     Player b (0.5), a (0.5);
     a.set ("unmask_on", 1.0f);
-    a.p->setUnmaskTarget (b.p->instanceId.load());
-    ASSERT_EQ (a.p->targetSlot.load(), b.p->ownSlot);
+    a.p->setUnmaskTarget (b.p->getInstanceId());
+    ASSERT_EQ (a.p->getTargetSlot(), b.p->getOwnSlot());
 
     playBoth (b, a, 60);
-    EXPECT_TRUE (a.p->unmaskLive.load());
-    EXPECT_NEAR (a.p->unmaskTargetDb[8].load(), b.p->outBands.levelDb (8), 1.0f);
+    EXPECT_TRUE (a.p->meters.unmaskLive.load());
+    EXPECT_NEAR (a.p->meters.unmaskTargetDb[8].load(),
+                 mix::Registry::get().getSlot (b.p->getOwnSlot()).bandDb[8].load(), 1.0f);
+    EXPECT_GT (a.p->meters.unmaskTargetDb[8].load(), -20.0f);
     EXPECT_LT (a.gain (8), -3.0f) << "equal levels with 50 % sensitivity must cut";
 
     // The target's host stops processing it.
@@ -460,20 +469,14 @@ TEST (UnmaskLink, LivenessFollowsTheTargetThroughTheRegistry)
     for (int i = 1; i <= 100 && samplesUntilDead < 0; ++i)
     {
         a.block();
-        if (! a.p->unmaskLive.load())
+        if (! a.p->meters.unmaskLive.load())
             samplesUntilDead = i * 256;
     }
     // The first block after the stop still sees the last publication as new.
     EXPECT_GE (samplesUntilDead, 12000);
     EXPECT_LE (samplesUntilDead, 12000 + 2 * 256);
     for (int b2 = 0; b2 < 16; ++b2)
-        EXPECT_EQ (a.p->unmaskTargetDb[b2].load(), -120.0f);
-
-    // A target that stays silent for half a day: the count must not run over into "live".
-    a.p->samplesSinceTargetPublish = std::numeric_limits<int>::max() - 100;
-    a.block();
-    EXPECT_FALSE (a.p->unmaskLive.load());
-    EXPECT_LE (a.p->samplesSinceTargetPublish, 12000);
+        EXPECT_EQ (a.p->meters.unmaskTargetDb[b2].load(), -120.0f);
 
     // Without a live target the cuts release to nothing.
     for (int i = 0; i < 400; ++i)
@@ -482,28 +485,73 @@ TEST (UnmaskLink, LivenessFollowsTheTargetThroughTheRegistry)
 
     // Live again when the target resumes; then the target is destroyed.
     playBoth (b, a, 60);
-    ASSERT_TRUE (a.p->unmaskLive.load());
+    ASSERT_TRUE (a.p->meters.unmaskLive.load());
     ASSERT_LT (a.gain (8), -3.0f);
-    const int oldSlot = b.p->ownSlot;
-    const int oldGeneration = mix::Registry::get().slots[oldSlot].generation.load();
+    const int oldSlot = b.p->getOwnSlot();
+    const int oldGeneration = mix::Registry::get().getSlot (oldSlot).generation.load();
     b.p.reset();
-    EXPECT_EQ (a.p->targetSlot.load(), -1);
+    EXPECT_EQ (a.p->getTargetSlot(), -1);
     a.block();
-    EXPECT_FALSE (a.p->unmaskLive.load());
+    EXPECT_FALSE (a.p->meters.unmaskLive.load());
     for (int band = 0; band < 16; ++band)
         EXPECT_EQ (a.gain (band), 0.0f) << band;
 
-    // A new instance claims the freed slot with a new generation. A reader still holding the
-    // old slot and generation (as if it had not been re-resolved) must ignore the newcomer.
+    // A new instance claims the freed slot with a new generation; the old target id does not
+    // name it, so nothing follows it. (A reader still holding the old slot and generation is the
+    // link's own test below.)
     Player c (0.5);
-    ASSERT_EQ (c.p->ownSlot, oldSlot);
-    EXPECT_EQ (mix::Registry::get().slots[oldSlot].generation.load(), oldGeneration + 2);
-    a.p->targetGeneration.store (oldGeneration);
-    a.p->targetSlot.store (oldSlot);
+    ASSERT_EQ (c.p->getOwnSlot(), oldSlot);
+    EXPECT_EQ (mix::Registry::get().getSlot (oldSlot).generation.load(), oldGeneration + 2);
     playBoth (c, a, 60);
-    EXPECT_FALSE (a.p->unmaskLive.load());
-    EXPECT_EQ (a.p->unmaskTargetDb[8].load(), -120.0f);
+    EXPECT_EQ (a.p->getTargetSlot(), -1);
+    EXPECT_FALSE (a.p->meters.unmaskLive.load());
     EXPECT_GT (a.gain (8), -0.01f);
+}
+
+// The link's reading of a slot on its own: live only while the slot is owned by the generation the
+// target was found at and keeps publishing; a silence of any length never wraps into "live".
+TEST (UnmaskLink, ReadsTheTargetSlotOnlyWhileItsOwnerPublishes)
+{
+    UnmaskLink link;
+    link.prepare (48000.0);
+    UnmaskSlot slot;
+    slot.used = true;
+    slot.generation = 5;
+    for (int b = 0; b < 16; ++b)
+        slot.bandDb[b] = -30.0f + (float) b;
+    link.setTarget (3, 5);
+    EXPECT_EQ (link.getTargetSlot(), 3);
+    EXPECT_EQ (link.getTargetGeneration(), 5);
+
+    float levels[16] {};
+    auto publishedSlice = [&] { slot.publishCount.fetch_add (1); return link.readTarget (slot, 256, levels); };
+
+    ASSERT_TRUE (publishedSlice());
+    for (int b = 0; b < 16; ++b)
+        EXPECT_EQ (levels[b], -30.0f + (float) b);
+
+    // The owner stops publishing: live for a quarter second (12000 samples), then not.
+    int slices = 0;
+    while (link.readTarget (slot, 256, levels) && slices < 1000)
+        ++slices;
+    EXPECT_EQ (slices, 12000 / 256);
+
+    // Half a day and more of silence in long steps: the count stops at its limit.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE (link.readTarget (slot, std::numeric_limits<int>::max() / 4, levels)) << i;
+    EXPECT_TRUE (publishedSlice()) << "a publication makes it live again at once";
+
+    // A new owner of the slot, seen by a reader still holding the old generation (as if it had not
+    // been found again): ignored however busily it publishes.
+    slot.generation = 7;
+    for (int i = 0; i < 60; ++i)
+        EXPECT_FALSE (publishedSlice()) << i;
+    link.setTarget (3, 7);
+    EXPECT_TRUE (publishedSlice());
+
+    // A slot given back.
+    slot.used = false;
+    EXPECT_FALSE (publishedSlice());
 }
 
 // unmask_on off: with a live target the processor's output is bit-identical to a twin without
@@ -513,7 +561,7 @@ TEST (UnmaskLink, SwitchedOffLeavesTheAudioAloneButMeters)
     Player b (0.5), a (0.5), twin (0.5);
     a.set ("unmask_on", 0.0f);
     twin.set ("unmask_on", 0.0f);
-    a.p->setUnmaskTarget (b.p->instanceId.load());
+    a.p->setUnmaskTarget (b.p->getInstanceId());
 
     for (int i = 0; i < 60; ++i)
     {
@@ -526,8 +574,10 @@ TEST (UnmaskLink, SwitchedOffLeavesTheAudioAloneButMeters)
                 << "block " << i << " channel " << ch;
     }
 
-    EXPECT_TRUE (a.p->unmaskLive.load());
+    EXPECT_TRUE (a.p->meters.unmaskLive.load());
     EXPECT_LT (a.gain (8), -3.0f);
-    EXPECT_GT (a.p->unmaskOwnDb[8].load(), -20.0f);
-    EXPECT_GT (a.p->unmaskTargetDb[8].load(), -20.0f);
+    EXPECT_GT (a.p->meters.unmaskOwnDb[8].load(), -20.0f);
+    EXPECT_GT (a.p->meters.unmaskTargetDb[8].load(), -20.0f);
 }
+
+ZARNHOLT_FOR_EACH_BUILD (UnmaskDucker);

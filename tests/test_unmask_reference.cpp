@@ -1,6 +1,8 @@
 #include "engine/dsp/EqDesign.h"
 #include "engine/dsp/Unmask.h"
 
+#include "EachBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,7 +227,11 @@ void makeSignal (double sampleRate, int total, std::vector<float>& left, std::ve
 // compared with the plain per-sub-block form above: mono and stereo, three rates, host blocks in
 // multiples of the sub-block and across its edges, one band, three neighbouring bands or all
 // sixteen cutting, the target lost for a while and the module switched off and on again.
-TEST (UnmaskReference, EverySubBlockIsFilteredWithItsOwnCuts)
+class UnmaskReference : public EachBuild
+{
+};
+
+TEST_P (UnmaskReference, EverySubBlockIsFilteredWithItsOwnCuts)
 {
     struct Pattern { const char* name; std::vector<int> blocks; };
     const Pattern patterns[] = {
@@ -298,8 +304,12 @@ TEST (UnmaskReference, EverySubBlockIsFilteredWithItsOwnCuts)
 
                     // Bands outside the cut set never cut.
                     for (int b = 0; b < kBands; ++b)
+                    {
                         if (std::find (cuts.bands.begin(), cuts.bands.end(), b) == cuts.bands.end())
+                        {
                             EXPECT_EQ (ref.wantDb[b], 0.0f) << "band " << b;
+                        }
+                    }
 
                     for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
                     {
@@ -325,3 +335,5 @@ TEST (UnmaskReference, EverySubBlockIsFilteredWithItsOwnCuts)
                 }
             }
 }
+
+ZARNHOLT_FOR_EACH_BUILD (UnmaskReference);

@@ -9,12 +9,12 @@ namespace mix
 {
 namespace
 {
-// Loudness of each role relative to the anchor, by role index 0..19 (dB).
-const float kOffsets[20] = { 0.0f,  -1.0f,  -2.0f, -11.0f, -5.0f, -9.0f,  -11.0f, -11.0f, 0.0f,  -3.0f,
+// Loudness of each role relative to the anchor, by role (dB).
+const float kOffsets[numRoles] = { 0.0f,  -1.0f,  -2.0f, -11.0f, -5.0f, -9.0f,  -11.0f, -11.0f, 0.0f,  -3.0f,
                              -5.0f, -6.0f,  -6.0f, -10.0f, -4.0f, -8.0f,  0.0f,   -7.0f,  -12.0f, -7.0f };
 
 // Genre corrections of the offsets, by genre (Pop, Rock, Elektronisch, Hip-Hop/R&B, Akustik), then role.
-const float kGenre[5][20] = {
+const float kGenre[5][numRoles] = {
     { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
     { 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 2, 0, -1, -1, 0, 0, 0, 0, 0, 0 },
     { 0, 2, 0, 0, 0, 0, 0, 0, 1, 1, -1, -1, 0, 2, 1, 0, 0, 0, 1, 0 },
@@ -23,10 +23,10 @@ const float kGenre[5][20] = {
 };
 
 // Which track anchors the balance when no focus is set: lower wins.
-const int kAnchorPriority[20] = { 20, 1, 2, 20, 20, 20, 20, 20, 3, 4, 6, 8, 7, 20, 5, 9, 0, 20, 20, 20 };
+const int kAnchorPriority[numRoles] = { 20, 1, 2, 20, 20, 20, 20, 20, 3, 4, 6, 8, 7, 20, 5, 9, 0, 20, 20, 20 };
 
 // Roles of which several tracks are meant to stand side by side at full level.
-bool thinnedWhenShared (int role) { return role != 4 && role != 18 && role != 19; }
+bool thinnedWhenShared (int role) { return role != toms && role != effects && role != other; }
 
 float sumTarget (int sumMode)
 {
@@ -41,7 +41,7 @@ float sumTarget (int sumMode)
 
 bool hasSumTarget (int sumMode) { return sumMode >= 1 && sumMode <= 3; }
 
-int clampRole (int role) { return juce::jlimit (0, 19, role); }
+int clampRole (int role) { return juce::jlimit ((int) automatic, (int) other, role); }
 
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
@@ -62,7 +62,7 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
     result.tracks.resize (n);
 
     std::vector<size_t> active;
-    int roleCount[20] {};
+    int roleCount[numRoles] {};
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -72,7 +72,7 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
 
         if (! in.include)
             out.note = "ausgeschlossen";
-        else if (in.analysis[1] < 1.0f || ! (in.analysis[0] > -70.0f))
+        else if (in.analysis.gatedSeconds < 1.0f || ! (in.analysis.integratedLufs > -70.0f))
             out.note = utf8 ("kein Signal geh\u00f6rt");
         else
         {
@@ -88,7 +88,7 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
         return result;
     }
 
-    auto levelOf = [&] (size_t i) { return inputs[i].analysis[0] + inputs[i].outGain; };
+    auto levelOf = [&] (size_t i) { return inputs[i].analysis.integratedLufs + inputs[i].outGain; };
 
     int anchor = -1;
     for (auto i : active)
@@ -141,14 +141,14 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
         auto& out = result.tracks[i];
 
         out.levelDb = targets[i] + shift;
-        const float needed = out.levelDb - in.analysis[0];
+        const float needed = out.levelDb - in.analysis.integratedLufs;
         float gain = std::round (10.0f * needed) / 10.0f;
         gain = std::min (gain, 24.0f);
         if (gain < -48.0f)
             gain = -48.0f;
         out.gainDb = gain;
         out.changed = std::abs (gain - in.outGain) >= 0.05f;
-        sumPower += std::pow (10.0, (double) (in.analysis[0] + gain) / 10.0);
+        sumPower += std::pow (10.0, (double) (in.analysis.integratedLufs + gain) / 10.0);
 
         out.note = roleName (in.role);
         if ((int) i == anchor)
@@ -169,25 +169,25 @@ BalanceResult computeBalance (const std::vector<TrackInput>& inputs, int genre, 
     return result;
 }
 
-BalanceResult Registry::computeProposal (int genre, int sumMode)
+BalanceResult Registry::computeProposal (int genreIndex, int sumModeIndex)
 {
-    auto& reg = get();
-    const juce::ScopedLock sl (reg.lock);
+    const juce::ScopedLock sl (lock);
 
     std::vector<TrackInput> inputs;
     std::vector<Row> newRows;
-    inputs.reserve (reg.instances.size());
-    newRows.reserve (reg.instances.size());
+    inputs.reserve (instances.size());
+    newRows.reserve (instances.size());
 
-    for (auto* p : reg.instances)
+    for (auto* p : instances)
     {
+        const auto& params = p->params();
         TrackInput in;
         in.name = p->getTrackName();
         in.role = p->getEffectiveRole();
-        in.focus = p->parameters.getRawParameterValue ("mix_focus")->load() > 0.5f;
-        in.include = p->parameters.getRawParameterValue ("mix_include")->load() > 0.5f;
-        p->mixAnalysis.copyTo (in.analysis);
-        in.outGain = p->parameters.getRawParameterValue ("out_gain")->load();
+        in.focus = params.mixFocus->get();
+        in.include = params.mixInclude->get();
+        in.analysis = p->getMixAnalysis().load();
+        in.outGain = params.outGain->get();
 
         Row row;
         static_cast<TrackInput&> (row) = in;
@@ -197,16 +197,16 @@ BalanceResult Registry::computeProposal (int genre, int sumMode)
         newRows.push_back (std::move (row));
     }
 
-    auto result = computeBalance (inputs, genre, sumMode);
+    auto result = computeBalance (inputs, genreIndex, sumModeIndex);
 
     for (size_t k = 0; k < newRows.size(); ++k)
         newRows[k].result = result.tracks[k];
 
-    reg.rows = std::move (newRows);
-    reg.notes = result.notes;
-    reg.sumLufs = result.sumLufs;
-    reg.proposalApplied = false;
-    reg.bumpVersion();
+    rows = std::move (newRows);
+    notes = result.notes;
+    sumLufs = result.sumLufs;
+    proposalApplied = false;
+    bumpVersion();
     return result;
 }
 
@@ -236,9 +236,9 @@ void Registry::applyLevels()
     {
         if (! isRegistered (row.processor))
             continue;
-        auto* param = row.processor->parameters.getParameter ("out_gain");
-        kept.emplace_back (row.processor, row.processor->parameters.getRawParameterValue ("out_gain")->load());
-        if (row.result.changed && wouldMove (*param, row.result.gainDb))
+        auto& outGain = *row.processor->params().outGain;
+        kept.emplace_back (row.processor, outGain.get());
+        if (row.result.changed && wouldMove (outGain, row.result.gainDb))
             moves = true;
     }
 
@@ -248,7 +248,7 @@ void Registry::applyLevels()
         gainUndo = std::move (kept);
         for (const auto& row : rows)
             if (row.result.changed && isRegistered (row.processor))
-                row.processor->setParam ("out_gain", row.result.gainDb);
+                row.processor->setParam (pid::outGain, row.result.gainDb);
         trackBatchApplied = false;
     }
     bumpVersion();
@@ -272,7 +272,7 @@ void Registry::undoLast()
         const auto list = gainUndo;
         for (const auto& [p, gain] : list)
             if (isRegistered (p))
-                p->setParam ("out_gain", gain);
+                p->setParam (pid::outGain, gain);
         gainUndo.clear();
         proposalApplied = false;
     }
@@ -289,7 +289,7 @@ int Registry::applyTrackSuggestionsToAll()
     const auto list = instances;
     for (auto* p : list)
     {
-        if (! isRegistered (p) || ! (p->parameters.getRawParameterValue ("mix_include")->load() > 0.5f))
+        if (! isRegistered (p) || ! p->params().mixInclude->get())
             continue;
 
         const auto suggestion = p->makeTrackSuggestion();

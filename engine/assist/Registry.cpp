@@ -12,6 +12,11 @@ Registry& Registry::get()
     return registry;
 }
 
+UnmaskLink& Registry::linkOf (VelkProcessor& p)
+{
+    return p.getUnmaskLink (Key());
+}
+
 bool Registry::isRegistered (const VelkProcessor* p)
 {
     const juce::ScopedLock sl (lock);
@@ -41,16 +46,34 @@ void Registry::withInstance (const VelkProcessor* p, const std::function<void (V
     }
 }
 
+void Registry::withInstance (const VelkProcessor* p, juce::int64 id, const std::function<void (VelkProcessor&)>& fn)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* q : instances)
+    {
+        if (q == p)
+        {
+            if (q->getInstanceId() == id)
+                fn (*q);
+            return;
+        }
+    }
+}
+
+int Registry::instanceCount()
+{
+    const juce::ScopedLock sl (lock);
+    return (int) instances.size();
+}
+
 void Registry::setFocus (const VelkProcessor* p)
 {
     const juce::ScopedLock sl (lock);
     for (auto* q : instances)
     {
         const bool wanted = q == p;
-        auto* raw = q->parameters.getRawParameterValue ("mix_focus");
-        const bool has = raw != nullptr && raw->load() > 0.5f;
-        if (wanted != has)
-            q->setParam ("mix_focus", wanted ? 1.0f : 0.0f);
+        if (wanted != q->params().mixFocus->get())
+            q->setParam (pid::mixFocus, wanted ? 1.0f : 0.0f);
     }
     bumpVersion();
 }
@@ -61,24 +84,23 @@ void Registry::resolveUnmaskTargets()
     int watchers[numSlots] {};
     for (auto* p : instances)
     {
-        const auto wantedId = p->unmaskTargetId.load();
+        const auto wantedId = p->getUnmaskTargetId();
         int slot = -1, generation = 0;
 
         if (wantedId != 0)
         {
             for (auto* q : instances)
             {
-                if (q != p && q->instanceId.load() == wantedId && q->ownSlot >= 0)
+                if (q != p && q->getInstanceId() == wantedId && q->getOwnSlot() >= 0)
                 {
-                    slot = q->ownSlot;
+                    slot = q->getOwnSlot();
                     generation = slots[slot].generation.load();
                     break;
                 }
             }
         }
 
-        p->targetGeneration.exchange (generation);
-        p->targetSlot.exchange (slot);
+        linkOf (*p).setTarget (slot, generation);
         if (slot >= 0)
             ++watchers[slot];
     }
@@ -90,36 +112,38 @@ void Registry::resolveUnmaskTargets()
             slots[i].watchers.store (watchers[i]);
 }
 
-juce::int64 Registry::drawUniqueId (const VelkProcessor& self, const std::function<juce::int64()>& draw)
+juce::int64 Registry::claimId (VelkProcessor& self, juce::int64 wanted)
+{
+    const juce::ScopedLock sl (lock);
+    auto& link = linkOf (self);
+    if (wanted > 0)
+    {
+        bool taken = false;
+        for (auto* q : instances)
+            taken = taken || (q != &self && q->getInstanceId() == wanted);
+        if (! taken)
+            link.setInstanceId (wanted);
+    }
+    return link.getInstanceId();
+}
+
+juce::int64 Registry::claimNewId (VelkProcessor& self, const std::function<juce::int64()>& draw)
 {
     for (;;)
     {
         // Ids are saved with projects and compared as signed numbers: never negative, never 0 (0 means none).
         const auto id = draw() & std::numeric_limits<juce::int64>::max();
-        if (id == 0)
-            continue;
-
-        bool taken = false;
-        {
-            const juce::ScopedLock sl (lock);
-            for (auto* q : instances)
-                taken = taken || (q != &self && q->instanceId.load() == id);
-        }
-        if (! taken)
+        if (id != 0 && claimId (self, id) == id)
             return id;
     }
 }
 
-void Registry::registerInstance (VelkProcessor& p)
+int Registry::registerInstance (VelkProcessor& p)
 {
     // Instances are built on the message thread, so the counter needs no lock.
     const int number = ++instanceCounter;
-    {
-        const juce::ScopedLock sl (p.nameLock);
-        p.trackName = "Kanal " + juce::String (number);
-    }
 
-    p.instanceId.store (drawUniqueId (p, [] { return juce::Random::getSystemRandom().nextInt64(); }));
+    claimNewId (p, [] { return juce::Random::getSystemRandom().nextInt64(); });
 
     int claimed = -1;
     {
@@ -130,7 +154,7 @@ void Registry::registerInstance (VelkProcessor& p)
             if (! s.used.load())
             {
                 for (auto& level : s.bandDb)
-                    level.store (-120.0f);
+                    level.store (kFloorDb);
                 s.generation.fetch_add (1);
                 s.used.store (true);
                 claimed = i;
@@ -138,12 +162,13 @@ void Registry::registerInstance (VelkProcessor& p)
             }
         }
     }
-    p.ownSlot = claimed;
+    linkOf (p).setOwnSlot (claimed);
 
     const juce::ScopedLock sl (lock);
     instances.push_back (&p);
     resolveUnmaskTargets();
     bumpVersion();
+    return number;
 }
 
 void Registry::unregisterInstance (VelkProcessor& p)
@@ -161,10 +186,11 @@ void Registry::unregisterInstance (VelkProcessor& p)
         bumpVersion();
     }
 
-    if (p.ownSlot >= 0 && p.ownSlot < numSlots)
+    const int own = p.getOwnSlot();
+    if (own >= 0 && own < numSlots)
     {
         const juce::ScopedLock sl (lock);
-        auto& s = slots[p.ownSlot];
+        auto& s = slots[own];
         s.used.store (false);
         s.generation.fetch_add (1);
     }
@@ -191,5 +217,47 @@ void Registry::stopListening()
         bumpVersion();
     }
     computeProposal (genre.load(), sumMode.load());
+}
+
+double Registry::getListenStartMs() const
+{
+    const juce::ScopedLock sl (lock);
+    return listenStartMs;
+}
+
+double Registry::getListenStopMs() const
+{
+    const juce::ScopedLock sl (lock);
+    return listenStopMs;
+}
+
+bool Registry::hasProposal()
+{
+    const juce::ScopedLock sl (lock);
+    return ! rows.empty();
+}
+
+bool Registry::isProposalApplied()
+{
+    const juce::ScopedLock sl (lock);
+    return proposalApplied;
+}
+
+juce::StringArray Registry::getNotes()
+{
+    const juce::ScopedLock sl (lock);
+    return notes;
+}
+
+float Registry::getSumLufs()
+{
+    const juce::ScopedLock sl (lock);
+    return sumLufs;
+}
+
+bool Registry::canUndo()
+{
+    const juce::ScopedLock sl (lock);
+    return trackBatchApplied ? ! trackUndo.empty() : ! gainUndo.empty();
 }
 } // namespace mix

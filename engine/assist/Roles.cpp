@@ -128,33 +128,33 @@ struct Rule
 const std::vector<Rule>& rules()
 {
     static const std::vector<Rule> table {
-        { 17, { "backing", "chor", "choir", "harm", "dbl", "double", "adlib", "bgv", "bvox" }, {},
+        { backingVocal, { "backing", "chor", "choir", "harm", "dbl", "double", "adlib", "bgv", "bvox" }, {},
           { "bv", "bvs", "bg", "ooh", "aah" } },
-        { 1, {}, { "kick", "bassdrum" }, { "bd", "kik" } },
-        { 2, {}, { "snare" }, { "sn", "sd", "rim", "rimshot", "clap", "claps" } },
-        { 3, {}, { "hihat", "hat" }, { "hh" } },
-        { 4, { "tom", "floortom" }, {}, { "ft", "rt" } },
-        { 5, { "overhead", "cymbal", "crash", "ride", "becken" }, {}, { "oh", "ohs" } },
-        { 6, { "room", "raum", "amb" }, {}, {} },
-        { 7, { "perc", "shaker", "tamb", "conga", "bongo", "cowbell", "cajon", "triangel", "triangle" }, {}, {} },
-        { 8, { "drum", "schlagzeug", "loop", "beat", "break" }, {}, { "kit", "drums" } },
-        { 9, { "808" }, { "bass" }, { "sub", "bs" } },
-        { 16, { "vox", "vocal", "voc", "gesang", "stimme", "sing", "s\xc3\xa4nger", "saenger", "voice", "rap" }, {},
+        { kick, {}, { "kick", "bassdrum" }, { "bd", "kik" } },
+        { snare, {}, { "snare" }, { "sn", "sd", "rim", "rimshot", "clap", "claps" } },
+        { hiHat, {}, { "hihat", "hat" }, { "hh" } },
+        { toms, { "tom", "floortom" }, {}, { "ft", "rt" } },
+        { overheads, { "overhead", "cymbal", "crash", "ride", "becken" }, {}, { "oh", "ohs" } },
+        { room, { "room", "raum", "amb" }, {}, {} },
+        { percussion, { "perc", "shaker", "tamb", "conga", "bongo", "cowbell", "cajon", "triangel", "triangle" }, {}, {} },
+        { drumBus, { "drum", "schlagzeug", "loop", "beat", "break" }, {}, { "kit", "drums" } },
+        { bass, { "808" }, { "bass" }, { "sub", "bs" } },
+        { leadVocal, { "vox", "vocal", "voc", "gesang", "stimme", "sing", "s\xc3\xa4nger", "saenger", "voice", "rap" }, {},
           { "vo", "lv", "ld" } },
-        { 12, { "piano", "klavier", "keys", "key", "rhodes", "wurli", "fl\xc3\xbcgel", "fluegel", "clav", "hammond",
-                "cembalo", "epiano" },
+        { keys, { "piano", "klavier", "keys", "key", "rhodes", "wurli", "fl\xc3\xbcgel", "fluegel", "clav", "hammond",
+                  "cembalo", "epiano" },
           { "orgel", "organ", "piano", "klavier" }, { "ep", "pno", "kb" } },
-        { 11, { "akustik", "acoustic", "agtr", "agit", "western", "nylon", "konzertgit" }, {}, { "ag", "ac" } },
-        { 10, { "git", "riff" }, { "gtr", "guit", "gitar" }, { "eg", "gt" } },
-        { 15, { "string", "streich", "violin", "viol", "geige", "cello", "brass", "horn", "trump", "tromp", "sax",
-                "trombone", "posaun", "bl\xc3\xa4ser", "blaeser", "flute", "fl\xc3\xb6te", "floete", "orch",
-                "kontrabass" },
+        { acousticGuitar, { "akustik", "acoustic", "agtr", "agit", "western", "nylon", "konzertgit" }, {}, { "ag", "ac" } },
+        { electricGuitar, { "git", "riff" }, { "gtr", "guit", "gitar" }, { "eg", "gt" } },
+        { stringsBrass, { "string", "streich", "violin", "viol", "geige", "cello", "brass", "horn", "trump", "tromp",
+                          "sax", "trombone", "posaun", "bl\xc3\xa4ser", "blaeser", "flute", "fl\xc3\xb6te", "floete",
+                          "orch", "kontrabass" },
           {}, { "str", "strs" } },
-        { 14, { "leadsynth", "synthlead", "pluck" }, {}, {}, true },
-        { 13, { "pad", "synth", "atmo", "fl\xc3\xa4" "che", "flaeche", "drone", "arp" }, {}, {} },
-        { 18, { "sfx", "riser", "impact", "sweep", "noise", "whoosh", "uplifter", "downlifter", "effekt", "fx" }, {},
+        { synthLead, { "leadsynth", "synthlead", "pluck" }, {}, {}, true },
+        { pad, { "pad", "synth", "atmo", "fl\xc3\xa4" "che", "flaeche", "drone", "arp" }, {}, {} },
+        { effects, { "sfx", "riser", "impact", "sweep", "noise", "whoosh", "uplifter", "downlifter", "effekt", "fx" }, {},
           { "fx" } },
-        { 16, { "lead", "main", "haupt" }, {}, {} },
+        { leadVocal, { "lead", "main", "haupt" }, {}, {} },
     };
     return table;
 }
@@ -191,49 +191,56 @@ int roleFromName (const juce::String& name)
     const auto words = splitWords (name);
 
     if (words.empty())
-        return 0;
+        return automatic;
 
     for (const auto& rule : rules())
         if (matches (rule, words))
             return rule.role;
 
-    return 0;
+    return automatic;
 }
 
-int roleFromAnalysis (const float* v)
+int roleFromAnalysis (const MixAnalysis::Values& v)
 {
-    constexpr int kOther = 19;
-
     // A damaged or half-written measurement says nothing about the sound.
-    for (int i = 0; i < 35; ++i)
-        if (std::isnan (v[i]))
-            return kOther;
+    if (std::isnan (v.integratedLufs) || std::isnan (v.gatedSeconds) || std::isnan (v.peakDb) || std::isnan (v.rmsDb))
+        return other;
+    for (const float band : v.bandDb)
+        if (std::isnan (band))
+            return other;
 
-    if (! (v[1] >= 1.0f && v[0] > -70.0f))
-        return kOther;
+    if (! (v.gatedSeconds >= 1.0f && v.integratedLufs > -70.0f))
+        return other;
 
     // Power-weighted mean on a logarithmic frequency axis.
     double W = 0.0, weightedLog = 0.0;
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
-        const double w = std::pow (10.0, (double) v[4 + i] / 10.0);
+        const double w = std::pow (10.0, (double) v.bandDb[i] / 10.0);
         const double f = 1000.0 * std::exp2 ((double) (i - 17) / 3.0);
         W += w;
         weightedLog += w * std::log2 (f);
     }
 
     if (! (W > 0.0) || ! std::isfinite (W) || ! std::isfinite (weightedLog))
-        return kOther;
+        return other;
 
     const double centroid = std::exp2 (weightedLog / W);
-    const double crest = (double) v[2] - (double) v[3];
+    const double crest = (double) v.peakDb - (double) v.rmsDb;
 
     if (centroid < 180.0)
-        return crest > 16.0 ? 1 : 9;
+        return crest > 16.0 ? kick : bass;
 
     if (centroid > 5000.0)
-        return crest > 14.0 ? 3 : 5;
+        return crest > 14.0 ? hiHat : overheads;
 
-    return kOther;
+    return other;
+}
+
+int recogniseRole (const juce::String& name, const MixAnalysis::Values& measured)
+{
+    if (const int r = roleFromName (name); r != automatic)
+        return r;
+    return juce::jlimit ((int) kick, (int) other, roleFromAnalysis (measured));
 }
 } // namespace mix

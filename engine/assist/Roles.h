@@ -1,12 +1,19 @@
 #pragma once
 
+#include "engine/Layout.h"
+#include "engine/MixAnalysis.h"
+
 #include <juce_core/juce_core.h>
 
 namespace mix
 {
-/** The role recognised from a track name, or 0 when no keyword matches. */
+/** The role recognised from a track name, or automatic (0) when no keyword matches. */
 int roleFromName (const juce::String& name);
 
-/** The role from the mix measurement's 35 values (centroid and crest); 19 when undecided. */
-int roleFromAnalysis (const float* values35);
+/** The role from the mix measurement (spectral centroid and crest); other when undecided. */
+int roleFromAnalysis (const MixAnalysis::Values& measured);
+
+/** The role recognised without a chosen role: from the name, else from the measured sound, else
+    other. Always kick .. other. */
+int recogniseRole (const juce::String& name, const MixAnalysis::Values& measured);
 } // namespace mix

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/Constants.h"
+#include "engine/Layout.h"
+
 #include <juce_core/juce_core.h>
 #include <vector>
 
@@ -8,10 +11,10 @@ namespace track
 /** The track assistant's snapshot of one track. */
 struct Analysis
 {
-    float bandDb[31] {};    // third-octave band levels in dB
-    int32_t hist[240] {};   // 10 ms block levels in half-dB bins from -110 dB
-    float peakDb = -120.0f;
-    float meanDb = -120.0f;
+    float bandDb[kThirdOctaveBands] {}; // third-octave band levels in dB
+    int32_t hist[kLevelBins] {};        // 10 ms block levels (see levelBin)
+    float peakDb = kFloorDb;
+    float meanDb = kFloorDb;
     float activeSeconds = 0.0f;
     double sampleRate = 48000.0;
 };
@@ -37,8 +40,8 @@ struct Suggestion
     std::vector<Setting> settings;
     std::vector<Line> lines;
     juce::StringArray notes;
-    float spectrum[31] {};
-    float target[31] {};
+    float spectrum[kThirdOctaveBands] {};
+    float target[kThirdOctaveBands] {};
     bool hasTarget = false;
 };
 
@@ -61,8 +64,8 @@ juce::String hzText (float hz);
 juce::String dbText (float db);
 
 /** Level below which the fraction q of the 10 ms blocks lie: the centre of the bin that reaches
-    rank ceil(N q); -120 dB for an empty histogram. */
-float percentile (const int32_t (&hist)[240], double q);
+    rank ceil(N q); kFloorDb for an empty histogram. */
+float percentile (const int32_t (&hist)[kLevelBins], double q);
 
 /** Replaces the value of an ID already in the list in place, else appends it. */
 void putSetting (Suggestion& s, const juce::String& id, float value);
@@ -71,10 +74,10 @@ void putBandSetting (Suggestion& s, int band, const char* suffix, float value);
 /** The level statistics the dynamics rules use, in dB. */
 struct LevelStats
 {
-    float p10 = -120.0f, p50 = -120.0f, p90 = -120.0f, p97 = -120.0f;
+    float p10 = kFloorDb, p50 = kFloorDb, p90 = kFloorDb, p97 = kFloorDb;
 };
 
-// The steps of suggest after the statistics and the smoothed spectrum; role is 1..19.
+// The steps of suggest after the statistics and the smoothed spectrum; role is kick .. other.
 void proposeEq (const Analysis& a, int role, float scale, Suggestion& s);
 void proposeGate (const LevelStats& l, int role, float scale, Suggestion& s);
 void proposeCompressor (const LevelStats& l, int role, float scale, Suggestion& s);
@@ -82,12 +85,12 @@ void proposeTransient (int role, float scale, Suggestion& s);
 void proposeSaturation (int role, float scale, Suggestion& s);
 
 //==============================================================================
-// Per-role tables, indexed by role 0..19 (row 0 is never used: suggest clamps the role to 1..19).
+// Per-role tables, indexed by mix::Role (row 0 is never used: suggest clamps the role to kick .. other).
 
 inline constexpr double kOctaves[10] = { 31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
 
 /** Target level per octave point; relative, only the shape matters. 999 first: no target. */
-inline constexpr float kTargets[20][10] = {
+inline constexpr float kTargets[mix::numRoles][10] = {
     { 999, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
     { -2, 4, 2, -2, -7, -8, -6, -5, -9, -16 },
     { -20, -10, 0, 2, -1, -3, -3, -3, -5, -11 },
@@ -117,7 +120,7 @@ struct CutPreset
     int slope;
 };
 
-inline constexpr CutPreset kCuts[20] = {
+inline constexpr CutPreset kCuts[mix::numRoles] = {
     { 30, 3 }, { 30, 3 }, { 80, 3 }, { 250, 3 }, { 50, 3 }, { 120, 1 }, { 60, 1 }, { 150, 3 }, { 30, 3 }, { 30, 3 },
     { 80, 3 }, { 90, 3 }, { 40, 1 }, { 100, 1 }, { 100, 1 }, { 40, 1 }, { 80, 3 }, { 120, 3 }, { 60, 1 }, { 30, 1 },
 };
@@ -128,7 +131,7 @@ struct CompPreset
     float ratio, attack, release, reduction, knee, sidechain;
 };
 
-inline constexpr CompPreset kComps[20] = {
+inline constexpr CompPreset kComps[mix::numRoles] = {
     { 0, 0, 0, 0, 0, 0 },        { 4, 25, 80, 4, 6, 20 },     { 4, 15, 120, 5, 6, 60 },
     { 0, 0, 0, 0, 0, 0 },        { 3, 20, 150, 4, 6, 20 },    { 2, 30, 200, 2, 8, 100 },
     { 4, 5, 100, 6, 6, 60 },     { 3, 10, 100, 3, 6, 100 },   { 3, 20, 120, 4, 6, 20 },
@@ -146,7 +149,7 @@ struct ColourPreset
     float drive, mix;
 };
 
-inline constexpr ColourPreset kColours[20] = {
+inline constexpr ColourPreset kColours[mix::numRoles] = {
     { 0, 0, -1, 0, 0 },  { 25, -10, 1, 4, 60 }, { 30, 0, 1, 5, 60 }, { 0, -10, -1, 0, 0 }, { 20, -20, 1, 3, 50 },
     { 10, 0, -1, 0, 0 }, { 0, 0, 1, 4, 50 },    { 15, 0, -1, 0, 0 }, { 20, 0, 1, 5, 70 },  { 10, 0, 0, 6, 60 },
     { 0, 0, -1, 0, 0 },  { 15, 0, 0, 2, 30 },   { 0, 0, 2, 4, 50 },  { 0, 0, -1, 0, 0 },   { 0, 0, 3, 4, 40 },

@@ -1,5 +1,6 @@
 #include "engine/assist/Track.h"
 #include "engine/Layout.h"
+#include "engine/Params.h"
 
 #include <cmath>
 
@@ -20,9 +21,9 @@ const GatePreset* drumGate (int role)
     static constexpr GatePreset kick { 30, 0.2f, 30, 80 }, snare { 20, 0.2f, 40, 120 }, toms { 40, 0.2f, 80, 200 };
     switch (role)
     {
-        case 1: return &kick;
-        case 2: return &snare;
-        case 4: return &toms;
+        case mix::kick: return &kick;
+        case mix::snare: return &snare;
+        case mix::toms: return &toms;
         default: return nullptr;
     }
 }
@@ -49,19 +50,20 @@ juce::String signedPercent (int v)
 
 void proposeGate (const LevelStats& l, int role, float scale, Suggestion& s)
 {
-    role = juce::jlimit (1, 19, role);
-    const bool voiceOrGuitar = role == 10 || role == 11 || role == 16 || role == 17;
+    role = juce::jlimit ((int) mix::kick, (int) mix::other, role);
+    const bool voiceOrGuitar = role == mix::electricGuitar || role == mix::acousticGuitar || role == mix::leadVocal
+                               || role == mix::backingVocal;
     bool on = false;
 
     if (voiceOrGuitar && l.p90 - 40.0f > l.p10)
     {
         // Gentle: only noise and breaths in the pauses go down.
         const float t = roundHalfAway ((double) l.p10 + 10.0);
-        putSetting (s, "gate_thresh", juce::jlimit (-80.0f, 0.0f, t));
-        putSetting (s, "gate_range", 8.0f);
-        putSetting (s, "gate_attack", 2.0f);
-        putSetting (s, "gate_hold", 50.0f);
-        putSetting (s, "gate_release", 200.0f);
+        putSetting (s, pid::gateThresh, juce::jlimit (-80.0f, 0.0f, t));
+        putSetting (s, pid::gateRange, 8.0f);
+        putSetting (s, pid::gateAttack, 2.0f);
+        putSetting (s, pid::gateHold, 50.0f);
+        putSetting (s, pid::gateRelease, 200.0f);
         s.lines.push_back ({ "Gate",
                              "sanfter Expander ab " + dbText (t)
                                  + juce::String::fromUTF8 (" (8 dB) \xe2\x80\x93 Rauschen und Atmer in Pausen leiser"),
@@ -72,11 +74,11 @@ void proposeGate (const LevelStats& l, int role, float scale, Suggestion& s)
     {
         const float t = roundHalfAway ((double) l.p10 + 0.4 * ((double) l.p97 - (double) l.p10));
         const float range = preset->rangeBase * std::min (scale, 1.0f); // stronger never widens it
-        putSetting (s, "gate_thresh", juce::jlimit (-80.0f, 0.0f, t));
-        putSetting (s, "gate_range", range);
-        putSetting (s, "gate_attack", preset->attack);
-        putSetting (s, "gate_hold", preset->hold);
-        putSetting (s, "gate_release", preset->release);
+        putSetting (s, pid::gateThresh, juce::jlimit (-80.0f, 0.0f, t));
+        putSetting (s, pid::gateRange, range);
+        putSetting (s, pid::gateAttack, preset->attack);
+        putSetting (s, pid::gateHold, preset->hold);
+        putSetting (s, pid::gateRelease, preset->release);
         s.lines.push_back ({ "Gate",
                              "Schwelle " + dbText (t) + ", Bereich " + juce::String (juce::roundToInt (range))
                                  + juce::String::fromUTF8 (
@@ -89,17 +91,17 @@ void proposeGate (const LevelStats& l, int role, float scale, Suggestion& s)
         s.lines.push_back ({ "Gate", juce::String::fromUTF8 ("nicht n\xc3\xb6tig"), false });
     }
 
-    putSetting (s, "gate_on", on ? 1.0f : 0.0f);
+    putSetting (s, pid::gateOn, on ? 1.0f : 0.0f);
 }
 
 void proposeCompressor (const LevelStats& l, int role, float scale, Suggestion& s)
 {
-    role = juce::jlimit (1, 19, role);
+    role = juce::jlimit ((int) mix::kick, (int) mix::other, role);
     const auto& c = kComps[role];
 
     if (! (c.ratio > 1.0f))
     {
-        putSetting (s, "comp_on", 0.0f);
+        putSetting (s, pid::compOn, 0.0f);
         s.lines.push_back ({ "Kompressor", juce::String::fromUTF8 ("nicht n\xc3\xb6tig f\xc3\xbcr ") + mix::roleName (role),
                              false });
         return;
@@ -119,15 +121,15 @@ void proposeCompressor (const LevelStats& l, int role, float scale, Suggestion& 
     const double change = gainChange ((double) l.p50 - (double) t, (double) c.ratio, (double) c.knee);
     const float makeup = juce::jlimit (0.0f, 12.0f, roundHalfAway (-2.0 * change) / 2.0f);
 
-    putSetting (s, "comp_on", 1.0f);
-    putSetting (s, "comp_thresh", t);
-    putSetting (s, "comp_ratio", c.ratio);
-    putSetting (s, "comp_attack", c.attack);
-    putSetting (s, "comp_release", c.release);
-    putSetting (s, "comp_knee", c.knee);
-    putSetting (s, "comp_makeup", makeup);
-    putSetting (s, "comp_mix", 100.0f);
-    putSetting (s, "comp_sc", c.sidechain);
+    putSetting (s, pid::compOn, 1.0f);
+    putSetting (s, pid::compThresh, t);
+    putSetting (s, pid::compRatio, c.ratio);
+    putSetting (s, pid::compAttack, c.attack);
+    putSetting (s, pid::compRelease, c.release);
+    putSetting (s, pid::compKnee, c.knee);
+    putSetting (s, pid::compMakeup, makeup);
+    putSetting (s, pid::compMix, 100.0f);
+    putSetting (s, pid::compSc, c.sidechain);
 
     auto text = juce::String (c.ratio, 1) + ":1 ab " + dbText (t) + ", Attack " + juce::String (juce::roundToInt (c.attack))
                 + " ms, Release " + juce::String (juce::roundToInt (c.release))
@@ -140,7 +142,7 @@ void proposeCompressor (const LevelStats& l, int role, float scale, Suggestion& 
 
 void proposeTransient (int role, float scale, Suggestion& s)
 {
-    role = juce::jlimit (1, 19, role);
+    role = juce::jlimit ((int) mix::kick, (int) mix::other, role);
     const auto& c = kColours[role];
     const int attack = juce::roundToInt (roundHalfAway ((double) c.attack * (double) scale));
     const int sustain = juce::roundToInt (roundHalfAway ((double) c.sustain * (double) scale));
@@ -153,33 +155,33 @@ void proposeTransient (int role, float scale, Suggestion& s)
         if (sustain != 0)
             parts.add ("Ausklang " + signedPercent (sustain));
 
-        putSetting (s, "trans_on", 1.0f);
-        putSetting (s, "trans_attack", (float) attack);
-        putSetting (s, "trans_sustain", (float) sustain);
+        putSetting (s, pid::transOn, 1.0f);
+        putSetting (s, pid::transAttack, (float) attack);
+        putSetting (s, pid::transSustain, (float) sustain);
         s.lines.push_back ({ "Transienten", parts.joinIntoString (", "), true });
     }
     else
     {
-        putSetting (s, "trans_on", 0.0f);
-        putSetting (s, "trans_attack", 0.0f);
-        putSetting (s, "trans_sustain", 0.0f);
+        putSetting (s, pid::transOn, 0.0f);
+        putSetting (s, pid::transAttack, 0.0f);
+        putSetting (s, pid::transSustain, 0.0f);
         s.lines.push_back ({ "Transienten", juce::String::fromUTF8 ("unver\xc3\xa4ndert"), false });
     }
 }
 
 void proposeSaturation (int role, float scale, Suggestion& s)
 {
-    role = juce::jlimit (1, 19, role);
+    role = juce::jlimit ((int) mix::kick, (int) mix::other, role);
     const auto& c = kColours[role];
     static const char* const modes[] = { "R\xc3\xb6hre", "Band", "Warm", "Kristall" };
 
     if (c.mode >= 0 && c.mode < 4)
     {
         const float drive = roundHalfAway ((double) c.drive * (double) scale * 2.0) / 2.0f;
-        putSetting (s, "sat_on", 1.0f);
-        putSetting (s, "sat_mode", (float) c.mode);
-        putSetting (s, "sat_drive", drive);
-        putSetting (s, "sat_mix", c.mix);
+        putSetting (s, pid::satOn, 1.0f);
+        putSetting (s, pid::satMode, (float) c.mode);
+        putSetting (s, pid::satDrive, drive);
+        putSetting (s, pid::satMix, c.mix);
         s.lines.push_back ({ juce::String::fromUTF8 ("S\xc3\xa4ttigung"),
                              juce::String::fromUTF8 (modes[c.mode]) + ", Drive " + dbText (drive) + ", Mix "
                                  + juce::String (juce::roundToInt (c.mix)) + " %",
@@ -187,7 +189,7 @@ void proposeSaturation (int role, float scale, Suggestion& s)
     }
     else
     {
-        putSetting (s, "sat_on", 0.0f);
+        putSetting (s, pid::satOn, 0.0f);
         s.lines.push_back ({ juce::String::fromUTF8 ("S\xc3\xa4ttigung"), "aus", false });
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/assist/Track.h"
+#include "engine/Params.h"
 #include "engine/dsp/EqDesign.h"
 
 #include <cmath>
@@ -43,18 +44,18 @@ juce::String bellWord (float fc, float gain)
 /** Band 1 becomes a low cut a little below the first band that holds 2 % of the track's power. */
 float proposeLowCut (const Analysis& a, int role, Suggestion& s, juce::StringArray& parts)
 {
-    double cumulative[31];
+    double cumulative[kThirdOctaveBands];
     double sum = 0.0;
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
         sum += std::pow (10.0, (double) a.bandDb[i] / 10.0);
         cumulative[i] = sum;
     }
 
     double lowest = 20.0;
-    for (int k = 0; k < 31; ++k)
+    for (int k = 0; k < kThirdOctaveBands; ++k)
     {
-        if (cumulative[k] > 0.02 * cumulative[30])
+        if (cumulative[k] > 0.02 * cumulative[kThirdOctaveBands - 1])
         {
             lowest = bandFrequency (k);
             break;
@@ -64,13 +65,13 @@ float proposeLowCut (const Analysis& a, int role, Suggestion& s, juce::StringArr
     const auto& preset = kCuts[role];
     const float cut = std::min ((float) lowest / 1.25f, preset.limitHz);
     const float freq = (float) (5.0 * roundHalfAway ((double) std::max (cut, 20.0f) / 5.0));
-    const int slope = juce::jlimit (0, 5, preset.slope);
+    const int slope = juce::jlimit (0, eq::kNumSlopes - 1, preset.slope);
 
-    putBandSetting (s, 0, "used", 1.0f);
-    putBandSetting (s, 0, "type", 3.0f);
-    putBandSetting (s, 0, "freq", freq);
-    putBandSetting (s, 0, "slope", (float) slope);
-    putBandSetting (s, 0, "q", 0.707f);
+    putBandSetting (s, 0, pid::band::used, 1.0f);
+    putBandSetting (s, 0, pid::band::type, (float) eq::lowCut);
+    putBandSetting (s, 0, pid::band::freq, freq);
+    putBandSetting (s, 0, pid::band::slope, (float) slope);
+    putBandSetting (s, 0, pid::band::q, 0.707f);
 
     parts.add ("Low Cut " + hzText (freq) + " (" + juce::String (eq::kSlopes[slope]) + " dB/Okt)");
     return freq;
@@ -82,13 +83,13 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
 {
     const auto& row = kTargets[role];
 
-    float u[31], dev[31];
-    bool valid[31], strong[31];
+    float u[kThirdOctaveBands], dev[kThirdOctaveBands];
+    bool valid[kThirdOctaveBands], strong[kThirdOctaveBands];
 
     s.hasTarget = true;
 
     float tMax = -100.0f, rMax = -200.0f, sMax = -200.0f;
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
         u[i] = targetAt (row, bandFrequency (i));
         tMax = std::max (tMax, u[i]);
@@ -99,7 +100,7 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
     double offsetSum = 0.0;
     int validCount = 0;
 
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
         const double f = bandFrequency (i);
         const bool usable = f >= 1.4 * (double) lowCut && f <= 16000.0 && f < 0.42 * a.sampleRate
@@ -116,7 +117,7 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
 
     const float offset = validCount > 0 ? (float) (offsetSum / validCount) : 0.0f;
 
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
         s.target[i] = u[i] + offset;
         dev[i] = valid[i] ? s.target[i] - s.spectrum[i] : 0.0f;
@@ -129,7 +130,7 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
     for (; band <= 3; ++band)
     {
         int p = -1;
-        for (int i = 0; i < 31; ++i)
+        for (int i = 0; i < kThirdOctaveBands; ++i)
             if (isCandidate (i) && (p < 0 || std::abs (dev[i]) > std::abs (dev[p])))
                 p = i;
 
@@ -143,7 +144,7 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
         int lo = p, hi = p;
         while (lo > 0 && widens (lo - 1))
             --lo;
-        while (hi < 30 && widens (hi + 1))
+        while (hi < kThirdOctaveBands - 1 && widens (hi + 1))
             ++hi;
 
         const double octaves = juce::jlimit (0.3, 4.0, (double) (hi - lo + 1) / 3.0);
@@ -164,28 +165,28 @@ int proposeBells (const Analysis& a, int role, float scale, float lowCut, Sugges
         // Later passes see only what this bell leaves.
         eq::BandSettings bell;
         bell.enabled = true;
-        bell.type = 0;
+        bell.type = eq::bell;
         bell.freq = fc;
         bell.gain = g;
         bell.q = Q;
         bell.slope = 1;
         const auto cascade = eq::design (bell, g, a.sampleRate);
 
-        for (int i = 0; i < 31; ++i)
+        for (int i = 0; i < kThirdOctaveBands; ++i)
         {
             const double x = std::min (bandFrequency (i), 0.4999 * a.sampleRate);
             dev[i] -= (float) cascade.responseDb (x, a.sampleRate);
         }
 
         // No later bell lands on or beside this one.
-        for (int i = std::max (lo - 1, 0); i <= std::min (hi + 1, 30); ++i)
+        for (int i = std::max (lo - 1, 0); i <= std::min (hi + 1, kThirdOctaveBands - 1); ++i)
             valid[i] = strong[i] = false;
 
-        putBandSetting (s, band, "used", 1.0f);
-        putBandSetting (s, band, "type", 0.0f);
-        putBandSetting (s, band, "freq", (float) roundHalfAway ((double) fc));
-        putBandSetting (s, band, "gain", g);
-        putBandSetting (s, band, "q", (float) (roundHalfAway ((double) Q * 100.0) / 100.0));
+        putBandSetting (s, band, pid::band::used, 1.0f);
+        putBandSetting (s, band, pid::band::type, (float) eq::bell);
+        putBandSetting (s, band, pid::band::freq, (float) roundHalfAway ((double) fc));
+        putBandSetting (s, band, pid::band::gain, g);
+        putBandSetting (s, band, pid::band::q, (float) (roundHalfAway ((double) Q * 100.0) / 100.0));
 
         parts.add (dbText (g) + " bei " + hzText (fc) + " (" + bellWord (fc, g) + ")");
     }
@@ -199,7 +200,7 @@ void proposeDeEsser (const Analysis& a, int band, float scale, Suggestion& s, ju
     double high = 0.0, mid = 0.0;
     int loudest = -1;
 
-    for (int i = 0; i < 31; ++i)
+    for (int i = 0; i < kThirdOctaveBands; ++i)
     {
         const double f = bandFrequency (i);
         const double power = std::pow (10.0, (double) a.bandDb[i] / 10.0);
@@ -225,15 +226,15 @@ void proposeDeEsser (const Analysis& a, int band, float scale, Suggestion& s, ju
     const float range = (float) (roundHalfAway (depth * (double) scale * 2.0) / 2.0);
     const float thresh = juce::jlimit (-80.0f, 0.0f, (float) roundHalfAway ((double) a.bandDb[loudest] + 6.0));
 
-    putBandSetting (s, band, "used", 1.0f);
-    putBandSetting (s, band, "type", 0.0f);
-    putBandSetting (s, band, "freq", freq);
-    putBandSetting (s, band, "gain", 0.0f);
-    putBandSetting (s, band, "q", 2.0f);
-    putBandSetting (s, band, "range", range);
-    putBandSetting (s, band, "thresh", thresh);
-    putBandSetting (s, band, "attack", 2.0f);
-    putBandSetting (s, band, "release", 80.0f);
+    putBandSetting (s, band, pid::band::used, 1.0f);
+    putBandSetting (s, band, pid::band::type, (float) eq::bell);
+    putBandSetting (s, band, pid::band::freq, freq);
+    putBandSetting (s, band, pid::band::gain, 0.0f);
+    putBandSetting (s, band, pid::band::q, 2.0f);
+    putBandSetting (s, band, pid::band::range, range);
+    putBandSetting (s, band, pid::band::thresh, thresh);
+    putBandSetting (s, band, pid::band::attack, 2.0f);
+    putBandSetting (s, band, pid::band::release, 80.0f);
 
     parts.add ("De-Esser " + hzText (freq) + " (bis " + dbText (range) + ")");
 }
@@ -241,19 +242,19 @@ void proposeDeEsser (const Analysis& a, int band, float scale, Suggestion& s, ju
 
 void proposeEq (const Analysis& a, int role, float scale, Suggestion& s)
 {
-    role = juce::jlimit (1, 19, role);
+    role = juce::jlimit ((int) mix::kick, (int) mix::other, role);
 
     // Every band the proposal does not fill is removed; the user's frequencies, slopes and
     // dynamics times stay, so the band comes back as it was when switched on again.
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
-        putBandSetting (s, b, "used", 0.0f);
-        putBandSetting (s, b, "on", 1.0f);
-        putBandSetting (s, b, "type", 0.0f);
-        putBandSetting (s, b, "gain", 0.0f);
-        putBandSetting (s, b, "q", 0.707f);
-        putBandSetting (s, b, "range", 0.0f);
-        putBandSetting (s, b, "place", 0.0f);
+        putBandSetting (s, b, pid::band::used, 0.0f);
+        putBandSetting (s, b, pid::band::on, 1.0f);
+        putBandSetting (s, b, pid::band::type, (float) eq::bell);
+        putBandSetting (s, b, pid::band::gain, 0.0f);
+        putBandSetting (s, b, pid::band::q, 0.707f);
+        putBandSetting (s, b, pid::band::range, 0.0f);
+        putBandSetting (s, b, pid::band::place, (float) eq::stereo);
     }
 
     juce::StringArray parts;
@@ -263,10 +264,10 @@ void proposeEq (const Analysis& a, int role, float scale, Suggestion& s)
     if (kTargets[role][0] < 998.0f)
         nextBand = proposeBells (a, role, scale, lowCut, s, parts);
 
-    if (role == 16 || role == 17)
+    if (role == mix::leadVocal || role == mix::backingVocal)
         proposeDeEsser (a, nextBand, scale, s, parts);
 
-    putSetting (s, "eq_on", 1.0f);
+    putSetting (s, pid::eqOn, 1.0f);
     s.lines.push_back ({ "Equalizer", parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 ")), true });
 }
 } // namespace track

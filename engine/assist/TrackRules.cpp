@@ -1,5 +1,5 @@
 #include "engine/assist/Track.h"
-#include "engine/VelkProcessor.h"
+#include "engine/Params.h"
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ juce::String dbText (float db)
     return (db > 0.0f ? "+" : "") + juce::String (db, 1) + " dB";
 }
 
-float percentile (const int32_t (&hist)[240], double q)
+float percentile (const int32_t (&hist)[kLevelBins], double q)
 {
     juce::int64 n = 0;
     for (const auto count : hist)
@@ -37,19 +37,19 @@ float percentile (const int32_t (&hist)[240], double q)
 
     // A damaged histogram (negative counts) is treated like an empty one.
     if (n <= 0)
-        return -120.0f;
+        return kFloorDb;
 
     const double rank = std::max (std::ceil ((double) n * q), 1.0);
     juce::int64 sum = 0;
 
-    for (int b = 0; b < 240; ++b)
+    for (int b = 0; b < kLevelBins; ++b)
     {
         sum += hist[b];
         if ((double) sum >= rank)
-            return (float) ((b + 0.5) * 0.5 - 110.0);
+            return (float) levelBinCentreDb (b);
     }
 
-    return (float) (239.5 * 0.5 - 110.0);
+    return (float) levelBinCentreDb (kLevelBins - 1);
 }
 
 void putSetting (Suggestion& s, const juce::String& id, float value)
@@ -68,23 +68,23 @@ void putSetting (Suggestion& s, const juce::String& id, float value)
 
 void putBandSetting (Suggestion& s, int band, const char* suffix, float value)
 {
-    putSetting (s, VelkProcessor::bandId (band, suffix), value);
+    putSetting (s, pid::bandId (band, suffix), value);
 }
 
 namespace
 {
 /** Each band's level averaged in power with its two neighbours on each side; bands that were not
     measured (at or above 0.45 of the sample rate) take no part. */
-void smoothSpectrum (const float (&bandDb)[31], float (&spectrum)[31])
+void smoothSpectrum (const float (&bandDb)[kThirdOctaveBands], float (&spectrum)[kThirdOctaveBands])
 {
-    for (int j = 0; j < 31; ++j)
+    for (int j = 0; j < kThirdOctaveBands; ++j)
     {
         double sum = 0.0;
         int used = 0;
 
-        for (int k = std::max (j - 2, 0); k <= std::min (j + 2, 30); ++k)
+        for (int k = std::max (j - 2, 0); k <= std::min (j + 2, kThirdOctaveBands - 1); ++k)
         {
-            if (bandDb[k] > -139.0f)
+            if (bandDb[k] > kUnmeasuredDb + 1.0f)
             {
                 sum += std::pow (10.0, (double) bandDb[k] / 10.0);
                 ++used;
@@ -99,7 +99,7 @@ void smoothSpectrum (const float (&bandDb)[31], float (&spectrum)[31])
 Suggestion suggest (const Analysis& analysis, int role, int intensity)
 {
     Suggestion s;
-    s.role = juce::jlimit (1, 19, role == 0 ? 1 : role);
+    s.role = juce::jlimit ((int) mix::kick, (int) mix::other, role == mix::automatic ? (int) mix::kick : role);
     const float scale = intensityScale (intensity);
 
     // NaN counts as too little signal, too.
@@ -115,7 +115,7 @@ Suggestion suggest (const Analysis& analysis, int role, int intensity)
     Analysis a = analysis;
     for (auto& db : a.bandDb)
         if (! std::isfinite (db))
-            db = -140.0f;
+            db = kUnmeasuredDb;
     if (! (a.sampleRate > 0.0) || ! std::isfinite (a.sampleRate))
         a.sampleRate = Analysis().sampleRate;
 

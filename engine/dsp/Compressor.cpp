@@ -1,4 +1,5 @@
 #include "engine/dsp/Compressor.h"
+#include "engine/Constants.h"
 #include "engine/dsp/Clones.h"
 
 #include "engine/dsp/FastMath.h"
@@ -9,8 +10,9 @@
 #include <cstring>
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
-// a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
-#define ZARNHOLT_COMP_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
+// a vector, with FMA) and for the baseline.
+#define ZARNHOLT_COMP_BUILDS(name, attributes, body) \
+    ZARNHOLT_BUILDS (name, attributes, "arch=x86-64-v4", "arch=x86-64-v3", body)
 
 namespace ch
 {
@@ -235,22 +237,13 @@ ZARNHOLT_ALWAYS_INLINE void runPiece (float* __restrict left, float* __restrict 
 }
 
 // One function for each layout, each built for every target.
-#define ZARNHOLT_COMP_PIECE(name, stereo, filtered)                                                            \
-    ZARNHOLT_COMP_CLONES ZARNHOLT_FLATTEN                                                                          \
-    void name (float* left, float* right, int n, const Setup& k, Run& r, double* ms, float* values,             \
-               const Parts& parts) noexcept                                                                      \
-    {                                                                                                            \
-        runPiece<stereo, filtered> (left, right, n, k, r, ms, values, parts);                                    \
-    }
-ZARNHOLT_COMP_PIECE (runStereoFiltered, true, true)
-ZARNHOLT_COMP_PIECE (runStereo, true, false)
-ZARNHOLT_COMP_PIECE (runMonoFiltered, false, true)
-ZARNHOLT_COMP_PIECE (runMono, false, false)
-#undef ZARNHOLT_COMP_PIECE
+ZARNHOLT_COMP_BUILDS (runStereoFiltered, ZARNHOLT_FLATTEN, (runPiece<true, true>))
+ZARNHOLT_COMP_BUILDS (runStereo, ZARNHOLT_FLATTEN, (runPiece<true, false>))
+ZARNHOLT_COMP_BUILDS (runMonoFiltered, ZARNHOLT_FLATTEN, (runPiece<false, true>))
+ZARNHOLT_COMP_BUILDS (runMono, ZARNHOLT_FLATTEN, (runPiece<false, false>))
 
 /** Largest magnitude of a channel, eight lanes at a time (a NaN never wins, as in the one-lane form). */
-ZARNHOLT_COMP_CLONES
-float peakOf (const float* x, int n, float peak) noexcept
+ZARNHOLT_ALWAYS_INLINE float peakOfBody (const float* x, int n, float peak) noexcept
 {
     typedef float Oct __attribute__ ((vector_size (32)));
     typedef std::uint32_t OctBits __attribute__ ((vector_size (32)));
@@ -272,6 +265,8 @@ float peakOf (const float* x, int n, float peak) noexcept
         peak = lanes[j] > peak ? lanes[j] : peak;
     return peak;
 }
+
+ZARNHOLT_COMP_BUILDS (peakOf, , peakOfBody)
 } // namespace
 
 void Compressor::prepare (double rate) noexcept
@@ -298,7 +293,7 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
     if (peak > 0.0f)
     {
         const float db = 20.0f * std::log10 (peak);
-        meters.inPeakDb = db > -120.0f ? db : -120.0f;
+        meters.inPeakDb = db > kFloorDb ? db : kFloorDb;
     }
 
     thresh = p.thresh;
@@ -321,9 +316,9 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
         scSection.onePole = 0;
         scSection.highPass = true;
         scSection.g = std::tan (3.14159265358979323846 * f / sampleRate);
-        scSection.k = 1.41421356474619;
+        scSection.k = 1.0 / eq::kButterworthQ;
         scSection.m0 = 1.0;
-        scSection.m1 = -1.41421356474619;
+        scSection.m1 = -1.0 / eq::kButterworthQ;
         scSection.m2 = -1.0;
         scSection.updateSvf();
         // The filter starts from silence whenever it comes back in.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Constants.h"
 #include "engine/dsp/Clones.h"
 #include "engine/dsp/EqDesign.h"
 
@@ -17,7 +18,7 @@ public:
 
     struct Meters
     {
-        float inPeakDb = -120.0f; // peak at the input of the slice
+        float inPeakDb = kFloorDb; // peak at the input of the slice
         float grDb = 0.0f;        // deepest smoothed reduction of the slice
     };
 

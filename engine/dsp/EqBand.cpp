@@ -8,8 +8,6 @@ namespace ch
 {
 namespace
 {
-constexpr double kSqrt2 = 1.41421356;
-
 /** One glide step in the logarithmic domain (frequency and Q). */
 float glideLog (float from, float to) noexcept
 {
@@ -313,9 +311,9 @@ void EqBand::process (float* left, float* right, int numSamples, const eq::BandS
 bool EqBand::begin (const eq::BandSettings& t) noexcept
 {
     target = t;
-    target.type = std::clamp ((int) target.type, 0, 6);
-    target.slope = std::clamp ((int) target.slope, 0, 5);
-    target.place = std::clamp ((int) target.place, 0, 4);
+    target.type = std::clamp ((int) target.type, 0, eq::numTypes - 1);
+    target.slope = std::clamp ((int) target.slope, 0, eq::kNumSlopes - 1);
+    target.place = std::clamp ((int) target.place, 0, eq::numPlaces - 1);
 
     if (! initialised)
     {
@@ -410,7 +408,7 @@ void EqBand::beginSubBlock() noexcept
     fadeFrom = old;
     fadeTo = fade;
 
-    const bool shelfOrBell = current.type >= 0 && current.type <= 2;
+    const bool shelfOrBell = current.type >= eq::bell && current.type <= eq::highShelf;
     detecting = shelfOrBell && std::abs (current.range) >= 0.01f;
 
     if (detecting)
@@ -444,20 +442,20 @@ void EqBand::beginSubBlock() noexcept
         {
             eq::Section d;
             d.g = prewarped();
-            if (current.type == 0)
+            if (current.type == eq::bell)
             {
                 d.k = current.q < 0.1f ? 10.0 : 1.0 / std::min ((double) current.q, 40.0);
                 d.m0 = 0.0; d.m1 = d.k; d.m2 = 0.0;
             }
-            else if (current.type == 1)
+            else if (current.type == eq::lowShelf)
             {
-                d.k = kSqrt2;
+                d.k = eq::kShelfDamping;
                 d.m0 = 0.0; d.m1 = 0.0; d.m2 = 1.0;
             }
             else
             {
-                d.k = kSqrt2;
-                d.m0 = 1.0; d.m1 = -kSqrt2; d.m2 = -1.0;
+                d.k = eq::kShelfDamping;
+                d.m0 = 1.0; d.m1 = -eq::kShelfDamping; d.m2 = -1.0;
             }
             d.updateSvf();
             return d;
@@ -532,7 +530,7 @@ void EqBand::runDetector (const float* left, const float* right, int n) noexcept
 
     switch (current.place)
     {
-        case 0:
+        case eq::stereo:
             if (right != nullptr)
             {
                 for (int i = 0; i < n; ++i)
@@ -544,18 +542,18 @@ void EqBand::runDetector (const float* left, const float* right, int n) noexcept
                 break;
             }
             [[fallthrough]];
-        case 1:
+        case eq::left:
             for (int i = 0; i < n; ++i)
                 follow (std::abs (svf ((double) left[i], sa1, sa2)));
             break;
-        case 2:
+        case eq::right:
         {
             const float* x = right != nullptr ? right : left;
             for (int i = 0; i < n; ++i)
                 follow (std::abs (svf ((double) x[i], sa1, sa2)));
             break;
         }
-        case 3:
+        case eq::mid:
             if (right != nullptr)
                 for (int i = 0; i < n; ++i)
                     follow (std::abs (svf (((double) left[i] + (double) right[i]) * 0.5, sa1, sa2)));
@@ -622,14 +620,14 @@ void EqBand::filterPlace (float* left, float* right, int n) noexcept
 
     switch (current.place)
     {
-        case 1:
+        case eq::left:
             one (left, bandState[0]);
             break;
-        case 2:
+        case eq::right:
             if (right != nullptr)
                 one (right, bandState[1]);
             break;
-        case 3:
+        case eq::mid:
             if (right == nullptr)
             {
                 one (left, bandState[0]);
@@ -646,7 +644,7 @@ void EqBand::filterPlace (float* left, float* right, int n) noexcept
                 right[i] = (float) blend (r, a[i] - s, i);
             }
             break;
-        case 4:
+        case eq::side:
             if (right == nullptr)
                 break;
             for (int i = 0; i < n; ++i)

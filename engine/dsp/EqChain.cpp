@@ -7,12 +7,10 @@
 #include <cstring>
 
 // The kernels below must round every product and sum on its own, exactly as the single-band
-// kernels do, whichever instruction set a clone is built for.
+// kernels do, whichever instruction set a build is for.
 #ifdef __clang__
   #pragma STDC FP_CONTRACT OFF
 #endif
-
-#define ZARNHOLT_EQ_CLONES ZARNHOLT_CLONES ("avx2")
 
 namespace ch
 {
@@ -58,7 +56,7 @@ using M = long long __attribute__ ((vector_size (kWidth * sizeof (long long))));
 using VAt = double __attribute__ ((vector_size (kWidth * sizeof (double)), aligned (8), may_alias));
 using MAt = long long __attribute__ ((vector_size (kWidth * sizeof (long long)), aligned (8), may_alias));
 
-// Plain expressions rather than helper functions: in the clone without AVX a function taking or
+// Plain expressions rather than helper functions: in the build without AVX a function taking or
 // returning these vectors would have another calling convention.
 #define ZH_LOAD(p) (*(const VAt*) (const void*) (p))
 #define ZH_LOAD_MASK(p) (*(const MAt*) (const void*) (p))
@@ -68,8 +66,8 @@ using MAt = long long __attribute__ ((vector_size (kWidth * sizeof (long long)),
 static_assert (kWidth == 4, "ZH_SPLAT fills four lanes");
 
 /** Units unitFrom to unitTo over steps steps, then the level followers over followSteps samples. */
-ZARNHOLT_EQ_CLONES
-void runUnits (Units& k, int unitFrom, int unitTo, int steps, int numFollowers, int followSteps) noexcept
+ZARNHOLT_ALWAYS_INLINE void runUnitsBody (Units& k, int unitFrom, int unitTo, int steps, int numFollowers,
+                                          int followSteps) noexcept
 {
     // Step by step over all groups of units: the groups of one step do not depend on each other
     // (a group's first lane takes what the last lane of the group below produced in the step
@@ -123,6 +121,9 @@ void runUnits (Units& k, int unitFrom, int unitTo, int steps, int numFollowers, 
     }
 }
 
+// Four lanes are as wide as AVX2 computes in one go: AVX-512 processors run the AVX2 build.
+ZARNHOLT_BUILDS_UP_TO_AVX2 (runUnits, , "avx2", runUnitsBody)
+
 /** How a band's place feeds its filter channels, for stereo or mono input. */
 enum class Route { none, left, right, pair, mid, side };
 
@@ -130,10 +131,10 @@ Route filterRoute (int place, bool stereo) noexcept
 {
     switch (place)
     {
-        case 1: return Route::left;
-        case 2: return stereo ? Route::right : Route::none;
-        case 3: return stereo ? Route::mid : Route::left;
-        case 4: return stereo ? Route::side : Route::none;
+        case eq::left: return Route::left;
+        case eq::right: return stereo ? Route::right : Route::none;
+        case eq::mid: return stereo ? Route::mid : Route::left;
+        case eq::side: return stereo ? Route::side : Route::none;
         default: return stereo ? Route::pair : Route::left;
     }
 }
@@ -145,10 +146,10 @@ Listen detectorRoute (int place, bool stereo) noexcept
 {
     switch (place)
     {
-        case 0: return stereo ? Listen::pair : Listen::left;
-        case 1: return Listen::left;
-        case 2: return stereo ? Listen::right : Listen::left;
-        case 3: return stereo ? Listen::mid : Listen::left;
+        case eq::stereo: return stereo ? Listen::pair : Listen::left;
+        case eq::left: return Listen::left;
+        case eq::right: return stereo ? Listen::right : Listen::left;
+        case eq::mid: return stereo ? Listen::mid : Listen::left;
         default: return stereo ? Listen::side : Listen::silence;
     }
 }

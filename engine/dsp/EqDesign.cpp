@@ -52,7 +52,7 @@ Cascade design (const BandSettings& s, float gainDb, double sampleRate) noexcept
 void designInto (Cascade& c, const BandSettings& s, double g, double A) noexcept
 {
     c.count = 0;
-    if (s.type < 0 || s.type > 6)
+    if (s.type < 0 || s.type >= numTypes)
         return;
 
     const double Q = s.q < 0.025f ? 0.025 : std::min ((double) s.q, 40.0);
@@ -62,35 +62,35 @@ void designInto (Cascade& c, const BandSettings& s, double g, double A) noexcept
 
     switch (s.type)
     {
-        case 0: // bell
+        case bell:
             sec.g = g;
             sec.k = 1.0 / (Q * A);
             sec.m0 = 1.0; sec.m1 = sec.k * (A * A - 1.0); sec.m2 = 0.0;
             break;
-        case 1: // low shelf
+        case lowShelf:
             sec.g = g / std::sqrt (A);
             sec.k = 1.0 / Q;
             sec.m0 = 1.0; sec.m1 = sec.k * (A - 1.0); sec.m2 = A * A - 1.0;
             break;
-        case 2: // high shelf
+        case highShelf:
             sec.g = g * std::sqrt (A);
             sec.k = 1.0 / Q;
             sec.m0 = A * A; sec.m1 = sec.k * (1.0 - A) * A; sec.m2 = 1.0 - A * A;
             break;
-        case 5: // notch
+        case notch:
             sec.g = g;
             sec.k = 1.0 / Q;
             sec.m0 = 1.0; sec.m1 = -sec.k; sec.m2 = 0.0;
             break;
-        case 6: // band-pass, unity gain at the centre
+        case bandPass: // unity gain at the centre
             sec.g = g;
             sec.k = 1.0 / Q;
             sec.m0 = 0.0; sec.m1 = sec.k; sec.m2 = 0.0;
             break;
-        default: // 3 low cut, 4 high cut
+        default: // lowCut, highCut
         {
-            const int order = kSlopes[std::clamp ((int) s.slope, 0, 5)] / 6;
-            const bool highPass = s.type == 3;
+            const int order = kSlopes[std::clamp ((int) s.slope, 0, kNumSlopes - 1)] / 6;
+            const bool highPass = s.type == lowCut;
             int n = 0;
 
             if ((order & 1) != 0)
@@ -122,7 +122,7 @@ void designInto (Cascade& c, const BandSettings& s, double g, double A) noexcept
             {
                 double qi = qs[i];
                 if (i == pairs - 1)
-                    qi *= Q / 0.70710678;
+                    qi *= Q / kButterworthQ;
 
                 auto& p = c.sections[n++];
                 p = Section {};

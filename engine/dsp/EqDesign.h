@@ -5,11 +5,17 @@
 
 namespace eq
 {
+/** A band's filter type: the index of the band's `type` choice. */
+enum FilterType : int { bell, lowShelf, highShelf, lowCut, highCut, notch, bandPass, numTypes };
+
+/** Which signal a band works on: the index of the band's `place` choice. */
+enum Place : int { stereo, left, right, mid, side, numPlaces };
+
 /** One equaliser band's settings. */
 struct BandSettings
 {
     bool enabled = false;
-    int32_t type = 0;     // 0 bell, 1 low shelf, 2 high shelf, 3 low cut, 4 high cut, 5 notch, 6 band-pass
+    int32_t type = bell;  // a FilterType
     float freq = 1000.0f; // Hz
     float gain = 0.0f;    // dB
     float q = 0.707f;
@@ -18,11 +24,19 @@ struct BandSettings
     float thresh = -24.0f;
     float attack = 10.0f;
     float release = 120.0f;
-    int32_t place = 0;    // 0 stereo, 1 left, 2 right, 3 mid, 4 side
+    int32_t place = stereo; // a Place
 };
 
 /** Cut slopes in dB per octave by slope index; a slope s has filter order s / 6. */
-inline constexpr int kSlopes[6] = { 6, 12, 18, 24, 36, 48 };
+inline constexpr int kNumSlopes = 6;
+inline constexpr int kSlopes[kNumSlopes] = { 6, 12, 18, 24, 36, 48 };
+
+/** The Q of a Butterworth pole pair (1 / sqrt 2) to the eight places the designs are written with;
+    its inverse is the damping of a Butterworth state-variable section. */
+inline constexpr double kButterworthQ = 0.70710678;
+
+/** sqrt 2 to eight places: the damping of the shelf bands' detector sections. */
+inline constexpr double kShelfDamping = 1.41421356;
 
 /** One section: a trapezoidal state-variable filter with an output mix, or a one-pole filter. */
 struct Section
@@ -96,10 +110,10 @@ struct Cascade
 namespace designTables
 {
 // Butterworth pole-pair Q values by order, ascending.
-inline constexpr double q2[] = { 0.70710678 };
+inline constexpr double q2[] = { kButterworthQ };
 inline constexpr double q3[] = { 1.0 };
 inline constexpr double q4[] = { 0.5411961, 1.30656296 };
-inline constexpr double q6[] = { 0.51763809, 0.70710678, 1.93185165 };
+inline constexpr double q6[] = { 0.51763809, kButterworthQ, 1.93185165 };
 inline constexpr double q8[] = { 0.50979558, 0.60134489, 0.89997622, 2.56291545 };
 } // namespace designTables
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Constants.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -44,7 +46,7 @@ inline void split (double x, double& e, double& m) noexcept
     e = fromBits ((b >> 52) | 0x4330000000000000u) - (twoTo52 + 1023.0);
     m = fromBits ((b & 0x000fffffffffffffu) | 0x3ff0000000000000u); // 1 <= m < 2
 
-    const bool high = m > 1.4142135623730951;
+    const bool high = m > kSqrt2;
     m = high ? m * 0.5 : m;
     e = high ? e + 1.0 : e;
 }

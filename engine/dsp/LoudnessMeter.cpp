@@ -47,9 +47,8 @@ struct Weigh
 };
 
 /** Weighted energy of a stretch of both channels; s and t are the two channels' histories. */
-ZARNHOLT_CLONES ("fma")
-double weighStereo (const double* pre, const double* rlb, double* s, double* t,
-                    const float* left, const float* right, int numSamples) noexcept
+ZARNHOLT_ALWAYS_INLINE double weighStereoBody (const double* pre, const double* rlb, double* s, double* t,
+                                               const float* left, const float* right, int numSamples) noexcept
 {
     Pair h[6];
     for (int k = 0; k < 6; ++k)
@@ -69,8 +68,8 @@ double weighStereo (const double* pre, const double* rlb, double* s, double* t,
     return sum[0] + sum[1];
 }
 
-ZARNHOLT_CLONES ("fma")
-double weighMono (const double* pre, const double* rlb, double* s, const float* left, int numSamples) noexcept
+ZARNHOLT_ALWAYS_INLINE double weighMonoBody (const double* pre, const double* rlb, double* s, const float* left,
+                                             int numSamples) noexcept
 {
     double h[6];
     std::copy (s, s + 6, h);
@@ -83,6 +82,10 @@ double weighMono (const double* pre, const double* rlb, double* s, const float* 
     std::copy (h, h + 6, s);
     return sum;
 }
+
+// With FMA; AVX-512 processors run that build too.
+ZARNHOLT_BUILDS_UP_TO_AVX2 (weighStereo, , "fma", weighStereoBody)
+ZARNHOLT_BUILDS_UP_TO_AVX2 (weighMono, , "fma", weighMonoBody)
 } // namespace
 
 void LoudnessMeter::prepare (double sampleRate) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Constants.h"
 #include <cstdint>
 
 namespace ch
@@ -13,7 +14,7 @@ class LoudnessMeter
 public:
     static constexpr int ringHops = 30;     // 3 s of 100 ms hops
     static constexpr int histBins = 760;    // -70 .. +6 LUFS in 0.1 LU steps
-    static constexpr float floorLufs = -120.0f;
+    static constexpr float floorLufs = kFloorDb;
 
     /** Computes the K-weighting for the rate and resets everything. */
     void prepare (double sampleRate) noexcept;

@@ -134,10 +134,9 @@ ZARNHOLT_ALWAYS_INLINE void shapeChannel (const float* __restrict x, double* __r
 }
 
 /** The curve loops are branch-free, so they become vector code; built for AVX-512 (eight
-    doubles a vector), AVX2 and the baseline, the loader picking the first the processor has. */
-ZARNHOLT_CLONES ("avx512f", "avx2")
-void shapeChannels (int mode, const float* x0, const float* x1, double* y0, double* y1, int n, double drive,
-                    double normalise, double mix) noexcept
+    doubles a vector), AVX2 and the baseline. */
+ZARNHOLT_ALWAYS_INLINE void shapeChannelsBody (int mode, const float* x0, const float* x1, double* y0, double* y1,
+                                               int n, double drive, double normalise, double mix) noexcept
 {
     switch (mode)
     {
@@ -163,6 +162,8 @@ void shapeChannels (int mode, const float* x0, const float* x1, double* y0, doub
             break;
     }
 }
+
+ZARNHOLT_BUILDS (shapeChannels, , "avx512f", "avx2", shapeChannelsBody)
 } // namespace
 
 double Saturator::curve (int mode, double q) noexcept

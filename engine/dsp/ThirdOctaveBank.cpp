@@ -11,7 +11,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQ = 4.32;
-constexpr float kAbsent = -140.0f;
+constexpr float kAbsent = kUnmeasuredDb;
 constexpr int kLanes = ThirdOctaveBank::lanes;
 
 inline bool bandMeasured (double centre, double rate) noexcept { return centre < 0.45 * rate; }
@@ -64,16 +64,18 @@ ZARNHOLT_ALWAYS_INLINE void runLanesOf (const double* __restrict c11, const doub
 
 /** Built three times where the target allows it: with AVX-512 (eight doubles a vector, and
     registers enough to keep every lane's states and coefficients), with FMA (which brings
-    256-bit AVX) and for the baseline; the loader picks the first the processor supports. */
-ZARNHOLT_CLONES ("avx512f", "fma")
-void runLanes (const double* c11, const double* c12, const double* c21, const double* c22, double* u1, double* u2,
-               double* e, const float* left, const float* right, int numSamples) noexcept
+    256-bit AVX) and for the baseline. */
+ZARNHOLT_ALWAYS_INLINE void runLanesBody (const double* c11, const double* c12, const double* c21, const double* c22,
+                                          double* u1, double* u2, double* e, const float* left, const float* right,
+                                          int numSamples) noexcept
 {
     if (right != nullptr)
         runLanesOf<true> (c11, c12, c21, c22, u1, u2, e, left, right, numSamples);
     else
         runLanesOf<false> (c11, c12, c21, c22, u1, u2, e, left, right, numSamples);
 }
+
+ZARNHOLT_BUILDS (runLanes, , "avx512f", "fma", runLanesBody)
 } // namespace
 
 double ThirdOctaveBank::centreHz (int band) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Constants.h"
 #include "engine/dsp/EqDesign.h"
 #include <cstdint>
 
@@ -13,7 +14,7 @@ namespace ch
 class ThirdOctaveBank
 {
 public:
-    static constexpr int numBands = 31;
+    static constexpr int numBands = kThirdOctaveBands;
     static constexpr int lanes = 32; // numBands padded to whole vectors; lane 31 is silent
 
     /** Nominal centre of band i: 1 kHz at band 17, a third of an octave apart. */

@@ -8,8 +8,9 @@
 #include <cstring>
 
 // The passes over the block arrays are built for x86-64-v4 and x86-64-v3 (eight and four doubles
-// a vector, with FMA) and for the baseline; the loader picks the first the processor supports.
-#define ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_CLONES ("arch=x86-64-v4", "arch=x86-64-v3")
+// a vector, with FMA) and for the baseline.
+#define ZARNHOLT_TRANSIENT_BUILDS(name, body) \
+    ZARNHOLT_BUILDS (name, ZARNHOLT_FLATTEN, "arch=x86-64-v4", "arch=x86-64-v3", body)
 
 namespace ch
 {
@@ -227,19 +228,21 @@ inline void runPiece (float* left, float* right, int n, const Setup& setup, Run&
     run = r;
 }
 
-ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
-void runStereo (float* left, float* right, int n, const Setup& k, Run& r, TransientShaper::PeakHold& peak,
-                double (*env)[TransientShaper::kBlock], double* values) noexcept
+ZARNHOLT_ALWAYS_INLINE void stereoPiece (float* left, float* right, int n, const Setup& k, Run& r,
+                                         TransientShaper::PeakHold& peak, double (*env)[TransientShaper::kBlock],
+                                         double* values) noexcept
 {
     runPiece<true> (left, right, n, k, r, peak, env, values);
 }
 
-ZARNHOLT_TRANSIENT_CLONES ZARNHOLT_FLATTEN
-void runMono (float* left, int n, const Setup& k, Run& r, TransientShaper::PeakHold& peak,
-              double (*env)[TransientShaper::kBlock], double* values) noexcept
+ZARNHOLT_ALWAYS_INLINE void monoPiece (float* left, int n, const Setup& k, Run& r, TransientShaper::PeakHold& peak,
+                                       double (*env)[TransientShaper::kBlock], double* values) noexcept
 {
     runPiece<false> (left, nullptr, n, k, r, peak, env, values);
 }
+
+ZARNHOLT_TRANSIENT_BUILDS (runStereo, stereoPiece)
+ZARNHOLT_TRANSIENT_BUILDS (runMono, monoPiece)
 } // namespace
 
 void TransientShaper::prepare (double rate) noexcept

@@ -33,7 +33,7 @@ eq::BandSettings bellSettings (double freq) noexcept
 {
     eq::BandSettings s;
     s.enabled = true;
-    s.type = 0;
+    s.type = eq::bell;
     s.freq = (float) freq;
     s.q = 2.0f;
     s.slope = 1;
@@ -41,7 +41,7 @@ eq::BandSettings bellSettings (double freq) noexcept
     s.thresh = -24.0f;
     s.attack = 10.0f;
     s.release = 120.0f;
-    s.place = 0;
+    s.place = eq::stereo;
     return s;
 }
 
@@ -66,10 +66,10 @@ inline double powerToDb (double p) noexcept
     return tenLog10Of2 * fastmath::log2 (std::max (p, 1e-12)) + 3.0;
 }
 
-/* The kernels below are built for AVX-512, AVX2 and the baseline, the loader picking the first the
-   processor has. AVX-512 brings fused multiply-adds, which round a product and a sum once instead
-   of twice: every clone must round each of them on its own, as the baseline does, so that all give
-   the same result. gcc fuses across statements too, so it is told per function. */
+/* The kernels below are built for AVX-512, AVX2 and the baseline. AVX-512 brings fused
+   multiply-adds, which round a product and a sum once instead of twice: every build must round
+   each of them on its own, as the baseline does, so that all give the same result. gcc fuses
+   across statements too, so it is told per function. */
 #ifdef __clang__
   #pragma STDC FP_CONTRACT OFF
 #elif defined(__GNUC__)
@@ -77,15 +77,13 @@ inline double powerToDb (double p) noexcept
   #pragma GCC optimize ("fp-contract=off")
 #endif
 
-#define ZARNHOLT_VECTOR_CLONES ZARNHOLT_CLONES ("avx512f", "avx2")
-
 /** A block of the mono sum through all band-passes into the power envelopes. The states sit in
     local arrays for the block and the bands are the inner loop, so the compiler runs the sixteen
     bands side by side in vector registers; the arithmetic is eq::Section::process's with the mix
     (0, k, 0) of a band-pass, in the same order, and the envelope's attack or release is a select. */
-ZARNHOLT_VECTOR_CLONES
-void measureBlock (const float* left, const float* right, int numSamples, const ch::BandPassBank& bank,
-                   double (*state)[2], double* env, double attack, double release) noexcept
+ZARNHOLT_ALWAYS_INLINE void measureBlockBody (const float* left, const float* right, int numSamples,
+                                              const ch::BandPassBank& bank, double (*state)[2], double* env,
+                                              double attack, double release) noexcept
 {
     alignas (64) double s1[kBands], s2[kBands], e[kBands];
     for (int b = 0; b < kBands; ++b)
@@ -133,6 +131,7 @@ void measureBlock (const float* left, const float* right, int numSamples, const 
     }
 }
 
+ZARNHOLT_BUILDS (measureBlock, , "avx512f", "avx2", measureBlockBody)
 
 /** The vector types of a bell runner whose vectors hold W doubles. */
 template <int W>
@@ -388,54 +387,28 @@ ZARNHOLT_ALWAYS_INLINE void runBells (const um::Ducker::BellCoefficients* bells,
             right[i] = (float) io[2 * i + 1];
     }
 }
-} // namespace
 
 /* The bells are built for AVX-512 (eight doubles a vector, sixteen bells a group), AVX2 and the
-   baseline (four doubles a vector, eight bells a group); the loader picks the first the processor
-   has. */
+   baseline (four doubles a vector, eight bells a group). */
+template <int W, int maxGroup>
+ZARNHOLT_ALWAYS_INLINE void stereoBells (const um::Ducker::BellCoefficients* bells, const int* bands, int count,
+                                         float* left, float* right, int n, BellStates* states) noexcept
+{
+    runBells<true, W, maxGroup> (bells, bands, count, left, right, n, states);
+}
+
+template <int W, int maxGroup>
+ZARNHOLT_ALWAYS_INLINE void monoBells (const um::Ducker::BellCoefficients* bells, const int* bands, int count,
+                                       float* left, int n, BellStates* states) noexcept
+{
+    runBells<false, W, maxGroup> (bells, bands, count, left, nullptr, n, states);
+}
+} // namespace
+
 namespace um::bellkernels
 {
-#if ZARNHOLT_HAS_CLONES
-__attribute__ ((target ("avx512f"))) void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count,
-                                                    float* left, float* right, int n, BellStates* states) noexcept
-{
-    runBells<true, 8, 16> (bells, bands, count, left, right, n, states);
-}
-
-__attribute__ ((target ("avx512f"))) void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count,
-                                                  float* left, int n, BellStates* states) noexcept
-{
-    runBells<false, 8, 16> (bells, bands, count, left, nullptr, n, states);
-}
-
-__attribute__ ((target ("avx2"))) void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count,
-                                                 float* left, float* right, int n, BellStates* states) noexcept
-{
-    runBells<true, 4, 8> (bells, bands, count, left, right, n, states);
-}
-
-__attribute__ ((target ("avx2"))) void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count,
-                                               float* left, int n, BellStates* states) noexcept
-{
-    runBells<false, 4, 8> (bells, bands, count, left, nullptr, n, states);
-}
-
-  #define ZARNHOLT_BASELINE_BELLS __attribute__ ((target ("default")))
-#else
-  #define ZARNHOLT_BASELINE_BELLS
-#endif
-
-ZARNHOLT_BASELINE_BELLS void runStereo (const Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
-                                        float* right, int n, BellStates* states) noexcept
-{
-    runBells<true, 4, 8> (bells, bands, count, left, right, n, states);
-}
-
-ZARNHOLT_BASELINE_BELLS void runMono (const Ducker::BellCoefficients* bells, const int* bands, int count, float* left,
-                                      int n, BellStates* states) noexcept
-{
-    runBells<false, 4, 8> (bells, bands, count, left, nullptr, n, states);
-}
+ZARNHOLT_BUILDS_EACH (runStereo, , "avx512f", (stereoBells<8, 16>), "avx2", (stereoBells<4, 8>), (stereoBells<4, 8>))
+ZARNHOLT_BUILDS_EACH (runMono, , "avx512f", (monoBells<8, 16>), "avx2", (monoBells<4, 8>), (monoBells<4, 8>))
 } // namespace um::bellkernels
 
 namespace
@@ -448,9 +421,8 @@ typedef std::int32_t LaneMask __attribute__ ((vector_size (4 * um::Ducker::batch
     each row's sum taken in band order. A single solve is a long chain of dependent additions; the
     sub-blocks' solves are independent, so side by side in the lanes of a vector they cost about
     as much as one. Every lane does exactly the float operations of a solve on its own. */
-ZARNHOLT_VECTOR_CLONES
-void solveCuts (const float (*interaction)[kBands], const float (*want)[um::Ducker::batch],
-                float (*x)[um::Ducker::batch]) noexcept
+ZARNHOLT_ALWAYS_INLINE void solveCutsBody (const float (*interaction)[kBands], const float (*want)[um::Ducker::batch],
+                                           float (*x)[um::Ducker::batch]) noexcept
 {
     Lanes w[kBands], cut[kBands];
     LaneMask keep[kBands];
@@ -485,6 +457,7 @@ void solveCuts (const float (*interaction)[kBands], const float (*want)[um::Duck
         std::memcpy (x[i], &cut[i], sizeof (Lanes));
 }
 
+ZARNHOLT_BUILDS (solveCuts, , "avx512f", "avx2", solveCutsBody)
 } // namespace
 
 #if ! defined(__clang__) && defined(__GNUC__)
@@ -509,7 +482,7 @@ double BandEnvelopes::bandFreq (int band) noexcept
 {
     // 62.5 * 2^(band / 2): exact powers of two for even bands, times sqrt 2 for odd ones.
     const double octave = 62.5 * (double) (1 << (band / 2));
-    return (band & 1) != 0 ? octave * 1.4142135623730951 : octave;
+    return (band & 1) != 0 ? octave * kSqrt2 : octave;
 }
 
 void BandEnvelopes::prepare (double sampleRate) noexcept
@@ -567,7 +540,7 @@ void Ducker::prepare (double newSampleRate) noexcept
 
     clear();
     for (auto& o : ownDb)
-        o = -120.0f;
+        o = kFloorDb;
     subPos = 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Constants.h"
 #include "engine/dsp/EqDesign.h"
 
 namespace ch
@@ -8,7 +9,7 @@ namespace ch
     sample runs through all bands in a few vector operations. */
 struct BandPassBank
 {
-    static constexpr int numBands = 16;
+    static constexpr int numBands = kUnmaskBands;
     alignas (64) double a1[numBands] {};
     alignas (64) double a2[numBands] {};
     alignas (64) double a3[numBands] {};
@@ -22,7 +23,7 @@ struct BandPassBank
 class BandEnvelopes
 {
 public:
-    static constexpr int numBands = 16;
+    static constexpr int numBands = kUnmaskBands;
 
     /** Nominal centre of band i: 62.5 Hz times 2^(i / 2). */
     static double bandFreq (int band) noexcept;
@@ -60,7 +61,7 @@ struct Settings
 class Ducker
 {
 public:
-    static constexpr int numBands = 16;
+    static constexpr int numBands = kUnmaskBands;
     /** Wanted cuts and bells are renewed once per this many samples of audio. */
     static constexpr int subBlock = 32;
     /** Sub-blocks whose bell gains are solved together. */

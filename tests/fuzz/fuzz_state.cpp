@@ -34,7 +34,10 @@ std::vector<float> checkedValues (VelkProcessor& p)
         auto* r = dynamic_cast<juce::RangedAudioParameter*> (ap);
         if (r == nullptr)
             fail ("parameter without range", {});
-        const float v = p.parameters.getRawParameterValue (r->paramID)->load();
+        auto* raw = p.parameters.getRawParameterValue (r->paramID);
+        if (raw == nullptr)
+            fail ("parameter without raw value", r->paramID);
+        const float v = raw->load();
         const auto range = r->getNormalisableRange();
         if (! std::isfinite (v) || v < range.start || v > range.end)
             fail ("parameter out of range:", r->paramID + " = " + juce::String (v));
@@ -42,10 +45,10 @@ std::vector<float> checkedValues (VelkProcessor& p)
     }
 
     auto& registry = mix::Registry::get();
-    if (p.instanceId.load() <= 0)
-        fail ("instance id not positive:", juce::String (p.instanceId.load()));
-    if (p.unmaskTargetId.load() < 0)
-        fail ("negative target id:", juce::String (p.unmaskTargetId.load()));
+    if (p.getInstanceId() <= 0)
+        fail ("instance id not positive:", juce::String (p.getInstanceId()));
+    if (p.getUnmaskTargetId() < 0)
+        fail ("negative target id:", juce::String (p.getUnmaskTargetId()));
     if (registry.genre.load() < 0 || registry.genre.load() > 4 || registry.sumMode.load() < 0
         || registry.sumMode.load() > 3)
         fail ("genre or sum mode out of range", {});

@@ -227,7 +227,9 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
             {
                 EXPECT_TRUE (p->isDiscrete());
                 if (! vst3) // VST3 knows no boolean flag, only a step count
+                {
                     EXPECT_EQ (p->isBoolean(), e.kind == Kind::boolean);
+                }
                 ASSERT_EQ (p->getNumSteps(), (int) e.choices.size());
                 const auto steps = (float) (e.choices.size() - 1);
                 EXPECT_NEAR (p->getDefaultValue() * steps, e.def, 1e-4f);
@@ -240,7 +242,9 @@ TEST_P (Host, SeesEveryParameterWithItsNameRangeDefaultAndTexts)
         }
 
         if (vst3) // JUCE's LV2 host treats every parameter as automatable
+        {
             EXPECT_EQ (p->isAutomatable(), e.automatable);
+        }
     }
 }
 
@@ -619,4 +623,4 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2),
-                          [] (const testing::TestParamInfo<Format>& info) { return std::string (formatName (info.param)); });
+                          [] (const testing::TestParamInfo<Format>& format) { return std::string (formatName (format.param)); });

@@ -112,8 +112,8 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             if (n % 7 == 3)
             {
                 p.setParam ("eq_b2_freq", 60.0f + 400.0f * rng.nextFloat());
-                p.setParam ("eq_b4_type", (float) rng.nextInt (7));
-                p.setParam ("eq_b8_slope", (float) rng.nextInt (6));
+                p.setParam ("eq_b4_type", (float) rng.nextInt (eq::numTypes));
+                p.setParam ("eq_b8_slope", (float) rng.nextInt (eq::kNumSlopes));
                 p.setParam ("comp_ratio", 1.0f + 19.0f * rng.nextFloat());
                 p.setParam ("sat_mode", (float) rng.nextInt (4));
                 p.setParam ("out_gain", -6.0f + 6.0f * rng.nextFloat());
@@ -129,7 +129,7 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             if (phase == 13 && n % 5 == 0)
                 p.setUnmaskTarget (0);
             if (phase == 14 && n % 5 == 0)
-                p.setUnmaskTarget (target.instanceId.load());
+                p.setUnmaskTarget (target.getInstanceId());
 
             fillNoise (targetBuffer, rng, 0.5f);
             fillNoise (buffer, rng, n % 11 == 0 ? 0.0f : 0.4f);
@@ -139,7 +139,7 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 p.processBlock (buffer, midi);
                 p.processBlock (empty, midi);
             }
-            sawLiveTarget = sawLiveTarget || p.unmaskLive.load();
+            sawLiveTarget = sawLiveTarget || p.meters.unmaskLive.load();
         }
         fullchain::stopListening (p);
 

@@ -14,7 +14,7 @@ TrackAssistantOverlay::~TrackAssistantOverlay() = default;
 void TrackAssistantOverlay::recompute()
 {
     lastRole = processor.getEffectiveRole();
-    lastIntensity = (int) processor.parameters.getRawParameterValue ("ta_intensity")->load();
+    lastIntensity = processor.params().taIntensity->getIndex();
     repaint();
 }
 

@@ -1,36 +1,16 @@
-#include "engine/VelkProcessor.h"
+#include "engine/UnmaskLink.h"
 
-#include <algorithm>
-
-namespace
+void UnmaskLink::prepare (double newSampleRate) noexcept
 {
-inline float value (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
-} // namespace
-
-void VelkProcessor::prepareUnmask()
-{
+    sampleRate = newSampleRate;
     outBands.prepare (sampleRate);
     ducker.prepare (sampleRate);
     targetPublishSeen = -1;
     samplesSinceTargetPublish = 0;
 }
 
-void VelkProcessor::runUnmaskStage (float* left, float* right, int numSamples)
+bool UnmaskLink::readTarget (const UnmaskSlot& slot, int numSamples, float* targetDb) noexcept
 {
-    constexpr int numBands = um::Ducker::numBands;
-    const int slotIndex = targetSlot.load();
-
-    if (slotIndex < 0)
-    {
-        ducker.clear();
-        unmaskLive.exchange (false);
-        for (auto& g : unmaskGainDb)
-            g.exchange (0.0f);
-        return;
-    }
-
-    auto& slot = mix::Registry::get().slots[std::min (slotIndex, mix::Registry::numSlots - 1)];
-
     // A target that stopped publishing (its host stopped processing it) counts as gone after a
     // quarter second. The count stops at that limit, so a target that stays silent for days
     // never wraps around into looking live again.
@@ -49,39 +29,26 @@ void VelkProcessor::runUnmaskStage (float* left, float* right, int numSamples)
     const bool live = slot.used.load() && slot.generation.load() == targetGeneration.load()
                       && samplesSinceTargetPublish < staleAfter;
 
-    float target[numBands];
     if (live)
         for (int b = 0; b < numBands; ++b)
-            target[b] = slot.bandDb[b].load();
+            targetDb[b] = slot.bandDb[b].load();
 
-    unmaskLive.exchange (live);
-
-    const auto& pp = *paramPointers;
-    um::Settings settings;
-    settings.amount = value (pp.unmaskAmount);
-    settings.sensitivity = value (pp.unmaskSens) / 100.0f;
-    settings.speed = value (pp.unmaskSpeed);
-    settings.low = value (pp.unmaskLow);
-    settings.high = value (pp.unmaskHigh);
-    settings.outGain = value (pp.outGain);
-
-    ducker.process (left, right, numSamples, live ? target : nullptr, settings, value (pp.unmaskOn) > 0.5f);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        unmaskOwnDb[b].exchange (ducker.ownDb[b]);
-        unmaskTargetDb[b].exchange (live ? target[b] : -120.0f);
-        unmaskGainDb[b].exchange (ducker.wantDb[b]);
-    }
+    return live;
 }
 
-void VelkProcessor::publishOutputBands (const float* left, const float* right, int numSamples)
+void UnmaskLink::duck (float* left, float* right, int numSamples, const float* targetDb,
+                       const um::Settings& settings, bool enabled) noexcept
 {
-    if (ownSlot < 0)
-        return;
+    ducker.process (left, right, numSamples, targetDb, settings, enabled);
+}
 
-    auto& slot = mix::Registry::get().slots[std::min (std::max (ownSlot, 0), mix::Registry::numSlots - 1)];
+void UnmaskLink::clear() noexcept
+{
+    ducker.clear();
+}
 
+void UnmaskLink::publish (UnmaskSlot& slot, const float* left, const float* right, int numSamples) noexcept
+{
     // Sixteen band-passes per sample are most of an idle instance's cost, so the levels are measured
     // only while some instance follows this one. When following starts the envelopes begin from
     // silence and rise with their 5 ms attack: on a steady tone within about a dB of the true level
@@ -103,7 +70,7 @@ void VelkProcessor::publishOutputBands (const float* left, const float* right, i
     {
         outBands.active = false;
         for (auto& level : slot.bandDb)
-            level.store (-120.0f);
+            level.store (kFloorDb);
     }
 
     slot.publishCount.fetch_add (1);
