@@ -5,6 +5,7 @@
 // user drags it (the curves are built anew then); `knob:0` is a running page whose knobs stand
 // still (its curves come from the cache).
 
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 
@@ -15,7 +16,7 @@
 namespace
 {
 // The parameter each page's graph is drawn from, by page.
-const char* const graphParameter[] = { "gate_thresh", nullptr, "comp_thresh", "trans_attack", "sat_drive", "unmask_low", "pan" };
+const char* const graphParameter[] = { pid::gateThresh, nullptr, pid::compThresh, pid::transAttack, pid::satDrive, pid::unmaskLow, pid::pan };
 
 void paintPage (benchmark::State& state)
 {
@@ -30,7 +31,7 @@ void paintPage (benchmark::State& state)
     for (const char* on : { "gate_on", "comp_on", "trans_on", "sat_on", "unmask_on" })
         processor.setParam (on, 1.0f);
     processor.setParam ("trans_attack", 50.0f);
-    processor.setUnmaskTarget (target.instanceId.load());
+    processor.setUnmaskTarget (target.getInstanceId());
 
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<VelkEditor*> (created.get());
@@ -78,15 +79,15 @@ void paintPage (benchmark::State& state)
         painted.paintEntireComponent (warm, true);
     }
 
-    auto* knob = processor.parameters.getRawParameterValue (graphParameter[page]);
-    const auto& range = processor.parameters.getParameterRange (graphParameter[page]);
-    const float values[] = { range.convertFrom0to1 (0.3f), range.convertFrom0to1 (0.6f) };
+    // Set as a host's automation sets it, without the notifications a drag would queue.
+    auto* knob = processor.parameters.getParameter (graphParameter[page]);
+    const float values[] = { 0.3f, 0.6f };
     long paints = 0;
     for (auto _ : state)
     {
         if (turning)
         {
-            knob->store (values[paints & 1]);
+            knob->setValue (values[paints & 1]);
             panel.refresh();
         }
         juce::Graphics g (image);

@@ -304,8 +304,8 @@ TEST (UiDynamicsPages, GateStatusDotAndBarFollowTheRunningGate)
     feed (p, 0.3, sine (-20.0f), position);
     page.panel->refresh();
     EXPECT_EQ (page.panel->statusText(), "Gate offen");
-    EXPECT_NEAR (p.gateGrDb.load(), 0.0f, 0.01f);
-    EXPECT_NEAR (p.inPeakNow.load(), -20.0f, 0.1f);
+    EXPECT_NEAR (p.meters.gateGrDb.load(), 0.0f, 0.01f);
+    EXPECT_NEAR (p.meters.inPeakNow.load(), -20.0f, 0.1f);
 
     const auto r = inner (*page.panel);
     const Diagram diagram (r);
@@ -323,14 +323,14 @@ TEST (UiDynamicsPages, GateStatusDotAndBarFollowTheRunningGate)
     };
     auto image = paintGraph (*page.panel);
     const auto dot = dotAt (image);
-    EXPECT_NEAR (dot.x, diagram.xOf (p.inPeakNow.load()), 1.0f);
-    EXPECT_NEAR (dot.y, diagram.yOf (p.inPeakNow.load()), 1.0f);
+    EXPECT_NEAR (dot.x, diagram.xOf (p.meters.inPeakNow.load()), 1.0f);
+    EXPECT_NEAR (dot.y, diagram.yOf (p.meters.inPeakNow.load()), 1.0f);
     EXPECT_EQ (filledRows (image, (int) bar.getCentreX(), (int) bar.getY(), (int) bar.getBottom()), 0.0f);
 
     // Silence: the gate closes to its range, the bar fills half of its -80 dB scale.
     feed (p, 0.5, [] (long long, int) { return 0.0f; }, position);
     page.panel->refresh();
-    EXPECT_NEAR (p.gateGrDb.load(), -40.0f, 0.01f);
+    EXPECT_NEAR (p.meters.gateGrDb.load(), -40.0f, 0.01f);
     EXPECT_EQ (page.panel->statusText(), "Gate zu");
     image = paintGraph (*page.panel);
     EXPECT_NEAR (filledRows (image, (int) bar.getCentreX(), (int) bar.getY(), (int) bar.getBottom()),
@@ -342,14 +342,14 @@ TEST (UiDynamicsPages, GateStatusDotAndBarFollowTheRunningGate)
     p.setParam ("gate_on", 0.0f);
     feed (p, 0.05, sine (-20.0f), position);
     page.panel->refresh();
-    EXPECT_EQ (p.gateGrDb.load(), 0.0f);
+    EXPECT_EQ (p.meters.gateGrDb.load(), 0.0f);
     EXPECT_EQ (page.panel->statusText(), "Gate offen");
     EXPECT_LT (dotAt (paintGraph (*page.panel)).x, 0.0f);
 
     // The boundaries of the status: -1 dB still reads open, a little below it closed.
-    p.gateGrDb.store (-1.0f);
+    p.meters.gateGrDb.store (-1.0f);
     EXPECT_EQ (page.panel->statusText(), "Gate offen");
-    p.gateGrDb.store (-1.01f);
+    p.meters.gateGrDb.store (-1.01f);
     EXPECT_EQ (page.panel->statusText(), "Gate zu");
 }
 
@@ -377,7 +377,7 @@ TEST (UiDynamicsPages, CompressorStatusAndBarFollowTheRunningCompressor)
     // A loud tone: the bar shows the compressor's own reduction meter on its -24 dB scale.
     long long position = 0;
     feed (p, 0.3, sine (-6.0f), position);
-    const float gr = p.compGrDb.load();
+    const float gr = p.meters.compGrDb.load();
     EXPECT_LT (gr, -10.0f);
     EXPECT_GT (gr, -24.0f);
     const auto bar = GatePanel::barArea (inner (*page.panel));

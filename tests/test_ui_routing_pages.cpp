@@ -254,7 +254,7 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     panel.refresh();
     const auto bass = "Bass DI (" + mix::roleName (9) + ")";
     EXPECT_EQ (itemsOf (panel.targetBox), juce::StringArray (none, bass, "Bass DI (" + mix::roleName (12) + ")"));
-    EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->instanceId.load(), y->instanceId.load() }));
+    EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->getInstanceId(), y->getInstanceId() }));
 
     // A target saved with the project whose track is not loaded here.
     p.setUnmaskTarget (0x5eed5eed5eedLL);
@@ -267,8 +267,8 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     uitest::GestureCounter gestures (param (p, "unmask_on"));
     ASSERT_FALSE (p.isModuleOn (5));
     panel.targetBox.setSelectedItemIndex (2, juce::sendNotificationSync);
-    EXPECT_EQ (p.unmaskTargetId.load(), y->instanceId.load());
-    EXPECT_GE (p.targetSlot.load(), 0);
+    EXPECT_EQ (p.getUnmaskTargetId(), y->getInstanceId());
+    EXPECT_GE (p.getTargetSlot(), 0);
     EXPECT_TRUE (p.isModuleOn (5));
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
@@ -278,8 +278,8 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
 
     // "– keine –" ends the link and leaves the module as it is, on or off.
     panel.targetBox.setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_EQ (p.unmaskTargetId.load(), 0);
-    EXPECT_EQ (p.targetSlot.load(), -1);
+    EXPECT_EQ (p.getUnmaskTargetId(), 0);
+    EXPECT_EQ (p.getTargetSlot(), -1);
     EXPECT_TRUE (p.isModuleOn (5));
     p.setParam ("unmask_on", 0.0f);
     panel.refresh();
@@ -289,7 +289,7 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     p.setParam ("unmask_on", 0.0f);
     panel.targetBox.setSelectedItemIndex (1, juce::dontSendNotification);
     panel.targetBox.setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_EQ (p.unmaskTargetId.load(), 0);
+    EXPECT_EQ (p.getUnmaskTargetId(), 0);
     EXPECT_FALSE (p.isModuleOn (5));
     EXPECT_EQ (gestures.begins, gestures.ends);
     EXPECT_TRUE (gestures.balancedThroughout);
@@ -328,18 +328,18 @@ TEST (UiRoutingPages, UnmaskListIsNotRebuiltWhileOpenAndSurvivesALostInstance)
 
     // An instance removed while the page lists it: picking its stale entry links nothing, and
     // the next tick lists the rest and says the target is not loaded.
-    const auto zId = z->instanceId.load();
+    const auto zId = z->getInstanceId();
     ASSERT_EQ (panel.targetIds[2], zId);
     z.reset();
     panel.targetBox.setSelectedItemIndex (3, juce::sendNotificationSync);
-    EXPECT_EQ (p.unmaskTargetId.load(), zId);
-    EXPECT_EQ (p.targetSlot.load(), -1);
+    EXPECT_EQ (p.getUnmaskTargetId(), zId);
+    EXPECT_EQ (p.getTargetSlot(), -1);
     panel.refresh();
-    EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->instanceId.load(), y->instanceId.load(), w->instanceId.load() }));
+    EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->getInstanceId(), y->getInstanceId(), w->getInstanceId() }));
     EXPECT_EQ (panel.targetBox.getText(), utf8 ("(Ziel nicht geladen)"));
     long long position = 0;
     feed (p, 0.05, sine (-20.0f), position); // the stage runs without a target
-    EXPECT_FALSE (p.unmaskLive.load());
+    EXPECT_FALSE (p.meters.unmaskLive.load());
 }
 
 TEST (UiRoutingPages, UnmaskStatusLines)
@@ -351,12 +351,12 @@ TEST (UiRoutingPages, UnmaskStatusLines)
 
     EXPECT_EQ (page.panel->status().text, utf8 ("Rechts unten die Spur w\u00e4hlen, f\u00fcr die hier Platz gemacht wird"));
     EXPECT_EQ (page.panel->status().colour, oskel::cardText);
-    p.setUnmaskTarget (target.instanceId.load());
+    p.setUnmaskTarget (target.getInstanceId());
     EXPECT_EQ (page.panel->status().text, utf8 ("Zielspur spielt gerade nicht \u2013 keine Absenkung"));
     EXPECT_EQ (page.panel->status().colour, oskel::cardText);
 
     // The meters as the stage leaves them (no audio runs here, so nothing overwrites them).
-    p.unmaskLive.store (true);
+    p.meters.unmaskLive.store (true);
     const struct
     {
         std::vector<std::pair<int, float>> cuts;
@@ -373,10 +373,10 @@ TEST (UiRoutingPages, UnmaskStatusLines)
     };
     for (const auto& c : cases)
     {
-        for (auto& g : p.unmaskGainDb)
+        for (auto& g : p.meters.unmaskGainDb)
             g.store (0.0f);
         for (auto [band, db] : c.cuts)
-            p.unmaskGainDb[band].store (db);
+            p.meters.unmaskGainDb[band].store (db);
         EXPECT_EQ (page.panel->status().text, utf8 (c.text));
         EXPECT_EQ (page.panel->status().colour, white);
     }
@@ -388,7 +388,7 @@ TEST (UiRoutingPages, UnmaskGraphFollowsTheLiveMeters)
     auto& p = page.processor;
     VelkProcessor target;
     target.prepareToPlay (kRate, kBlock);
-    p.setUnmaskTarget (target.instanceId.load());
+    p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
     p.setParam ("unmask_amount", 12.0f);
 
@@ -401,7 +401,7 @@ TEST (UiRoutingPages, UnmaskGraphFollowsTheLiveMeters)
         feed (target, 512.0 / kRate, [&] (long long, int) { return 0.1f * noise (rng); }, other);
         feed (p, 512.0 / kRate, [&] (long long, int) { return 0.2f * noise (rng); }, own);
     }
-    ASSERT_TRUE (p.unmaskLive.load());
+    ASSERT_TRUE (p.meters.unmaskLive.load());
 
     const auto r = inner (*page.panel);
     const float plotY = r.getY() + 26.0f, ph = r.getHeight() - 34.0f - 26.0f, pw = r.getWidth() - 34.0f;
@@ -432,12 +432,12 @@ TEST (UiRoutingPages, UnmaskGraphFollowsTheLiveMeters)
             // This track's level in grey on the left half, the target's in blue on the right, from the bottom.
             const float ownTop = topOf (image, ownColumn, [] (juce::Colour c) { return c.getRed() > 60 && c.getBlue() > c.getRed(); });
             const float targetTop = topOf (image, targetColumn, [] (juce::Colour c) { return c.getBlue() > 180 && c.getRed() < 110; });
-            const float cut = p.unmaskGainDb[i].load();
+            const float cut = p.meters.unmaskGainDb[i].load();
             const float depth = cut < -0.1f ? juce::jmin (cut / -12.0f, 1.0f) * ph * 0.35f : 0.0f;
-            if (yOf (p.unmaskOwnDb[i].load()) > plotY + depth + 2.0f)
-                EXPECT_NEAR (ownTop, yOf (p.unmaskOwnDb[i].load()), 1.5f);
-            if (yOf (p.unmaskTargetDb[i].load()) > plotY + depth + 2.0f)
-                EXPECT_NEAR (targetTop, yOf (p.unmaskTargetDb[i].load()), 1.5f);
+            if (yOf (p.meters.unmaskOwnDb[i].load()) > plotY + depth + 2.0f)
+                EXPECT_NEAR (ownTop, yOf (p.meters.unmaskOwnDb[i].load()), 1.5f);
+            if (yOf (p.meters.unmaskTargetDb[i].load()) > plotY + depth + 2.0f)
+                EXPECT_NEAR (targetTop, yOf (p.meters.unmaskTargetDb[i].load()), 1.5f);
 
             // The cut hangs from the top, amber into orange (a dimmed orange with the module off).
             int cutRows = 0;

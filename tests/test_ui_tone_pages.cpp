@@ -100,22 +100,29 @@ TEST (UiTonePages, TransientSimulatesOnlyWhenAnAmountMovedByMoreThanAThousandth)
 {
     Page<TransientPanel> page;
     auto& panel = *page.panel;
-    auto* attack = page.processor.parameters.getRawParameterValue ("trans_attack");
     const int start = panel.simulations;
     panel.refresh();
     panel.refresh();
     EXPECT_EQ (panel.simulations, start); // the page's own refresh already simulated at 0
 
-    for (float value : { 0.0005f, 0.001f, -0.001f })
+    // The knob stands at 0; the curves as if last simulated a little off it. The parameter moves
+    // in whole percent, so a difference this small only comes from rounding, never from the user.
+    for (float simulated : { 0.0005f, 0.001f, -0.001f })
     {
-        attack->store (value);
+        panel.simAttack = simulated;
         panel.refresh();
-        EXPECT_EQ (panel.simulations, start) << value;
+        EXPECT_EQ (panel.simulations, start) << simulated;
+        EXPECT_EQ (panel.simAttack, simulated);
     }
-    attack->store (0.0011f);
+    panel.simSustain = 0.0011f;
     panel.refresh();
     EXPECT_EQ (panel.simulations, start + 1);
-    EXPECT_EQ (panel.simAttack, 0.0011f);
+    EXPECT_EQ (panel.simAttack, 0.0f);
+    EXPECT_EQ (panel.simSustain, 0.0f);
+    page.processor.setParam ("trans_attack", 1.0f);
+    panel.refresh();
+    EXPECT_EQ (panel.simulations, start + 2);
+    EXPECT_EQ (panel.simAttack, 1.0f);
 
     // The curves are rebuilt with the simulation, not on every paint.
     paintGraph (panel);

@@ -1,6 +1,7 @@
 #include "ui/DynamicsPanels.h"
 
 #include "engine/Layout.h"
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
@@ -10,27 +11,25 @@
 namespace
 {
 const KnobSpec gateKnobSpecs[] = {
-    { "gate_thresh", "Schwelle", "Unter diesem Pegel schlie\u00dft das Gate" },
-    { "gate_range", "Bereich", "So weit wird abgesenkt, wenn das Gate zu ist (wenig dB = sanfter Expander)" },
-    { "gate_attack", "Attack", "Wie schnell das Gate \u00f6ffnet" },
-    { "gate_hold", "Hold", "Mindestzeit, die das Gate offen bleibt" },
-    { "gate_release", "Release", "Wie schnell das Gate schlie\u00dft" },
+    { pid::gateThresh, "Schwelle", "Unter diesem Pegel schlie\u00dft das Gate" },
+    { pid::gateRange, "Bereich", "So weit wird abgesenkt, wenn das Gate zu ist (wenig dB = sanfter Expander)" },
+    { pid::gateAttack, "Attack", "Wie schnell das Gate \u00f6ffnet" },
+    { pid::gateHold, "Hold", "Mindestzeit, die das Gate offen bleibt" },
+    { pid::gateRelease, "Release", "Wie schnell das Gate schlie\u00dft" },
 };
 
 const KnobSpec compKnobSpecs[] = {
-    { "comp_thresh", "Schwelle", "Ab diesem Pegel wird komprimiert" },
-    { "comp_ratio", "Ratio", "Verh\u00e4ltnis oberhalb der Schwelle" },
-    { "comp_knee", "Knie", "Weicher \u00dcbergang um die Schwelle" },
-    { "comp_attack", "Attack", "Wie schnell der Kompressor zugreift. L\u00e4nger l\u00e4sst Anschl\u00e4ge durch" },
-    { "comp_release", "Release", "Wie schnell er wieder losl\u00e4sst" },
-    { "comp_makeup", "Aufholen", "Pegel nach der Kompression anheben" },
-    { "comp_mix", "Mix", "Parallelkompression: Anteil des komprimierten Signals" },
-    { "comp_sc", "SC-Hochpass", "B\u00e4sse im Regelsignal ausblenden, damit sie nicht alles herunterdr\u00fccken" },
+    { pid::compThresh, "Schwelle", "Ab diesem Pegel wird komprimiert" },
+    { pid::compRatio, "Ratio", "Verh\u00e4ltnis oberhalb der Schwelle" },
+    { pid::compKnee, "Knie", "Weicher \u00dcbergang um die Schwelle" },
+    { pid::compAttack, "Attack", "Wie schnell der Kompressor zugreift. L\u00e4nger l\u00e4sst Anschl\u00e4ge durch" },
+    { pid::compRelease, "Release", "Wie schnell er wieder losl\u00e4sst" },
+    { pid::compMakeup, "Aufholen", "Pegel nach der Kompression anheben" },
+    { pid::compMix, "Mix", "Parallelkompression: Anteil des komprimierten Signals" },
+    { pid::compSc, "SC-Hochpass", "B\u00e4sse im Regelsignal ausblenden, damit sie nicht alles herunterdr\u00fccken" },
 };
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-float raw (const std::atomic<float>* value) { return value->load (std::memory_order_relaxed); }
 
 /** The square transfer area and what is right of it, for a graph's inner rectangle r. */
 float squareSide (juce::Rectangle<float> r) { return juce::jmin (r.getWidth(), r.getHeight() - 30.0f); }
@@ -185,24 +184,24 @@ juce::Rectangle<float> GatePanel::transferArea (juce::Rectangle<float> r)
 
 juce::Rectangle<float> GatePanel::barArea (juce::Rectangle<float> r) { return graphSide (restOf (r)).bar; }
 
-juce::String GatePanel::statusText() const { return processor.gateGrDb.load() < -1.0f ? "Gate zu" : "Gate offen"; }
+juce::String GatePanel::statusText() const { return processor.meters.gateGrDb.load() < -1.0f ? "Gate zu" : "Gate offen"; }
 
 float GatePanel::transfer (float inDb) const
 {
-    const auto& pp = *processor.paramPointers;
-    return (float) ch::Gate::staticOutputDb ((double) inDb, raw (pp.gateThresh), raw (pp.gateRange));
+    const auto& pp = processor.params();
+    return (float) ch::Gate::staticOutputDb ((double) inDb, pp.gateThresh->get(), pp.gateRange->get());
 }
 
 void GatePanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto& pp = *processor.paramPointers;
-    const float thr = raw (pp.gateThresh), range = raw (pp.gateRange);
-    const float level = processor.isModuleOn (0) ? processor.inPeakNow.load() : -120.0f;
+    const auto& pp = processor.params();
+    const float thr = pp.gateThresh->get(), range = pp.gateRange->get();
+    const float level = processor.isModuleOn (0) ? processor.meters.inPeakNow.load() : kFloorDb;
     drawTransfer (g, transferArea (r), [thr, range] (float in) { return (float) ch::Gate::staticOutputDb ((double) in, thr, range); },
                   level, thr, curveCache, { thr, range, 0.0f, 0.0f });
 
     const auto side = graphSide (restOf (r));
-    drawGainBar (g, side.bar, processor.gateGrDb.load(), -80.0f, "GATE");
+    drawGainBar (g, side.bar, processor.meters.gateGrDb.load(), -80.0f, "GATE");
     static const juce::String help = utf8 ("Das Gate blendet \u00dcbersprechen und Rauschen in den Pausen aus, etwa Hi-Hat "
                                            "auf dem Snare-Mikro oder Brummen zwischen Gitarrenriffs.\n\n"
                                            "Schwelle knapp unter die leisesten gewollten Anschl\u00e4ge legen. Mit wenig "
@@ -221,35 +220,32 @@ CompPanel::~CompPanel() = default;
 
 juce::String CompPanel::statusText() const
 {
-    const auto& pp = *processor.paramPointers;
-    return layout::ratioText (raw (pp.compRatio)) + " ab " + juce::String ((double) raw (pp.compThresh), 1) + " dB";
+    const auto& pp = processor.params();
+    return layout::ratioText (pp.compRatio->get()) + " ab " + juce::String ((double) pp.compThresh->get(), 1) + " dB";
 }
 
-float CompPanel::transfer (float inDb) const
+ch::Compressor::Params CompPanel::curveParams() const
 {
-    const auto& pp = *processor.paramPointers;
+    const auto& pp = processor.params();
     ch::Compressor::Params p;
-    p.thresh = raw (pp.compThresh);
-    p.ratio = raw (pp.compRatio);
-    p.knee = raw (pp.compKnee);
-    p.makeup = raw (pp.compMakeup);
-    return ch::Compressor::staticOutputDb (inDb, p);
+    p.thresh = pp.compThresh->get();
+    p.ratio = pp.compRatio->get();
+    p.knee = pp.compKnee->get();
+    p.makeup = pp.compMakeup->get();
+    return p;
 }
+
+float CompPanel::transfer (float inDb) const { return ch::Compressor::staticOutputDb (inDb, curveParams()); }
 
 void CompPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto& pp = *processor.paramPointers;
-    ch::Compressor::Params p;
-    p.thresh = raw (pp.compThresh);
-    p.ratio = raw (pp.compRatio);
-    p.knee = raw (pp.compKnee);
-    p.makeup = raw (pp.compMakeup);
-    const float level = processor.isModuleOn (2) ? processor.compInPeak.load() : -120.0f;
+    const auto p = curveParams();
+    const float level = processor.isModuleOn (2) ? processor.meters.compInPeak.load() : kFloorDb;
     drawTransfer (g, GatePanel::transferArea (r), [p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
                   level, p.thresh, curveCache, { p.thresh, p.ratio, p.knee, p.makeup });
 
     const auto side = graphSide (restOf (r));
-    drawGainBar (g, side.bar, processor.compGrDb.load(), -24.0f, "GR");
+    drawGainBar (g, side.bar, processor.meters.compGrDb.load(), -24.0f, "GR");
     static const juce::String help = utf8 ("Der Kompressor h\u00e4lt die Spur in einem engeren Pegelbereich, damit sie im Mix "
                                            "nicht abtaucht oder heraussticht.\n\n"
                                            "Gesang: 3:1 bis 4:1, Attack 5\u201315 ms, 3\u20136 dB Reduktion. Bass: 4:1, "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Compressor.h"
 #include "ui/ModulePanel.h"
 
 #include <array>
@@ -108,6 +109,8 @@ public:
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
+    /** Threshold, ratio, knee and make-up as they stand. */
+    ch::Compressor::Params curveParams() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompPanel)
 };

@@ -1,6 +1,7 @@
 #include "ui/RoutingPanels.h"
 
 #include "engine/Layout.h"
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
@@ -10,23 +11,21 @@
 namespace
 {
 const KnobSpec outputKnobSpecs[] = {
-    { "out_gain", "Pegel", "Ausgangspegel. Den stellt auch der Mix-Assistent ein" },
-    { "pan", "Panorama", "Links/rechts (bei Stereospuren als Balance)" },
-    { "width", "Breite", "Stereobreite: 0 % mono, 100 % unver\u00e4ndert, 200 % doppelt so breit" },
+    { pid::outGain, "Pegel", "Ausgangspegel. Den stellt auch der Mix-Assistent ein" },
+    { pid::pan, "Panorama", "Links/rechts (bei Stereospuren als Balance)" },
+    { pid::width, "Breite", "Stereobreite: 0 % mono, 100 % unver\u00e4ndert, 200 % doppelt so breit" },
 };
 
 const KnobSpec unmaskKnobSpecs[] = {
-    { "unmask_amount", "Menge", "Gr\u00f6\u00dfte Absenkung je Band" },
-    { "unmask_sens", "Empfindlichkeit",
+    { pid::unmaskAmount, "Menge", "Gr\u00f6\u00dfte Absenkung je Band" },
+    { pid::unmaskSens, "Empfindlichkeit",
       "Wie fr\u00fch diese Spur als verdeckend gilt: 0 % nur wenn sie lauter ist als das Ziel, 100 % schon 20 dB darunter" },
-    { "unmask_speed", "Tempo", "Wie schnell die Absenkung greift (losgelassen wird viermal langsamer)" },
-    { "unmask_low", "Von", "Unterste Frequenz, in der Platz gemacht wird" },
-    { "unmask_high", "Bis", "Oberste Frequenz, in der Platz gemacht wird" },
+    { pid::unmaskSpeed, "Tempo", "Wie schnell die Absenkung greift (losgelassen wird viermal langsamer)" },
+    { pid::unmaskLow, "Von", "Unterste Frequenz, in der Platz gemacht wird" },
+    { pid::unmaskHigh, "Bis", "Oberste Frequenz, in der Platz gemacht wird" },
 };
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-float raw (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
 
 /** The text column right of a graph's left part sw wide: 30 px gap, 20 px kept free on the right. */
 juce::Rectangle<float> textColumn (juce::Rectangle<float> r, float sw)
@@ -37,7 +36,7 @@ juce::Rectangle<float> textColumn (juce::Rectangle<float> r, float sw)
 }
 
 // The Unmask stage's bands: 62.5 Hz to about 11.3 kHz in half octaves.
-constexpr int kBands = 16;
+constexpr int kBands = kUnmaskBands;
 double bandCentre (int band) { return 62.5 * std::pow (2.0, 0.5 * (double) band); }
 constexpr double kQuarterOctave = 1.189207115002721;
 
@@ -57,18 +56,17 @@ OutputPanel::OutputPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analy
       roleChoice ("Instrument", utf8 ("Rolle der Spur f\u00fcr den Mix-Assistenten. Automatisch: aus Spurname und Klang erkannt"))
 {
     extrasWidth = 470;
-    focusValue = processor.parameters.getRawParameterValue ("mix_focus");
 
     phaseButton.setButtonText ("Phase drehen");
     phaseButton.setClickingTogglesState (true);
     phaseButton.setTooltip (utf8 ("Polarit\u00e4t umkehren, etwa f\u00fcr Snare unten oder Bass DI gegen Amp"));
-    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "phase", phaseButton);
+    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, pid::phase, phaseButton);
     addAndMakeVisible (phaseButton);
 
     includeButton.setButtonText ("Im Mix-Assistenten");
     includeButton.setClickingTogglesState (true);
     includeButton.setTooltip ("Ausschalten, wenn der Assistent den Pegel dieser Spur nicht anfassen soll");
-    includeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "mix_include", includeButton);
+    includeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, pid::mixInclude, includeButton);
     addAndMakeVisible (includeButton);
 
     focusButton.setButtonText ("Fokus-Spur");
@@ -78,7 +76,7 @@ OutputPanel::OutputPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analy
     addAndMakeVisible (focusButton);
 
     roleChoice.labelWidth = 90;
-    roleChoice.attach (processor.parameters, "role");
+    roleChoice.attach (processor.parameters, pid::role);
     addAndMakeVisible (roleChoice);
 
     graph.draw = [this] (juce::Graphics& g, juce::Rectangle<float> r) { drawGraph (g, r); };
@@ -86,7 +84,7 @@ OutputPanel::OutputPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analy
 
 OutputPanel::~OutputPanel() = default;
 
-bool OutputPanel::isFocus() const { return raw (focusValue) > 0.5f; }
+bool OutputPanel::isFocus() const { return processor.params().mixFocus->get(); }
 
 void OutputPanel::refresh()
 {
@@ -122,11 +120,11 @@ juce::String OutputPanel::helpText() const
 
 OutputPanel::Picture OutputPanel::stereoPicture (juce::Rectangle<float> r) const
 {
-    const auto& pp = *processor.paramPointers;
+    const auto& pp = processor.params();
     const float sw = juce::jmin (r.getWidth(), 0.55f * r.getWidth());
     Picture picture;
     picture.stage = { r.getX() + 10.0f, r.getY() + 30.0f, juce::jmax (sw - 20.0f, 0.0f), juce::jmax (r.getHeight() - 60.0f, 0.0f) };
-    const float pan = raw (pp.pan) / 100.0f, width = raw (pp.width) / 100.0f;
+    const float pan = pp.pan->get() / 100.0f, width = pp.width->get() / 100.0f;
 
     // A mono track has no width to show: the blob keeps its smallest spread.
     float spread = 0.04f;
@@ -228,7 +226,7 @@ void UnmaskPanel::rebuildTargets()
     targetBox.clear (juce::dontSendNotification);
     targetBox.addItem (utf8 ("\u2013 keine \u2013"), 1);
 
-    const juce::int64 target = processor.unmaskTargetId.load();
+    const juce::int64 target = processor.getUnmaskTargetId();
     int found = 0;
     // The list keeps ids, never the instances: one removed before the next rebuild is then only
     // an id that no longer resolves.
@@ -236,7 +234,7 @@ void UnmaskPanel::rebuildTargets()
     {
         if (&p == &processor)
             return;
-        const juce::int64 id = p.instanceId.load();
+        const juce::int64 id = p.getInstanceId();
         targetIds.push_back (id);
         targetBox.addItem (p.getTrackName() + " (" + mix::roleName (p.getEffectiveRole()) + ")", (int) targetIds.size() + 1);
         if (id == target)
@@ -261,24 +259,24 @@ void UnmaskPanel::targetPicked()
     const auto n = (size_t) (i - 1);
     processor.setUnmaskTarget (n < targetIds.size() ? targetIds[n] : 0);
     if (! processor.isModuleOn (5))
-        processor.setParam ("unmask_on", 1.0f);
+        processor.setParam (pid::unmaskOn, 1.0f);
 }
 
 UnmaskPanel::Status UnmaskPanel::status() const
 {
-    if (processor.targetSlot.load() < 0)
-        return { processor.unmaskTargetId.load() == 0
+    if (processor.getTargetSlot() < 0)
+        return { processor.getUnmaskTargetId() == 0
                      ? utf8 ("Rechts unten die Spur w\u00e4hlen, f\u00fcr die hier Platz gemacht wird")
                      : utf8 ("Zielspur nicht gefunden \u2013 rechts neu w\u00e4hlen"),
                  oskel::cardText };
-    if (! processor.unmaskLive.load())
+    if (! processor.meters.unmaskLive.load())
         return { utf8 ("Zielspur spielt gerade nicht \u2013 keine Absenkung"), oskel::cardText };
 
     int deepest = -1;
     float deepestDb = -0.1f;
     for (int i = 0; i < kBands; ++i)
     {
-        const float g = processor.unmaskGainDb[i].load();
+        const float g = processor.meters.unmaskGainDb[i].load();
         if (g < deepestDb) // on equal cuts the lower band stays
         {
             deepest = i;
@@ -321,10 +319,11 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
                     juce::Justification::centredLeft, false);
     }
 
-    const auto& pp = *processor.paramPointers;
-    const bool live = processor.unmaskLive.load();
+    const auto& pp = processor.params();
+    const auto& meters = processor.meters;
+    const bool live = meters.unmaskLive.load();
     const bool on = processor.isModuleOn (5);
-    const float low = raw (pp.unmaskLow), high = raw (pp.unmaskHigh);
+    const float low = pp.unmaskLow->get(), high = pp.unmaskHigh->get();
 
     // The working range. Automation can set its low end above its high end: then no band is in
     // it, and a rectangle of negative width would be drawn mirrored under a scaled editor.
@@ -344,18 +343,18 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
         const float rg = map.xOf (fc * kQuarterOctave) - 2.0f;
         const float half = (rg - l) * 0.5f, mid = l + half;
 
-        float y = yOf (processor.unmaskOwnDb[i].load());
+        float y = yOf (meters.unmaskOwnDb[i].load());
         g.setColour (juce::Colour (0x80a9bbd6));
         g.fillRect (juce::Rectangle<float> (l, y, half - 1.0f, plotBottom - y));
 
         if (live)
         {
-            y = yOf (processor.unmaskTargetDb[i].load());
+            y = yOf (meters.unmaskTargetDb[i].load());
             g.setColour (juce::Colour (0xd92aa7ff));
             g.fillRect (juce::Rectangle<float> (mid, y, rg - mid, plotBottom - y));
         }
 
-        const float cut = processor.unmaskGainDb[i].load();
+        const float cut = meters.unmaskGainDb[i].load();
         if (cut < -0.1f)
         {
             const float depth = juce::jmin (cut / -12.0f, 1.0f) * ph * 0.35f;

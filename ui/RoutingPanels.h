@@ -38,8 +38,6 @@ private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
     bool isFocus() const;
 
-    std::atomic<float>* focusValue = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };
 

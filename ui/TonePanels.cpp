@@ -1,5 +1,6 @@
 #include "ui/TonePanels.h"
 
+#include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
@@ -9,18 +10,16 @@
 namespace
 {
 const KnobSpec transientKnobSpecs[] = {
-    { "trans_attack", "Anschlag", "Positiv: Anschl\u00e4ge betonen (mehr Punch). Negativ: weicher" },
-    { "trans_sustain", "Ausklang", "Positiv: mehr Raum und Ausklang. Negativ: trockener, k\u00fcrzer" },
+    { pid::transAttack, "Anschlag", "Positiv: Anschl\u00e4ge betonen (mehr Punch). Negativ: weicher" },
+    { pid::transSustain, "Ausklang", "Positiv: mehr Raum und Ausklang. Negativ: trockener, k\u00fcrzer" },
 };
 
 const KnobSpec saturationKnobSpecs[] = {
-    { "sat_drive", "Drive", "St\u00e4rke der S\u00e4ttigung. Der Pegel wird automatisch ausgeglichen" },
-    { "sat_mix", "Mix", "Anteil des ges\u00e4ttigten Signals" },
+    { pid::satDrive, "Drive", "St\u00e4rke der S\u00e4ttigung. Der Pegel wird automatisch ausgeglichen" },
+    { pid::satMix, "Mix", "Anteil des ges\u00e4ttigten Signals" },
 };
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-float raw (const std::atomic<float>* value) { return value->load (std::memory_order_relaxed); }
 
 // The simulated hit: 50 ms of silence, then a 1.5 ms rise into a 30 ms decay, a quarter of it
 // decaying over 0.25 s; 400 ms at 8 kHz, shown every 10th sample.
@@ -89,8 +88,8 @@ void TransientPanel::simulate()
 
 void TransientPanel::refresh()
 {
-    const auto& pp = *processor.paramPointers;
-    const float a = raw (pp.transAttack), s = raw (pp.transSustain);
+    const auto& pp = processor.params();
+    const float a = pp.transAttack->get(), s = pp.transSustain->get();
     if (std::abs (a - simAttack) > 0.001f || std::abs (s - simSustain) > 0.001f)
     {
         simAttack = a;
@@ -129,7 +128,7 @@ void TransientPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
                 juce::Rectangle<float> (r.getX(), plot.getBottom() + 4.0f, pw, 14.0f), juce::Justification::centredLeft, true);
 
     const auto side = graphSide ({ r.getX() + pw, r.getY(), r.getWidth() - pw, r.getHeight() });
-    drawGainBar (g, side.bar, processor.transGainDb.load(), 12.0f, "GAIN");
+    drawGainBar (g, side.bar, processor.meters.transGainDb.load(), 12.0f, "GAIN");
     static const juce::String help = utf8 ("Formt jeden Schlag unabh\u00e4ngig vom Pegel. Mehr Anschlag l\u00e4sst Kick, Snare "
                                            "und Akustikgitarre durch den Mix schneiden, weniger Ausklang macht "
                                            "Raumanteile trockener.");
@@ -142,12 +141,8 @@ SaturationPanel::SaturationPanel (VelkProcessor& processorToUse, ui::AnalyzerDat
                  { std::begin (saturationKnobSpecs), std::end (saturationKnobSpecs) })
 {
     extrasWidth = 380;
-    modeParameter = processor.parameters.getParameter ("sat_mode");
-    if (modeParameter != nullptr)
-    {
-        modeSelector = std::make_unique<ui::Segmented> (*modeParameter, juce::StringArray());
-        addAndMakeVisible (*modeSelector);
-    }
+    modeSelector = std::make_unique<ui::Segmented> (*processor.params().satMode, juce::StringArray());
+    addAndMakeVisible (*modeSelector);
     modeLabel.setText ("ART", juce::dontSendNotification);
     modeLabel.setFont (oskel::font (11.5f, 1).withExtraKerningFactor (0.3f));
     addAndMakeVisible (modeLabel);
@@ -159,22 +154,12 @@ SaturationPanel::~SaturationPanel() = default;
 void SaturationPanel::layoutExtras (juce::Rectangle<int> area)
 {
     modeLabel.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 20)));
-    const auto row = area.removeFromTop (juce::jmin (area.getHeight(), 30));
-    if (modeSelector != nullptr)
-        modeSelector->setBounds (row);
+    modeSelector->setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 30)));
 }
 
-int SaturationPanel::mode() const
-{
-    // Truncated and limited to the four modes; written so that a NaN lands on the first.
-    const float v = raw (processor.paramPointers->satMode);
-    return v >= 1.0f ? (v >= 2.0f ? (v >= 3.0f ? 3 : 2) : 1) : 0;
-}
+int SaturationPanel::mode() const { return juce::jlimit (0, 3, processor.params().satMode->getIndex()); }
 
-juce::String SaturationPanel::statusText() const
-{
-    return modeParameter != nullptr ? modeParameter->getCurrentValueAsText() : juce::String();
-}
+juce::String SaturationPanel::statusText() const { return processor.params().satMode->getCurrentValueAsText(); }
 
 juce::String SaturationPanel::helpText() const
 {
@@ -197,9 +182,9 @@ juce::Rectangle<float> SaturationPanel::plotArea (juce::Rectangle<float> r)
 
 void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto& pp = *processor.paramPointers;
+    const auto& pp = processor.params();
     const int m = mode();
-    const float driveDb = raw (pp.satDrive), mixPct = raw (pp.satMix);
+    const float driveDb = pp.satDrive->get(), mixPct = pp.satMix->get();
     const auto plot = plotArea (r);
     const float px = plot.getX(), py = plot.getY(), pw = plot.getWidth(), ph = plot.getHeight();
     const float midX = px + pw * 0.5f, midY = py + ph * 0.5f;

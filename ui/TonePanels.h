@@ -55,7 +55,5 @@ private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
     int mode() const;
 
-    juce::RangedAudioParameter* modeParameter = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationPanel)
 };

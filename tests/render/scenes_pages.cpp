@@ -105,7 +105,7 @@ render::AddScene unmask ("pages_unmask", [] (VelkProcessor& p, VelkEditor& e)
     auto& target = freshCompanion();
     target.updateTrackProperties ({ "Lead Vox", juce::Colour (0xffff7a2a) });
     p.updateTrackProperties ({ "Gitarre", juce::Colour (0xff3fd07f) });
-    p.setUnmaskTarget (target.instanceId.load());
+    p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
     e.selectModule (5);
     playTogether (p, e, target, 0.15f, 120);
@@ -115,7 +115,7 @@ render::AddScene unmaskRangeInverted ("pages_unmask_range_inverted", [] (VelkPro
 {
     // Automation left the low end above the high end: no band is in range, and no range is shaded.
     auto& target = freshCompanion();
-    p.setUnmaskTarget (target.instanceId.load());
+    p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
     p.setParam ("unmask_low", 2000.0f);
     p.setParam ("unmask_high", 1000.0f);
