@@ -241,7 +241,7 @@ void CompPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const auto p = curveParams();
     const float level = processor.isModuleOn (2) ? processor.meters.compInPeak.load() : kFloorDb;
-    drawTransfer (g, GatePanel::transferArea (r), [p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
+    drawTransfer (g, GatePanel::transferArea (r), [&p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
                   level, p.thresh, curveCache, { p.thresh, p.ratio, p.knee, p.makeup });
 
     const auto side = graphSide (restOf (r));
