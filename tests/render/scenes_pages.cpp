@@ -87,7 +87,24 @@ render::AddScene transient ("pages_transient", [] (VelkProcessor& p, VelkEditor&
     p.setParam ("trans_attack", 60.0f);
     p.setParam ("trans_sustain", -40.0f);
     e.selectModule (3);
-    render::feed (p, e, 20);
+
+    // Loud drum-like hits every quarter second, so that the tool's quieter tone after them is
+    // still a tail to the shaper and its gain bar shows the cut.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    for (int b = 0, n = 0; b < 48; ++b)
+    {
+        for (int i = 0; i < 512; ++i, ++n)
+        {
+            const double t = (double) (n % 12000) / 48000.0;
+            const auto hit = (float) (0.9 * std::exp (-t / 0.04) * (double) (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample (0, i, hit);
+            buffer.setSample (1, i, hit);
+        }
+        p.processBlock (buffer, midi);
+        e.tick();
+    }
 });
 
 render::AddScene saturation ("pages_saturation", [] (VelkProcessor& p, VelkEditor& e)
