@@ -286,7 +286,9 @@ TEST (UiDynamicsPages, GainBarsFillByValueOverRange)
             }
         EXPECT_NEAR ((float) count, c.length, 1.0f);
         if (c.length > 0.0f)
+        {
             EXPECT_NEAR ((float) first, c.top, 1.0f);
+        }
     }
 }
 

@@ -435,9 +435,13 @@ TEST (UiRoutingPages, UnmaskGraphFollowsTheLiveMeters)
             const float cut = p.meters.unmaskGainDb[i].load();
             const float depth = cut < -0.1f ? juce::jmin (cut / -12.0f, 1.0f) * ph * 0.35f : 0.0f;
             if (yOf (p.meters.unmaskOwnDb[i].load()) > plotY + depth + 2.0f)
+            {
                 EXPECT_NEAR (ownTop, yOf (p.meters.unmaskOwnDb[i].load()), 1.5f);
+            }
             if (yOf (p.meters.unmaskTargetDb[i].load()) > plotY + depth + 2.0f)
+            {
                 EXPECT_NEAR (targetTop, yOf (p.meters.unmaskTargetDb[i].load()), 1.5f);
+            }
 
             // The cut hangs from the top, amber into orange (a dimmed orange with the module off).
             int cutRows = 0;
