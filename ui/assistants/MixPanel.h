@@ -1,16 +1,98 @@
 #pragma once
 
 #include "ui/ModulePanel.h"
+#include "ui/Widgets.h"
+#include "ui/assistants/MixStage.h"
 
-/** The mix assistant's page. Stand-in: nothing on it yet. */
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The mix assistant's page: genre and sum mode, the listening period, the proposal with apply and
+    undo, the track assistant for every track at once, and below them every instance of the
+    process as a list or on the stage. It keeps no mix state of its own: the listening period,
+    the proposal and the undo lists live in the registry, which every editor of every instance
+    polls, so all of them show the same. */
 class MixPanel : public ModulePanel
 {
 public:
+    class Row;
+    class RowList;
+
+    /** An instance the rows were built for: its address and, since a new instance can take a
+        destroyed one's address, its id. */
+    struct Shown
+    {
+        const VelkProcessor* processor = nullptr;
+        juce::int64 instanceId = 0;
+        bool operator== (const Shown& other) const noexcept
+        {
+            return processor == other.processor && instanceId == other.instanceId;
+        }
+    };
+
     MixPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
     ~MixPanel() override;
 
+    void paint (juce::Graphics& g) override;
+    void resized() override;
     void refresh() override;
 
+    /** Captions, enabled states and the two choice boxes from the registry. */
+    void updateButtons();
+    /** Rebuilds the rows when the set of instances changed. */
+    void rebuildRows();
+    /** Shows the stage (true) or the list, and remembers the choice in the processor. */
+    void showStage (bool stageView);
+    /** One row's refresh from its instance; runs inside the registry's withInstance. */
+    static void updateRow (Row& row, VelkProcessor& instance);
+
+    ui::Choice genreChoice;
+    ui::Choice sumChoice;
+    juce::TextButton listenButton;
+    juce::TextButton recomputeButton;
+    juce::TextButton applyButton;
+    juce::TextButton undoButton;
+    juce::TextButton stripsButton;
+    juce::String notice;
+    juce::TextButton listButton;
+    juce::TextButton stageButton;
+    MixStage stage;
+    juce::Viewport viewport;
+    std::unique_ptr<RowList> rowList;
+    std::vector<Shown> shown;
+    juce::Rectangle<int> headerArea, listArea;
+    int tick = 0;
+    int lastVersion = -1;
+    juce::String status;
+
+    /** The clock the listening seconds are counted on (the high-resolution millisecond counter,
+        as the registry notes the start); tests give their own. */
+    std::function<double()> now;
+
 private:
+    /** What the registry's listening period and proposal were when the notice was set: once
+        another editor starts listening or makes a new proposal, the notice would only hide it. */
+    struct RegistryMark
+    {
+        int listenGeneration = 0;
+        bool listening = false, hasProposal = false, applied = false;
+        juce::StringArray notes;
+        juce::StringArray results; // every instance's proposal, as text
+        bool operator== (const RegistryMark& o) const
+        {
+            return listenGeneration == o.listenGeneration && listening == o.listening && hasProposal == o.hasProposal
+                   && applied == o.applied && notes == o.notes && results == o.results;
+        }
+    };
+    static RegistryMark markRegistry();
+    void setNotice (const juce::String& text);
+    void clearNotice();
+
+    void choiceChanged (bool isGenre);
+    void buildStatus();
+
+    RegistryMark noticeMark;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixPanel)
 };

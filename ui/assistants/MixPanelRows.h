@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/assistants/MixPanel.h"
+
+#include <memory>
+#include <vector>
+
+/** One instance in the mix panel's list: colour and name, role box, what was heard, the present
+    level, the proposal with its note, focus and include. Its controls write to the instance only
+    through the registry, and only while the instance registered under this row's address still
+    has this row's id. */
+class MixPanel::Row : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    static constexpr int height = 34;
+
+    Row (const VelkProcessor* processor, juce::int64 instanceId, bool isOwn);
+    ~Row() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    const VelkProcessor* processor; // not owned; only through the registry's withInstance
+    juce::int64 instanceId;
+    bool isOwn;
+    juce::ComboBox roleBox;
+    juce::TextButton focusButton;
+    juce::ToggleButton includeToggle;
+    juce::String name;
+    juce::String heardText;
+    juce::String levelText;
+    juce::String proposalText;
+    juce::String note;
+    juce::uint32 colour = 0xff2aa7ff;
+    bool focus = false;
+    bool changed = false;
+    bool hasProposal = false;
+
+    /** The instance's role value as this row last showed it, -1 before the first refresh. The box
+        is set again only when the instance's value moved away from it: a pick whose change
+        message is still on its way must not be overwritten by the old value. */
+    int shownRole = -1;
+    /** The first item's text as last set. */
+    juce::String autoText;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Row)
+};
+
+/** The rows in registration order of their instances, shown in the panel's viewport. */
+class MixPanel::RowList : public juce::Component
+{
+public:
+    RowList();
+    ~RowList() override;
+
+    void resized() override;
+
+    std::vector<std::unique_ptr<Row>> rows;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowList)
+};

@@ -1,0 +1,495 @@
+#include "ui/assistants/MixStage.h"
+
+#include "engine/Layout.h"
+#include "engine/VelkProcessor.h"
+#include "ui/Drawing.h"
+#include "ui/Theme.h"
+#include "ui/assistants/MixReadings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// Halves away from zero, as a fader shows them.
+float roundWhole (float v) { return std::round (v); }
+float roundTenth (float v) { return std::round (v * 10.0f) / 10.0f; }
+
+juce::String panText (float pan)
+{
+    const int p = (int) std::round (pan);
+    if (p == 0)
+        return "Mitte";
+    return p > 0 ? "R " + juce::String (p) : "L " + juce::String (-p);
+}
+} // namespace
+
+//==============================================================================
+float MixStage::Geometry::yOf (float gainDb) const noexcept
+{
+    const float f = gainDb < -30.0f ? 1.0f : (12.0f - std::min (12.0f, gainDb)) / 42.0f;
+    return 26.0f + H * f;
+}
+
+float MixStage::Geometry::xOf (float pan) const noexcept { return cx + pan / 100.0f * W / 2.0f; }
+
+float MixStage::Geometry::diameter (const Blob& b) const noexcept
+{
+    return b.stereo ? 2.0f * (15.0f + 0.05f * W * b.width / 100.0f) : 30.0f;
+}
+
+juce::Rectangle<float> MixStage::Geometry::bounds (const Blob& b) const noexcept
+{
+    const float d = diameter (b);
+    return { xOf (b.pan) - d / 2.0f, yOf (b.outGain) - 15.0f, d, 30.0f };
+}
+
+juce::Point<float> MixStage::Geometry::centre (const Blob& b) const noexcept { return { xOf (b.pan), yOf (b.outGain) }; }
+
+//==============================================================================
+MixStage::MixStage (const VelkProcessor& own) : ownProcessor (&own) {}
+
+MixStage::~MixStage() = default;
+
+MixStage::Geometry MixStage::geometry() const noexcept
+{
+    Geometry geo;
+    geo.w = (float) getWidth();
+    geo.h = (float) getHeight();
+    geo.W = std::max (0.0f, geo.w - 88.0f);
+    geo.H = std::max (0.0f, std::max (0.0f, geo.h - 52.0f) - 14.0f);
+    geo.cx = 44.0f + geo.W / 2.0f;
+    return geo;
+}
+
+void MixStage::refresh()
+{
+    auto& registry = mix::Registry::get();
+    const bool pending = registry.hasProposal() && ! registry.isProposalApplied();
+
+    std::vector<Blob> fresh;
+    fresh.reserve (blobs.size() + 1);
+    registry.forEach ([&] (VelkProcessor& p)
+    {
+        Blob b;
+        b.processor = &p;
+        b.instanceId = p.getInstanceId();
+        b.name = p.getTrackName();
+        const auto colour = p.getTrackColour();
+        b.colour = colour != 0 ? (colour | 0xff000000u) : 0xff2aa7ffu;
+        b.pan = mixview::pan (p);
+        b.outGain = mixview::outGain (p);
+        b.width = mixview::width (p);
+        b.focus = mixview::focus (p);
+        b.liveLufs = mixview::shortTermLufs (p);
+        b.stereo = p.getTotalNumOutputChannels() >= 2;
+        b.isOwn = &p == ownProcessor;
+        mix::TrackResult result;
+        if (pending && registry.getProposalFor (&p, result) && result.changed)
+        {
+            b.hasProposal = true;
+            b.proposedGain = result.gainDb;
+        }
+        fresh.push_back (std::move (b));
+    });
+
+    std::stable_partition (fresh.begin(), fresh.end(), [] (const Blob& b) { return ! b.isOwn; });
+
+    // The dragged blob stays the dragged one only while it is the same instance.
+    if (pressed >= 0 && pressed < (int) blobs.size())
+    {
+        const auto& was = blobs[(size_t) pressed];
+        pressed = -1;
+        for (size_t i = 0; i < fresh.size(); ++i)
+            if (fresh[i].processor == was.processor && fresh[i].instanceId == was.instanceId)
+                pressed = (int) i;
+    }
+    else
+    {
+        pressed = -1;
+    }
+
+    blobs = std::move (fresh);
+    repaint();
+}
+
+void MixStage::setParameter (const Blob& blob, const char* paramId, float value, bool beginGesture, bool endGesture)
+{
+    mix::Registry::get().withInstance (blob.processor, blob.instanceId, [&] (VelkProcessor& p)
+    {
+        auto* parameter = p.parameters.getParameter (paramId);
+        if (parameter == nullptr)
+            return;
+        if (beginGesture)
+            parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        if (endGesture)
+            parameter->endChangeGesture();
+    });
+}
+
+int MixStage::blobAt (juce::Point<float> q) const
+{
+    const auto geo = geometry();
+    if (! geo.hasArea())
+        return -1;
+
+    int best = -1;
+    float bestDistance = 0.0f;
+    for (int i = (int) blobs.size() - 1; i >= 0; --i)
+    {
+        const auto& b = blobs[(size_t) i];
+        if (! geo.bounds (b).expanded (4.0f).contains (q))
+            continue;
+        const float distance = q.getDistanceFrom (geo.centre (b)) - (b.isOwn ? 1000.0f : 0.0f);
+        if (best < 0 || distance < bestDistance)
+        {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+//==============================================================================
+void MixStage::mouseMove (const juce::MouseEvent& e)
+{
+    const int over = blobs.empty() ? -1 : blobAt (e.position);
+    if (over == hover)
+        return;
+    hover = over;
+    setMouseCursor (over >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    setTooltip (over >= 0 ? blobs[(size_t) over].name + utf8 (" \u2013 ziehen: Panorama und Pegel") : juce::String());
+    repaint();
+}
+
+void MixStage::mouseExit (const juce::MouseEvent&)
+{
+    hover = -1;
+    repaint();
+}
+
+void MixStage::mouseDown (const juce::MouseEvent& e)
+{
+    pressed = blobs.empty() ? -1 : blobAt (e.position);
+    if (pressed < 0)
+        return;
+
+    const auto& b = blobs[(size_t) pressed];
+    widthMode = e.mods.isAltDown() && b.stereo;
+    downPos = e.position;
+    startPan = b.pan;
+    startGain = b.outGain;
+    startWidth = b.width;
+    if (widthMode)
+    {
+        setParameter (b, pid::width, startWidth, true, false);
+    }
+    else
+    {
+        setParameter (b, pid::pan, startPan, true, false);
+        setParameter (b, pid::outGain, startGain, true, false);
+    }
+    repaint();
+}
+
+void MixStage::mouseDrag (const juce::MouseEvent& e)
+{
+    if (pressed < 0 || pressed >= (int) blobs.size())
+        return;
+
+    // A window collapsed mid-drag leaves no floor to measure the mouse against: the blob stays
+    // where it was, and the gestures still close on release.
+    const auto geo = geometry();
+    if (! geo.hasArea())
+        return;
+
+    auto& b = blobs[(size_t) pressed];
+    const float k = e.mods.isShiftDown() ? 0.25f : 1.0f;
+    if (widthMode)
+    {
+        b.width = juce::jlimit (0.0f, 200.0f, startWidth + (e.position.x - downPos.x) * 0.6f * k);
+    }
+    else
+    {
+        const auto panAt = [&] (float x) { return juce::jlimit (-100.0f, 100.0f, (x - geo.cx) / (geo.W / 2.0f) * 100.0f); };
+        const auto levelAt = [&] (float y) { return 12.0f - 42.0f * (y - 26.0f) / geo.H; };
+        b.pan = juce::jlimit (-100.0f, 100.0f, startPan + (panAt (e.position.x) - panAt (downPos.x)) * k);
+        b.outGain = juce::jlimit (-48.0f, 24.0f, startGain + (levelAt (e.position.y) - levelAt (downPos.y)) * k);
+    }
+    sendDragValues (b, false);
+    repaint();
+}
+
+void MixStage::mouseUp (const juce::MouseEvent&)
+{
+    if (pressed >= 0 && pressed < (int) blobs.size())
+        sendDragValues (blobs[(size_t) pressed], true);
+    pressed = -1;
+    repaint();
+}
+
+void MixStage::sendDragValues (const Blob& b, bool endGesture)
+{
+    if (widthMode)
+    {
+        setParameter (b, pid::width, roundWhole (b.width), false, endGesture);
+    }
+    else
+    {
+        setParameter (b, pid::pan, roundWhole (b.pan), false, endGesture);
+        setParameter (b, pid::outGain, roundTenth (b.outGain), false, endGesture);
+    }
+}
+
+void MixStage::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int i = blobs.empty() ? -1 : blobAt (e.position);
+    if (i < 0)
+        return;
+    const auto b = blobs[(size_t) i];
+    setParameter (b, pid::pan, 0.0f, true, true);
+    setParameter (b, pid::width, 100.0f, true, true);
+    refresh();
+}
+
+void MixStage::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int i = blobs.empty() ? -1 : blobAt (e.position);
+    if (i < 0 || ! blobs[(size_t) i].stereo)
+        return;
+    const auto b = blobs[(size_t) i];
+    const float w = juce::jlimit (0.0f, 200.0f, roundWhole (b.width + (wheel.deltaY > 0.0f ? 5.0f : -5.0f)));
+    setParameter (b, pid::width, w, true, true);
+    refresh();
+}
+
+//==============================================================================
+void MixStage::resized()
+{
+    floorCache = {};
+    floorBand = {};
+}
+
+void MixStage::paint (juce::Graphics& g)
+{
+    const auto geo = geometry();
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int cw = juce::roundToInt (geo.w * scale), ch = juce::roundToInt (geo.h * scale);
+    if (scale > 0.0f && cw > 0 && ch > 0 && cw <= 8192 && ch <= 8192)
+    {
+        if (floorCache.isNull() || floorScale != scale || floorCache.getWidth() != cw || floorCache.getHeight() != ch)
+        {
+            floorCache = juce::Image (juce::Image::ARGB, cw, ch, true);
+            {
+                juce::Graphics cacheGraphics (floorCache);
+                cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / geo.w, (float) ch / geo.h));
+                paintFloor (cacheGraphics, geo);
+            }
+            // Between the rounded corners every pixel is opaque: that band is copied without
+            // blending, and only the strips with the corners are blended onto what lies behind.
+            const int edge = juce::jmin ((int) std::ceil (14.0f * scale), ch / 2);
+            floorBand = floorCache.getClippedImage ({ 0, edge, cw, ch - 2 * edge }).convertedToFormat (juce::Image::RGB);
+            floorEdge = edge;
+            floorScale = scale;
+        }
+        g.setOpacity (1.0f);
+        const auto toStage = juce::AffineTransform::scale (geo.w / (float) cw, geo.h / (float) ch);
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, 0, cw, floorEdge }), toStage);
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, ch - floorEdge, cw, floorEdge }),
+                                juce::AffineTransform::translation (0.0f, (float) (ch - floorEdge)).followedBy (toStage));
+        if (floorBand.isValid())
+            g.drawImageTransformed (floorBand, juce::AffineTransform::translation (0.0f, (float) floorEdge).followedBy (toStage));
+    }
+    else
+    {
+        paintFloor (g, geo);
+    }
+
+    if (blobs.size() <= 1)
+    {
+        g.setColour (juce::Colour (0xffa9bbd6));
+        g.setFont (oskel::font (12.0f, 2));
+        g.drawText (utf8 ("Auf der B\u00fchne erscheinen alle Spuren mit Zarnholt. Ziehen setzt Panorama und Pegel."),
+                    juce::Rectangle<float> (44.0f, 26.0f + 0.7f * geo.H, geo.W, 0.3f * geo.H), juce::Justification::centred, true);
+    }
+
+    // Ghosts where a pending proposal would move a track.
+    const float dashes[] = { 3.0f, 3.0f };
+    for (const auto& b : blobs)
+    {
+        if (! b.hasProposal)
+            continue;
+        const float x = geo.xOf (b.pan), yNow = geo.yOf (b.outGain), yNew = geo.yOf (b.proposedGain);
+        g.setColour (juce::Colour (0xb2ffcf3f));
+        g.drawDashedLine ({ x, yNow, x, yNew }, dashes, 2, 1.2f);
+        juce::Path circle, dashed;
+        circle.addEllipse (x - 12.0f, yNew - 12.0f, 24.0f, 24.0f);
+        juce::PathStrokeType (1.4f).createDashedStroke (dashed, circle, dashes, 2);
+        g.fillPath (dashed);
+    }
+
+    const bool cached = scale > 0.0f && scale <= 8.0f;
+    const auto nameFont = oskel::font (12.0f, 1);
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        const auto& b = blobs[i];
+        const bool active = (int) i == pressed || (int) i == hover;
+        const auto c = geo.centre (b);
+        Figure figure;
+        figure.colour = b.colour;
+        figure.diameter = geo.diameter (b);
+        // The glow's strength in steps of 1/64: far below what the eye tells apart, and a
+        // loudness that drifts by a fraction of a dB keeps the figure as it was drawn.
+        figure.glowStep = juce::roundToInt (juce::jlimit (0.0f, 1.0f, (b.liveLufs + 50.0f) / 40.0f) * 64.0f);
+        figure.ring = active ? 2 : (b.isOwn ? 1 : 0);
+        figure.focus = b.focus;
+
+        if (cached)
+        {
+            auto& sprite = sprites[b.instanceId];
+            if (sprite.image.isNull() || sprite.scale != scale || ! (sprite.figure == figure))
+                renderSprite (sprite, figure, scale);
+            // Placed on whole device pixels, so the copy needs no resampling.
+            const float px = std::round ((c.x + sprite.area.getX()) * scale), py = std::round ((c.y + sprite.area.getY()) * scale);
+            g.drawImageTransformed (sprite.image, juce::AffineTransform::scale (1.0f / scale).translated (px / scale, py / scale));
+        }
+        else
+        {
+            drawFigure (g, figure, c);
+        }
+
+        g.setColour (juce::Colours::white);
+        g.setFont (nameFont);
+        g.drawText (b.name, juce::Rectangle<float> (c.x - 80.0f, c.y + 17.0f, 160.0f, 15.0f), juce::Justification::centred, true);
+
+        if (active)
+        {
+            const auto top = c.y - 15.0f;
+            auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
+            if (b.stereo)
+                readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
+            g.setColour (juce::Colour (0xffffcf3f));
+            g.setFont (oskel::font (11.0f, 1));
+            g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, top + 46.0f, 240.0f, 15.0f), juce::Justification::centred, true);
+        }
+    }
+
+    // Figures of instances that are gone.
+    for (auto it = sprites.begin(); it != sprites.end();)
+    {
+        const bool shown = std::any_of (blobs.begin(), blobs.end(), [&] (const Blob& b) { return b.instanceId == it->first; });
+        it = shown ? std::next (it) : sprites.erase (it);
+    }
+
+    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setFont (oskel::font (11.0f, 2));
+    g.drawText (utf8 ("Ziehen: Panorama und Pegel \u00b7 Umschalt: fein \u00b7 Mausrad oder \u2325-Ziehen: Breite \u00b7 Doppelklick: Mitte"),
+                juce::Rectangle<float> (14.0f, 4.0f, geo.w - 28.0f, 16.0f), juce::Justification::centredRight, true);
+}
+
+void MixStage::paintFloor (juce::Graphics& g, const Geometry& geo) const
+{
+    const float W = geo.W, H = geo.H, cx = geo.cx;
+
+    ui::displayBackground (g, { 0.0f, 0.0f, geo.w, geo.h });
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x142aa7ff), cx, 26.0f, juce::Colours::transparentBlack, cx,
+                                             26.0f + H, false));
+    g.fillRoundedRectangle ({ 44.0f, 26.0f, W, H }, 10.0f);
+
+    // Level grid with its labels right of the floor.
+    g.setFont (oskel::font (10.0f, 0));
+    for (int level : { 12, 6, 0, -6, -12, -18, -24, -30 })
+    {
+        const float y = geo.yOf ((float) level);
+        const bool zero = level == 0;
+        g.setColour (juce::Colour (zero ? 0xff2f5f9eu : 0x801d3b66u));
+        g.fillRect (juce::Rectangle<float> (44.0f, y, W, zero ? 1.5f : 1.0f));
+        g.setColour (juce::Colour (zero ? 0xff8fd0ffu : 0xb2a9bbd6u));
+        g.drawText ((level > 0 ? "+" : "") + juce::String (level), juce::Rectangle<float> (44.0f + W + 4.0f, y - 6.0f, 36.0f, 12.0f),
+                    juce::Justification::centredLeft, false);
+    }
+
+    // Panorama grid.
+    for (int p : { -100, -50, 50, 100, 0 })
+    {
+        g.setColour (juce::Colour (p == 0 ? 0xff2f5f9eu : 0x731d3b66u));
+        g.fillRect (juce::Rectangle<float> (geo.xOf ((float) p), 26.0f, 1.0f, H));
+    }
+
+    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setFont (oskel::font (11.0f, 1));
+    g.drawText ("L", juce::Rectangle<float> (14.0f, 30.0f + H, 60.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText ("MITTE", juce::Rectangle<float> (cx - 40.0f, 30.0f + H, 80.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText ("R", juce::Rectangle<float> (44.0f + W - 30.0f, 30.0f + H, 60.0f, 14.0f), juce::Justification::centred, false);
+    g.drawText ("LAUTER", juce::Rectangle<float> (4.0f, 24.0f, 40.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText ("LEISER", juce::Rectangle<float> (4.0f, 14.0f + H, 40.0f, 14.0f), juce::Justification::centredLeft, false);
+}
+
+//==============================================================================
+juce::Rectangle<float> MixStage::Figure::area() const
+{
+    // Glow, focus ring and body around the blob's centre, 2 px more for the edges' shading.
+    const float grow = juce::jmax (glowStep > 0 ? 4.0f + 14.0f * (float) glowStep / 64.0f : 0.0f, 4.8f) + 2.0f;
+    return { -diameter / 2.0f - grow, -15.0f - grow, diameter + 2.0f * grow, 30.0f + 2.0f * grow };
+}
+
+void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float> c)
+{
+    const juce::Rectangle<float> r (c.x - f.diameter / 2.0f, c.y - 15.0f, f.diameter, 30.0f);
+    const juce::Colour colour (f.colour);
+
+    if (f.glowStep > 0)
+    {
+        const float a = (float) f.glowStep / 64.0f;
+        const float radius = f.diameter / 2.0f + 14.0f;
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.45f * a), c.x, c.y, colour.withAlpha (0.0f), c.x + radius, c.y, true));
+        g.fillEllipse (r.expanded (4.0f + 14.0f * a));
+    }
+
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.3f).withAlpha ((juce::uint8) 0x9e), c.x, r.getY(),
+                                             colour.darker (0.5f).withAlpha ((juce::uint8) 0x9e), c.x, r.getBottom(), false));
+    g.fillEllipse (r);
+
+    if (f.ring == 2)
+    {
+        g.setColour (juce::Colours::white);
+        g.drawEllipse (r, 2.0f);
+    }
+    else if (f.ring == 1)
+    {
+        g.setColour (juce::Colour (0xffffcf3f));
+        g.drawEllipse (r, 2.0f);
+    }
+    else
+    {
+        g.setColour (colour.brighter (0.6f));
+        g.drawEllipse (r, 1.0f);
+    }
+
+    if (f.focus)
+    {
+        g.setColour (juce::Colour (0xffff7a2a));
+        g.drawEllipse (r.expanded (4.0f), 1.6f);
+    }
+
+}
+
+void MixStage::renderSprite (Sprite& sprite, const Figure& figure, float scale)
+{
+    sprite.figure = figure;
+    sprite.scale = scale;
+    sprite.area = figure.area();
+    const int w = (int) std::ceil (sprite.area.getWidth() * scale) + 1, h = (int) std::ceil (sprite.area.getHeight() * scale) + 1;
+    if (sprite.image.isNull() || sprite.image.getWidth() != w || sprite.image.getHeight() != h)
+        sprite.image = juce::Image (juce::Image::ARGB, w, h, true);
+    else
+        sprite.image.clear (sprite.image.getBounds());
+    juce::Graphics g (sprite.image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    drawFigure (g, figure, { -sprite.area.getX(), -sprite.area.getY() });
+}
