@@ -125,6 +125,24 @@ TEST (UiRoutingPages, StereoPictureFromPanWidthAndChannels)
     }
 }
 
+TEST (UiRoutingPages, StereoPictureStaysInsideTheGraph)
+{
+    // Wide and far left, the blob runs past the stage, but not past the graph's inner area into
+    // its rounded frame or beyond.
+    Page<OutputPanel> page;
+    page.processor.updateTrackProperties ({ "Bass", juce::Colour (0xffff0000) });
+    page.processor.setParam ("pan", -100.0f);
+    page.processor.setParam ("width", 200.0f);
+    const auto r = inner (*page.panel);
+    const auto stage = stageOf (r);
+    const auto image = paintGraph (*page.panel);
+    const int row = (int) stage.getCentreY();
+    const auto redness = [&] (int x) { return (int) image.getPixelAt (x, row).getRed() - (int) image.getPixelAt (x, row).getGreen(); };
+    EXPECT_GT (redness ((int) r.getX() + 2), 100); // the blob is there, just inside
+    for (int x = 0; x < (int) r.getX(); ++x)
+        EXPECT_LT (redness (x), 0) << x;         // and nothing of it outside
+}
+
 TEST (UiRoutingPages, OutputButtonsAndRoleAreCompleteGestures)
 {
     Page<OutputPanel> page;
