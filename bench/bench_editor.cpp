@@ -2,29 +2,11 @@
 // size, per module page, with the heap allocations one paint makes. Format 0 is RGB, as the
 // backing image of an opaque window on Linux is; 1 is ARGB.
 
+#include "bench/Allocations.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-
-namespace
-{
-std::atomic<long> allocations { 0 };
-} // namespace
-
-// Counts every allocation of the process; only the painting cases read the count.
-void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    std::abort(); // out of memory in a benchmark: nothing sensible to measure
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -51,7 +33,7 @@ void paintEditor (benchmark::State& state)
     }
 
     long paints = 0;
-    const long before = allocations.load();
+    const long before = benchalloc::count();
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -59,7 +41,7 @@ void paintEditor (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (1, 1));
         ++paints;
     }
-    state.counters["allocs/paint"] = (double) (allocations.load() - before) / (double) juce::jmax (paints, 1L);
+    state.counters["allocs/paint"] = (double) (benchalloc::count() - before) / (double) juce::jmax (paints, 1L);
 }
 } // namespace
 

@@ -2,6 +2,16 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
+#include "ui/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kScaleBottomDb = -48.0f, kScaleTopDb = 3.0f, kScaleSpanDb = kScaleTopDb - kScaleBottomDb;
+const juce::Colour kBarBlue (0xff2aa7ff), kBarAmber (0xffffcf3f), kRed (0xffff4a3a);
+} // namespace
 
 namespace ui
 {
@@ -10,22 +20,33 @@ MeterPanel::MeterPanel (VelkProcessor& processorToUse)
       inputKnob ("Eingang", "Pegel vor dem Kanalzug"),
       outputKnob ("Ausgang", "Pegel nach dem Kanalzug (setzt auch der Mix-Assistent)")
 {
-    inputKnob.attach (processor->parameters, "in_gain");
-    outputKnob.attach (processor->parameters, "out_gain");
+    inputKnob.attach (processor->parameters, pid::inGain);
+    outputKnob.attach (processor->parameters, pid::outGain);
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (outputKnob);
 }
 
 MeterPanel::~MeterPanel() = default;
 
-void MeterPanel::paint (juce::Graphics& g)
+juce::String MeterPanel::loudnessText (float lufs)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (juce::Colour (0x8c061430));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
-    g.setColour (juce::Colour (0xff1d3b66));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 12.0f, 1.0f);
-    ui::heading (g, "SPUR", { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    if (lufs <= -69.9f)
+        return juce::String::fromUTF8 ("\u2013");
+    return juce::String ((double) lufs, 1);
+}
+
+juce::String MeterPanel::roleText() const
+{
+    // The role parameter at "Automatisch": the role shown was recognised, not chosen.
+    const bool recognised = processor->params().role->getIndex() == mix::automatic;
+    auto text = mix::roleName (processor->getEffectiveRole());
+    return recognised ? text + " (erkannt)" : text;
+}
+
+float MeterPanel::levelY (float amplitude) const noexcept
+{
+    const float db = amplitude > 0.0f ? std::max (20.0f * std::log10 (amplitude), kScaleBottomDb) : kScaleBottomDb;
+    return levelArea.getBottom() - levelArea.getHeight() * (std::min (db, kScaleTopDb) - kScaleBottomDb) / kScaleSpanDb;
 }
 
 void MeterPanel::resized()
@@ -35,5 +56,119 @@ void MeterPanel::resized()
     outputKnob.setBounds (half, 84, half - 8, 94);
     levelArea = { 14.0f, 214.0f, (float) (w - 28), 206.0f };
     loudArea = { 14.0f, 448.0f, (float) (w - 28), 80.0f };
+    staticLayer.reset();
+}
+
+float MeterPanel::firstBarX() const noexcept { return levelArea.getX() + levelArea.getWidth() * 0.5f - 45.0f; }
+
+std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
+{
+    const float w = (float) getWidth();
+    return { juce::Rectangle<float> (14.0f, 28.0f, std::max (w - 26.0f, 0.0f), 42.0f).getSmallestIntegerContainer(),
+             // A mark at either end of the scale reaches one pixel beyond the columns.
+             juce::Rectangle<float> (firstBarX(), levelArea.getY() - 1.0f, 90.0f, levelArea.getHeight() + 2.0f)
+                 .getSmallestIntegerContainer(),
+             juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(), 34.0f)
+                 .getSmallestIntegerContainer() };
+}
+
+void MeterPanel::repaintReadings()
+{
+    for (const auto& area : readingAreas())
+        repaint (area);
+}
+
+void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float peak) const
+{
+    const float top = levelArea.getY(), height = levelArea.getHeight(), bottom = levelArea.getBottom();
+
+    g.setColour (juce::Colour (0xff061430));
+    g.fillRoundedRectangle (barX, top, 30.0f, height, 3.0f);
+
+    // The colours run up to the height of the amplitude 1.3 (about +2.3 dB); above it the bar is red.
+    const float gradientTop = bottom - height * (20.0f * std::log10 (1.3f) - kScaleBottomDb) / kScaleSpanDb;
+    juce::ColourGradient gradient (kBarBlue, 0.0f, bottom, kRed, 0.0f, gradientTop, false);
+    gradient.addColour (0.75, kBarAmber);
+    const float yl = std::min (levelY (level), bottom);
+    g.setGradientFill (gradient);
+    g.fillRoundedRectangle (barX + 2.0f, yl, 26.0f, std::max (bottom - yl, 0.0f), 2.0f);
+
+    g.setColour (peak > 1.0f ? kRed : juce::Colours::white);
+    g.fillRect (juce::Rectangle<float> (barX + 2.0f, levelY (peak) - 1.0f, 26.0f, 2.0f));
+}
+
+void MeterPanel::paintStaticLayer (juce::Graphics& g) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    g.setColour (juce::Colour (0x8c061430));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
+    g.setColour (juce::Colour (0xff1d3b66));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 12.0f, 1.0f);
+
+    heading (g, "SPUR", { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+    heading (g, "PEGEL", { 14.0f, levelArea.getY() - 26.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
+
+    // Input bar, scale labels, output bar: three touching 30 px columns, centred. The marks run
+    // across all three; the bars cover them.
+    g.setFont (oskel::font (10.0f, 0));
+    const float bar1X = firstBarX(), labelX = bar1X + 30.0f, bar2X = bar1X + 60.0f;
+    for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
+    {
+        const float y = levelY (std::pow (10.0f, (float) mark / 20.0f));
+        g.setColour (juce::Colour (0xcc1d3b66));
+        g.fillRect (juce::Rectangle<float> (bar1X, y, 90.0f, 1.0f));
+        g.setColour (oskel::cardText);
+        g.drawText (juce::String (mark), juce::Rectangle<float> (labelX, y - 6.0f, 30.0f, 12.0f), juce::Justification::centred, true);
+    }
+
+    const float bottom = levelArea.getBottom();
+    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setFont (oskel::font (11.0f, 1));
+    g.drawText ("IN", juce::Rectangle<float> (bar1X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
+    g.drawText ("OUT", juce::Rectangle<float> (bar2X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
+
+    heading (g, "LAUTHEIT AUSGANG", { 14.0f, loudArea.getY() - 2.0f, 200.0f, 14.0f }, juce::Justification::centredLeft);
+    g.setColour (oskel::cardText);
+    g.setFont (oskel::font (11.0f, 0));
+    g.drawText ("LUFS kurzzeit",
+                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 50.0f, loudArea.getWidth(),
+                                        std::min (std::max (loudArea.getHeight() - 50.0f, 0.0f), 16.0f)),
+                juce::Justification::centredLeft, true);
+}
+
+void MeterPanel::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    // The card, headings, scale and captions never change at one size: they are copied, and the
+    // readings drawn over them. Of the copy, only the scale marks inside the columns lie under a
+    // reading, and the bars cover them as they would anyway.
+    staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+
+    // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
+    const auto hostColour = processor->getTrackColour();
+    g.setColour (hostColour != 0 ? juce::Colour (hostColour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
+    g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (oskel::font (16.0f, 1));
+    g.drawText (processor->getTrackName(), juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f),
+                juce::Justification::centredLeft, true);
+
+    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setFont (oskel::font (12.0f, 0));
+    g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
+
+    const float bar1X = firstBarX();
+    paintBar (g, bar1X, levelIn, peakIn);
+    paintBar (g, bar1X + 60.0f, levelOut, peakOut);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (oskel::font (28.0f, 1));
+    g.drawText (loudnessText (lufs),
+                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
+                                        std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
+                juce::Justification::centredLeft, true);
 }
 } // namespace ui

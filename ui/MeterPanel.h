@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ui/PixelCache.h"
 #include "ui/Widgets.h"
+
+#include <array>
 
 class VelkProcessor;
 
 namespace ui
 {
-/** The column right of the pages: track, gain knobs, level meters and loudness. Stand-in: the
-    knobs and the values the editor timer writes, on a plain card. */
+/** The column right of the pages: the host track this instance sits on (colour, name, role),
+    the input and output gain knobs, input and output level meters with peak-hold marks on a
+    -48 ... +3 dB scale, and the output's short-term loudness. The editor timer writes the meter
+    values and repaints the panel on every tick; the panel only draws what it is given. */
 class MeterPanel : public juce::Component
 {
 public:
@@ -17,15 +22,35 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Repaints what can change from one tick to the next: the track's colour, name and role,
+        the level columns with their marks, and the loudness value. Headings, scale labels and
+        the knobs (which repaint themselves) stay as they are. */
+    void repaintReadings();
+    /** The areas repaintReadings repaints, in the panel's coordinates. */
+    std::array<juce::Rectangle<int>, 3> readingAreas() const;
+
+    /** The loudness readout: an en dash at -69.9 LUFS and below, else one decimal. */
+    static juce::String loudnessText (float lufs);
+    /** The role line: the effective role, marked as recognised while none is chosen. */
+    juce::String roleText() const;
+    /** Height in the level area of a linear amplitude (1 = 0 dBFS) on the -48 ... +3 dB scale. */
+    float levelY (float amplitude) const noexcept;
+
     VelkProcessor* processor;
     Knob inputKnob, outputKnob;
-    float levelIn = 0.0f, levelOut = 0.0f;
-    float peakIn = 0.0f, peakOut = 0.0f;
-    int holdIn = 0, holdOut = 0;
+    float levelIn = 0.0f, levelOut = 0.0f; // linear amplitude shown
+    float peakIn = 0.0f, peakOut = 0.0f;   // linear amplitude of the peak-hold marks
+    int holdIn = 0, holdOut = 0;           // ticks before a mark starts to fall
     float lufs = -120.0f;
     juce::Rectangle<float> levelArea, loudArea;
 
 private:
+    void paintStaticLayer (juce::Graphics& g) const;
+    void paintBar (juce::Graphics& g, float barX, float level, float peak) const;
+    float firstBarX() const noexcept;
+
+    PixelCache staticLayer; // card, headings, scale and captions
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
 };
 } // namespace ui

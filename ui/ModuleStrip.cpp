@@ -1,23 +1,115 @@
 #include "ui/ModuleStrip.h"
 
 #include "engine/VelkProcessor.h"
+#include "ui/Drawing.h"
 #include "ui/Theme.h"
+
+#include <algorithm>
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+} // namespace
 
 namespace ui
 {
 ModuleStrip::ModuleStrip (VelkProcessor& processorToUse) : processor (&processorToUse) {}
 ModuleStrip::~ModuleStrip() = default;
 
-juce::String ModuleStrip::activity (int) const { return {}; }
+juce::String ModuleStrip::activity (int module) const
+{
+    if (module < 0 || module > 7 || ! processor->isModuleOn (module))
+        return {};
+
+    const auto& p = *processor;
+    const auto& meters = p.meters;
+    switch (module)
+    {
+        case 0:
+            return meters.gateGrDb.load() < -1.0f ? "zu" : "offen";
+        case 1:
+        {
+            int used = 0;
+            for (const auto& band : p.params().bands)
+                used += band.used->get() ? 1 : 0;
+            return juce::String (used) + (used == 1 ? " Band" : utf8 (" B\u00e4nder"));
+        }
+        case 2:
+            return db (meters.compGrDb.load(), 1);
+        case 3:
+            return db (meters.transGainDb.load(), 1);
+        case 4:
+            return db (p.params().satDrive->get(), 0);
+        case 5:
+        {
+            if (p.getTargetSlot() < 0)
+                return "kein Ziel";
+            float deepest = 0.0f;
+            for (const auto& gain : meters.unmaskGainDb)
+                deepest = std::min (deepest, gain.load());
+            return db (deepest, 1);
+        }
+        case 6:
+            return db (p.params().outGain->get(), 1);
+        default:
+        {
+            const int n = mix::Registry::get().instanceCount();
+            return juce::String (n) + (n == 1 ? " Spur" : " Spuren");
+        }
+    }
+}
+
+float ModuleStrip::tileWidth() const noexcept { return ((float) getWidth() - 56.0f) / 8.0f; }
+
+float ModuleStrip::tileX (int index) const noexcept { return (float) index * (tileWidth() + 8.0f); }
+
+int ModuleStrip::tileAt (juce::Point<float> p) const noexcept
+{
+    const float h = (float) getHeight(), w = tileWidth();
+    if (! (p.y >= 0.0f && p.y < h))
+        return -1;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float x = tileX (i);
+        if (p.x >= x && p.x < x + w)
+            return i;
+    }
+    return -1;
+}
+
+bool ModuleStrip::inSwitchBox (int index, juce::Point<float> p) const noexcept
+{
+    if (index < 0 || index > 5)
+        return false;
+    const float x = tileX (index), mid = (float) getHeight() * 0.5f;
+    return p.x >= x + 4.0f && p.x < x + 30.0f && p.y >= mid - 13.0f && p.y < mid + 13.0f;
+}
+
+void ModuleStrip::mouseMove (const juce::MouseEvent& e)
+{
+    const int i = tileAt (e.position);
+    if (i == 7)
+        setTooltip ("Alle Zarnholt im Projekt und der Mix-Assistent");
+    else if (i < 0)
+        setTooltip ({});
+    else if (inSwitchBox (i, e.position))
+        setTooltip (moduleName (i) + " ein- oder ausschalten");
+    else
+        setTooltip (moduleName (i) + " zeigen");
+}
 
 void ModuleStrip::mouseDown (const juce::MouseEvent& e)
 {
-    const float tileW = ((float) getWidth() - 56.0f) / 8.0f;
-    const float mx = e.position.x;
+    // The switch box reaches over the tile's left edge area: there the switch wins.
     for (int i = 0; i < 8; ++i)
     {
-        const float x = (float) i * (tileW + 8.0f);
-        if (mx >= x && mx < x + tileW)
+        if (inSwitchBox (i, e.position))
+        {
+            processor->setParam (moduleSwitchId (i), processor->isModuleOn (i) ? 0.0f : 1.0f);
+            repaint();
+            return;
+        }
+        if (tileAt (e.position) == i)
         {
             selected = i;
             repaint();
@@ -30,15 +122,54 @@ void ModuleStrip::mouseDown (const juce::MouseEvent& e)
 
 void ModuleStrip::paint (juce::Graphics& g)
 {
-    const float h = (float) getHeight(), tileW = ((float) getWidth() - 56.0f) / 8.0f;
-    g.setFont (oskel::font (13.0f, 1));
+    const float h = (float) getHeight(), tileW = tileWidth();
+    const juce::Colour amber (0xffffcf3f), orange (0xffff7a2a);
+
     for (int i = 0; i < 8; ++i)
     {
-        const juce::Rectangle<float> tile ((float) i * (tileW + 8.0f), 0.0f, juce::jmax (tileW, 0.0f), h);
-        g.setColour (juce::Colour (i == selected ? 0xff395986 : 0xff12386e));
-        g.fillRoundedRectangle (tile, 9.0f);
-        g.setColour (juce::Colours::white);
-        g.drawText (moduleName (i), tile.reduced (12.0f, 0.0f), juce::Justification::centredLeft, true);
+        const bool on = processor->isModuleOn (i);
+        const bool sel = i == selected;
+        const float x = tileX (i);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (sel ? 0xff395986 : 0xff12386e), 0.0f, 0.0f,
+                                                 juce::Colour (0xff061430), 0.0f, h, false));
+        g.fillRoundedRectangle (x, 0.0f, tileW, h, 9.0f);
+
+        g.setColour (juce::Colour (sel ? 0xff2aa7ff : (i == 7 ? 0xb2ff7a2a : 0xff1d3b66)));
+        g.drawRoundedRectangle (x + 0.5f, 0.5f, std::max (tileW - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 9.0f,
+                                sel ? 1.6f : 1.0f);
+
+        if (sel)
+        {
+            g.setGradientFill (juce::ColourGradient (amber, x, 0.0f, orange, x + tileW, 0.0f, false));
+            g.fillRoundedRectangle (x + 10.0f, h - 3.5f, tileW - 20.0f, 2.5f, 1.25f);
+        }
+
+        float textX = x + 12.0f;
+        if (i <= 5)
+        {
+            const juce::Rectangle<float> knob (x + 11.0f, h * 0.5f - 6.0f, 12.0f, 12.0f);
+            g.setColour (on ? amber : juce::Colour (0xff061430));
+            g.fillEllipse (knob);
+            g.setColour (on ? orange : oskel::cardLine2);
+            g.drawEllipse (knob, 1.2f);
+            if (on)
+            {
+                g.setColour (juce::Colour (0x40ffcf3f));
+                g.drawEllipse (x + 9.0f, h * 0.5f - 8.0f, 16.0f, 16.0f, 2.0f);
+            }
+            textX = x + 31.0f;
+        }
+
+        const float textW = x + tileW - textX - 6.0f;
+        g.setColour (on ? juce::Colours::white : oskel::cardText);
+        g.setFont (oskel::font (13.0f, 1));
+        g.drawText (moduleName (i), juce::Rectangle<float> (textX, 7.0f, textW, 18.0f), juce::Justification::centredLeft, true);
+
+        g.setColour (juce::Colour (i == 7 ? 0xffffcf3f : 0xd98fd0ff));
+        g.setFont (oskel::font (11.0f, 0));
+        g.drawText (on ? activity (i) : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
+                    juce::Justification::centredLeft, true);
     }
 }
 } // namespace ui

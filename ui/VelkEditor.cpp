@@ -15,6 +15,41 @@ const char* const makerUrl = "https://oskelwerk.de";
 const char* const makerHost = "oskelwerk.de";
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+/** Takes the peak the audio thread held since the last tick (leaving the floor for the next)
+    and moves one meter: the level jumps up to a new peak and otherwise falls by 0.86 per tick;
+    the mark is taken by a peak that reaches it, held for 50 ticks, then falls by 0.93 per tick. */
+void runBallistics (std::atomic<float>& heldDb, float& level, float& peak, int& hold) noexcept
+{
+    const float d = heldDb.exchange (kFloorDb);
+    const float lin = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
+
+    level = level < lin ? lin : level * 0.86f;
+
+    if (lin >= peak)
+    {
+        peak = lin;
+        hold = 50;
+    }
+    else if (hold > 0)
+    {
+        --hold;
+    }
+    else
+    {
+        peak *= 0.93f;
+    }
+}
+
+juce::String listeningCaption (int seconds) { return utf8 ("H\u00f6rt zu \u2026 ") + juce::String (seconds) + " s"; }
+
+/** Sets a caption only when it differs, so an unchanged button is not repainted. */
+template <typename Text>
+void setCaption (juce::Button& button, const Text& caption)
+{
+    if (button.getButtonText() != caption)
+        button.setButtonText (caption);
+}
 } // namespace
 
 //==============================================================================
@@ -88,10 +123,17 @@ void VelkEditor::Content::paint (juce::Graphics& g)
         cacheBadge = badge.get();
     }
 
-    // At the device scale this is a plain copy of pixels.
+    // At the device scale this is a plain copy of pixels, and only of those inside the clip: every
+    // tick repaints small parts of the window (the meters, the page's display), and a copy of the
+    // whole image would still be clipped line by line.
     g.setOpacity (1.0f);
-    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) getWidth() / (float) cw,
-                                                                 (float) getHeight() / (float) ch));
+    const float sx = (float) getWidth() / (float) cw, sy = (float) getHeight() / (float) ch;
+    const auto clip = g.getClipBounds().toFloat();
+    const auto part = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
+                          .getSmallestIntegerContainer().getIntersection (cache.getBounds());
+    if (! part.isEmpty())
+        g.drawImageTransformed (cache.getClippedImage (part),
+                                juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
 }
 
 void VelkEditor::Content::paintHeader (juce::Graphics& g) const
@@ -256,10 +298,90 @@ void VelkEditor::selectModule (int index)
         panel->refresh();
 }
 
+int VelkEditor::listenedSeconds (bool stillListening, double nowMs, double startMs, double stopMs) noexcept
+{
+    const double seconds = ((stillListening ? nowMs : stopMs) - startMs) * 0.001;
+    // A clock read before the start (or a stop noted before it) shows 0, never a negative time.
+    return seconds > 0.0 ? (int) seconds : 0;
+}
+
 void VelkEditor::tick()
 {
+    auto& registry = mix::Registry::get();
+
+    // 1. The track assistant, only while its overlay is shown.
+    if (overlay.isVisible())
+    {
+        if (processorRef.isTrackListening())
+        {
+            const float active = processorRef.getTrackActiveSeconds();
+            const int heard = listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
+                                               processorRef.getTrackListenStartMs(), processorRef.getTrackListenStopMs());
+            overlay.statusText = listeningCaption (heard) + ", davon "
+                               + juce::String ((double) active, 1) + " s mit Signal. "
+                               + (active < 3.0f ? juce::String ("Mindestens 3 Sekunden Signal.")
+                                                : juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil."));
+            overlay.repaint();
+        }
+        else if (processorRef.getEffectiveRole() != overlay.lastRole
+                 || processorRef.params().taIntensity->getIndex() != overlay.lastIntensity)
+        {
+            overlay.recompute();
+        }
+        overlay.updateButtons();
+    }
+
+    // 2. The analyser. Both rings are drained in every mode, so that a spectrum switched on
+    // starts from the newest samples.
+    const int mode = processorRef.params().analyzer->getIndex();
+    processorRef.inputScope.pull (analyzerData.inputWindow);
+    processorRef.outputScope.pull (analyzerData.outputWindow);
+    if (mode == 1 || mode == 3)
+        analyzerData.compute (analyzerData.inputWindow, analyzerData.inputSpectrum);
+    else
+        analyzerData.inputSpectrum.clear();
+    if (mode == 2 || mode == 3)
+        analyzerData.compute (analyzerData.outputWindow, analyzerData.outputSpectrum);
+    else
+        analyzerData.outputSpectrum.clear();
+
+    // 3. The module strip, only when an on state or a status text changed.
+    juce::String signature;
+    signature.preallocateBytes (128);
+    for (int k = 0; k < 8; ++k)
+    {
+        signature << (processorRef.isModuleOn (k) ? "1" : "0");
+        signature << strip.activity (k) << "|";
+    }
+    if (signature != strip.statusSignature)
+    {
+        strip.statusSignature = signature;
+        strip.repaint();
+    }
+
+    // 4. The level meters, from the peaks the audio thread held since the last tick.
+    runBallistics (processorRef.meters.inPeakHold, meters.levelIn, meters.peakIn, meters.holdIn);
+    runBallistics (processorRef.meters.outPeakHold, meters.levelOut, meters.peakOut, meters.holdOut);
+    meters.lufs = processorRef.meters.outShortTerm.load();
+    meters.repaintReadings();
+
+    // 5. The shown page, also under the overlay.
     if (auto* panel = panels[(size_t) currentModule].get())
         panel->refresh();
+
+    // 6 and 7. The assistant buttons show the time heard while their assistant listens.
+    if (registry.listening.load())
+        setCaption (mixButton, listeningCaption (listenedSeconds (registry.listening.load(), juce::Time::getMillisecondCounterHiRes(),
+                                                                  registry.getListenStartMs(), registry.getListenStopMs())));
+    else
+        setCaption (mixButton, "Mix-Assistent");
+
+    if (processorRef.isTrackListening())
+        setCaption (trackButton, listeningCaption (listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
+                                                                    processorRef.getTrackListenStartMs(),
+                                                                    processorRef.getTrackListenStopMs())));
+    else
+        setCaption (trackButton, "Spur-Assistent");
 }
 
 void VelkEditor::timerCallback() { tick(); }

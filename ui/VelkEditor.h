@@ -33,8 +33,15 @@ public:
         the next editor opens on it. */
     void selectModule (int index);
 
-    /** The editor's poll of the processor; its timer calls this 30 times a second. */
+    /** The editor's poll of the processor; its timer calls this 30 times a second. In order:
+        the track assistant's status while its overlay is shown, the analyser (both rings are
+        drained in every mode), the module strip when a status changed, the level meters, the
+        shown page, and the captions of the two assistant buttons. */
     void tick();
+
+    /** Whole seconds of a listening period that started at startMs: up to now while it still
+        runs, else up to stopMs; never negative. */
+    static int listenedSeconds (bool stillListening, double nowMs, double startMs, double stopMs) noexcept;
 
     /** Paints the header and parents every control. */
     class Content : public juce::Component
