@@ -245,6 +245,37 @@ juce::int64 parseSaturating (const juce::String& text) noexcept
     return magnitude >= limit ? std::numeric_limits<juce::int64>::max() : (juce::int64) magnitude;
 }
 
+/**
+    A saved parameter value, read as the toolkit reads a number from text, except that an
+    exponent longer than four digits is read as 9999 (keeping its sign): the toolkit adds up the
+    exponent's digits in an int, which overflows (undefined behaviour) on a long run of them. Such
+    an exponent makes the number infinite or zero either way.
+*/
+double parseValue (const juce::String& text)
+{
+    const char* const begin = text.toRawUTF8();
+    const char* p = begin;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    while ((*p >= '0' && *p <= '9') || *p == '.')
+        ++p;
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (*p == '0')
+        ++p;
+    const char* const digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p - digits <= 4)
+        return text.getDoubleValue();
+    return (juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (digits)) + "9999").getDoubleValue();
+}
+
 int clampedInt (const juce::var& v, int lo, int hi) noexcept
 {
     const auto x = parseSaturating (v.toString());
@@ -301,15 +332,16 @@ void VelkProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // A saved "nan" or "inf" would pass the parameters' clamping unchanged: such a value keeps
-    // the parameter's default. The tree connects a parameter to any child carrying its id.
+    // the parameter's default. Every value is put back as a number, so that the parameters take
+    // it without reading its text again. The tree connects a parameter to any child carrying its id.
     for (auto child : tree)
     {
         auto* param = parameters.getParameter (child.getProperty ("id").toString());
         if (param == nullptr || ! child.hasProperty ("value"))
             continue;
-        const auto v = (float) (double) child.getProperty ("value");
-        if (! std::isfinite (v))
-            child.setProperty ("value", (double) param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        const double v = parseValue (child.getProperty ("value").toString());
+        child.setProperty ("value", std::isfinite ((float) v) ? v : (double) param->convertFrom0to1 (param->getDefaultValue()),
+                           nullptr);
     }
 
     parameters.replaceState (tree);

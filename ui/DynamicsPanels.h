@@ -1,19 +1,116 @@
 #pragma once
 
+#include "engine/dsp/Compressor.h"
 #include "ui/ModulePanel.h"
 
-/** The gate page. Stand-in: its knob row and an empty graph. */
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+/** A stroked path kept until what it is drawn from changes. The graphs repaint 30 times a
+    second while their curves change only when a knob moves or the window is resized, and
+    building and stroking a curve costs more than filling it. */
+class CachedStroke
+{
+public:
+    /** The stroked path for this key (the values the curve is drawn from and its area); make()
+        returns the unstroked path and is called only when the key differs from the last one.
+        Keys compare bit for bit, so a NaN key matches itself and rebuilds nothing. */
+    template <typename Make>
+    const juce::Path& get (std::initializer_list<float> newKey, const juce::PathStrokeType& stroke, Make&& make)
+    {
+        if (! matches (newKey))
+        {
+            key.assign (newKey.begin(), newKey.end());
+            source = make();
+            stroked.clear();
+            stroke.createStrokedPath (stroked, source, {}, 2.0f);
+            ++builds;
+        }
+        return stroked;
+    }
+
+    /** The path as make() returned it, for a fill under the stroke. */
+    const juce::Path& unstroked() const noexcept { return source; }
+
+    /** How often the path was built: the graphs' tests read it. */
+    int builds = 0;
+
+private:
+    bool matches (std::initializer_list<float> newKey) const noexcept;
+
+    std::vector<float> key;
+    juce::Path source, stroked;
+};
+
+/** Right of a graph's left part: a gap, the gain bar's column and the text column. */
+struct GraphSide
+{
+    juce::Rectangle<float> bar, text;
+};
+
+/** Lays out the rest of a graph right of its left part (rest = that part's right edge to the
+    graph's right edge, full height): 30 px gap, a 40 px bar column trimmed by 30 px at top and
+    bottom, 20 px, and the text column. */
+GraphSide graphSide (juce::Rectangle<float> rest);
+
+/** The status line (large, one line, ellipsis) on top of a text column and the help text below it. */
+void drawStatusAndHelp (juce::Graphics& g, juce::Rectangle<float> column, const juce::String& status,
+                        const juce::String& help, juce::Colour statusColour = juce::Colours::white);
+
+/** A gain bar with caption and value. A negative range grows the bar down from the top
+    (reduction, full at the range); a positive range centres it: up for boosts, down for cuts. */
+void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, float range, const juce::String& caption);
+
+/** Input level against output level, both -60 ... 0 dB, with grid, unity line, threshold, the
+    curve (kept in `cache`; `curveKey` holds the values the curve depends on) and the input level as
+    a dot on it (none at -60 dB and below). */
+void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::function<float (float)>& curve, float level,
+                   float threshold, CachedStroke& cache, std::array<float, 4> curveKey);
+
+/** The gate page: its transfer curve, the gain it applies now and whether it is open. */
 class GatePanel : public KnobPanel
 {
 public:
     GatePanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
     ~GatePanel() override;
+
+    /** "Gate zu" or "Gate offen", from the gate's gain meter. */
+    juce::String statusText() const;
+    /** The output level the graph draws for an input level: the gate's own static curve. */
+    float transfer (float inDb) const;
+
+    /** The square transfer area and the bar for the graph's inner rectangle. */
+    static juce::Rectangle<float> transferArea (juce::Rectangle<float> r);
+    static juce::Rectangle<float> barArea (juce::Rectangle<float> r);
+
+    CachedStroke curveCache;
+
+private:
+    void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GatePanel)
 };
 
-/** The compressor page. Stand-in: its knob row and an empty graph. */
+/** The compressor page: its transfer curve with make-up, its reduction now, ratio and threshold. */
 class CompPanel : public KnobPanel
 {
 public:
     CompPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
     ~CompPanel() override;
+
+    /** "4.0:1 ab -18.0 dB": ratio and threshold. */
+    juce::String statusText() const;
+    /** The output level the graph draws for an input level: the compressor's own static curve. */
+    float transfer (float inDb) const;
+
+    CachedStroke curveCache;
+
+private:
+    void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
+    /** Threshold, ratio, knee and make-up as they stand. */
+    ch::Compressor::Params curveParams() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompPanel)
 };

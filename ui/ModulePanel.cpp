@@ -9,9 +9,38 @@ GraphDisplay::~GraphDisplay() = default;
 void GraphDisplay::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    ui::displayBackground (g, { 0.0f, 0.0f, w, h });
+    paintBackground (g, w, h);
     if (draw)
         draw (g, { 14.0f, 14.0f, juce::jmax (w - 28.0f, 0.0f), juce::jmax (h - 28.0f, 0.0f) });
+}
+
+void GraphDisplay::paintBackground (juce::Graphics& g, float w, float h)
+{
+    // The graph repaints 30 times a second, and a gradient over all of it cost more than all it
+    // shows on top: the software renderer blends every pixel of a gradient, even an opaque one.
+    // Its colours differ by at most 28 steps of 8 bits from top to bottom, so bands of solid
+    // colour 6 units high, each the gradient's colour at its middle, look the same; solid colour
+    // is filled a row at a time, at any scale. The rounded ends are one band each. Every band
+    // reaches 1 unit over its neighbours, so that where one ends between two device rows the
+    // next is laid over it, not over whatever lies under the graph.
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    const juce::Colour top (0xff081a3a), bottom (0xff040c1e);
+    const auto colourAt = [&] (float y) { return top.interpolatedWith (bottom, juce::jlimit (0.0f, 1.0f, y / h)); };
+    const float radius = juce::jmin (12.0f, 0.5f * w, 0.5f * h);
+    const float end = juce::jmin (2.0f * radius, h);
+    g.setColour (colourAt (0.5f * radius));
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, end), radius);
+    g.setColour (colourAt (h - 0.5f * radius));
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, h - end, w, end), radius);
+
+    constexpr float band = 6.0f;
+    for (float y = radius; y < h - radius; y += band)
+    {
+        const float y0 = y - 1.0f, y1 = juce::jmin (y + band + 1.0f, h - radius + 1.0f);
+        g.setColour (colourAt (0.5f * (y + juce::jmin (y + band, h - radius))));
+        g.fillRect (juce::Rectangle<float> (0.0f, y0, w, y1 - y0));
+    }
 }
 
 KnobPanel::KnobPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse,

@@ -47,6 +47,8 @@ public:
     std::function<void (juce::Graphics&, juce::Rectangle<float>)> draw;
 
 private:
+    void paintBackground (juce::Graphics& g, float w, float h);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphDisplay)
 };
 

@@ -1,19 +1,59 @@
 #pragma once
 
-#include "ui/ModulePanel.h"
+#include "ui/DynamicsPanels.h"
 
-/** The transient shaper's page. Stand-in: its knob row and an empty graph. */
+#include <memory>
+#include <vector>
+
+/** The transient shaper's page: a drum hit before and after the shaper at the knobs' amounts,
+    next to the gain it applies now. The hit runs through the engine's own shaper, only when an
+    amount moved, not on every tick. */
 class TransientPanel : public KnobPanel
 {
 public:
     TransientPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
     ~TransientPanel() override;
+
+    /** Runs the hit through the shaper at simAttack and simSustain. */
+    void simulate();
+    /** Re-simulates when an amount moved by more than 0.001, then repaints the graph. */
+    void refresh() override;
+
+    std::vector<float> before, after; // the hit's amplitude before and after, every 1.25 ms
+    float simAttack = 1.0e9f, simSustain = 1.0e9f;
+    int simulations = 0;
+
+    CachedStroke beforeCache, afterCache;
+
+private:
+    void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransientPanel)
 };
 
-/** The saturation page. Stand-in: its knob row, room for the mode selector, an empty graph. */
+/** The saturation page: the chosen mode's curve at the present drive and mix, and what the mode
+    does, in words; its extra controls choose the mode. */
 class SaturationPanel : public KnobPanel
 {
 public:
     SaturationPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
     ~SaturationPanel() override;
+
+    void layoutExtras (juce::Rectangle<int> area) override;
+
+    /** The mode's name and its description with the note on the automatic level. */
+    juce::String statusText() const;
+    juce::String helpText() const;
+    /** The plot the curve is drawn in, for the graph's inner rectangle. */
+    static juce::Rectangle<float> plotArea (juce::Rectangle<float> r);
+
+    std::unique_ptr<ui::Segmented> modeSelector;
+    juce::Label modeLabel;
+    CachedStroke curveCache;
+
+private:
+    void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
+    int mode() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationPanel)
 };

@@ -185,28 +185,19 @@ ZARNHOLT_ALWAYS_INLINE void smoothRange (float* values, const Parts& parts, int 
         smoothOne (values, parts, i, k, r);
 }
 
-/** Level in dB and the static curve: no reduction below the knee, the ratio's slope above it and
-    a quadratic inside it (a hard knee below 0.01 dB), written as selects; no recursion, so it runs
-    in vectors. */
+/** Level in dB and the static curve (Compressor::reductionDb); no recursion, so it runs in vectors. */
 ZARNHOLT_ALWAYS_INLINE void curveOf (const double* __restrict ms, float* __restrict out, float* __restrict attackPart,
                                      float* __restrict releasePart, int n, const Setup& k) noexcept
 {
     const float attackRest = k.attackRest, releaseRest = k.releaseRest;
     const float thresh = k.thresh, slope = k.slope, knee = k.knee;
-    const bool hard = ! (knee >= 0.01f); // also for a NaN width
     for (int i = 0; i < n; ++i)
     {
         // The comparison form keeps log2 away from 0 and from a NaN alike; the mean square is
         // rounded to float before its logarithm, as the level always was.
         const float m = ms[i] > 1.0e-12 ? (float) ms[i] : 1.0e-12f;
         const float level = kPowerToDb * (float) fastmath::log2 ((double) m) + 3.0f;
-        const float over = level - thresh;
-        const float hardCurve = over > 0.0f ? slope * over : 0.0f;
-        const float d = over + 0.5f * knee;
-        const float inKnee = slope * d * d / (2.0f * knee);
-        const float above = 2.0f * over > knee ? slope * over : inKnee;
-        const float softCurve = 2.0f * over < -knee ? 0.0f : above;
-        const float t = hard ? hardCurve : softCurve;
+        const float t = Compressor::reductionDb (level - thresh, slope, knee);
         out[i] = t;
         attackPart[i] = attackRest * t;
         releasePart[i] = releaseRest * t;
@@ -351,7 +342,7 @@ Compressor::Meters Compressor::process (float* left, float* right, int numSample
     k.detector = detectorCoeff;
     k.detectorSquared = detectorCoeff * detectorCoeff;
     k.thresh = thresh;
-    k.slope = ratio > 1.0f ? 1.0f / ratio - 1.0f : 0.0f;
+    k.slope = slopeFor (ratio);
     k.knee = knee;
     k.attack = attackCoeff;
     k.release = releaseCoeff;

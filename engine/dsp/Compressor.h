@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Constants.h"
+#include "engine/dsp/Clones.h"
 #include "engine/dsp/EqDesign.h"
 
 namespace ch
@@ -27,6 +28,31 @@ public:
     void reset() noexcept;
 
     Meters process (float* left, float* right, int numSamples, const Params& p) noexcept;
+
+    /** The slope of the reduction above the knee for a ratio (x:1): 1 / ratio - 1, none up to 1:1. */
+    static float slopeFor (float ratio) noexcept { return ratio > 1.0f ? 1.0f / ratio - 1.0f : 0.0f; }
+
+    /** The static curve: the wanted reduction in dB (0 or below) for a detector level `over` dB
+        above the threshold. Nothing below the knee, the slope above it, a quadratic inside it;
+        a hard knee below 0.01 dB (also for a NaN width). Written as selects, so that the
+        per-sample pass runs it in vectors. */
+    ZARNHOLT_ALWAYS_INLINE static float reductionDb (float over, float slope, float knee) noexcept
+    {
+        const bool hard = ! (knee >= 0.01f);
+        const float hardCurve = over > 0.0f ? slope * over : 0.0f;
+        const float d = over + 0.5f * knee;
+        const float inKnee = slope * d * d / (2.0f * knee);
+        const float above = 2.0f * over > knee ? slope * over : inKnee;
+        const float softCurve = 2.0f * over < -knee ? 0.0f : above;
+        return hard ? hardCurve : softCurve;
+    }
+
+    /** Where a steady detector level (dB; a full-scale sine reads 0) settles at full mix: the
+        static reduction plus make-up. The transfer curve the compressor's page draws. */
+    static float staticOutputDb (float levelDb, const Params& p) noexcept
+    {
+        return levelDb + reductionDb (levelDb - p.thresh, slopeFor (p.ratio), p.knee) + p.makeup;
+    }
 
     // Parameters as copied at the start of the last slice.
     float thresh = -18.0f, ratio = 3.0f, attack = 10.0f, release = 120.0f, knee = 6.0f, makeup = 0.0f;

@@ -35,6 +35,19 @@ void Gate::reset() noexcept
     holdLeft = 0;
 }
 
+Gate::Levels Gate::levelsFor (float threshDb, float rangeDb) noexcept
+{
+    return { dbToGain ((double) threshDb), dbToGain ((double) threshDb - 3.0),
+             rangeDb > 0.0f ? dbToGain (-(double) rangeDb) : 1.0 };
+}
+
+double Gate::staticOutputDb (double inDb, float threshDb, float rangeDb) noexcept
+{
+    const Levels levels = levelsFor (threshDb, rangeDb);
+    const double gain = dbToGain (inDb) >= levels.open ? 1.0 : levels.floor;
+    return inDb + 20.0 * std::log10 (gain);
+}
+
 float Gate::process (float* left, float* right, int numSamples, const Params& p) noexcept
 {
     thresh = p.thresh;
@@ -47,9 +60,10 @@ float Gate::process (float* left, float* right, int numSamples, const Params& p)
     releaseCoeff = rampCoeff (release, sampleRate);
     const double holdLength = (double) hold * 0.001 * sampleRate;
     holdSamples = holdLength > 0.0 ? (int) std::min (holdLength, 1.0e9) : 0;
-    openThreshold = dbToGain ((double) thresh);
-    closeThreshold = dbToGain ((double) thresh - 3.0);
-    floorGain = range > 0.0f ? dbToGain (-(double) range) : 1.0;
+    const Levels levels = levelsFor (thresh, range);
+    openThreshold = levels.open;
+    closeThreshold = levels.close;
+    floorGain = levels.floor;
 
     // A state that went non-finite would otherwise never leave it: every update below feeds on itself.
     if (! std::isfinite (env))
