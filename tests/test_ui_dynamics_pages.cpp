@@ -437,3 +437,117 @@ TEST (UiDynamicsPages, GraphBackgroundLooksLikeTheDisplayGradient)
         EXPECT_GT (compared, (int) (0.95f * 856.0f * 360.0f * scale * scale));
     }
 }
+
+TEST (UiDynamicsPages, BarsShowTheRunningModulesReductionOnTheirScales)
+{
+    // Real processors fed through processBlock: the gate closed on silence at its range, the
+    // compressor on a steady tone above its threshold. Each bar fills |reduction| / scale of its
+    // height, full from the scale on.
+    const struct
+    {
+        bool gate;
+        float thresh, setting; // gate: range; compressor: ratio
+        float toneDb;          // the compressor's input tone
+        float reductionDb;     // what the module reduces by, from its own settings
+    } cases[] = {
+        { true, -50.0f, 6.0f, 0.0f, -6.0f },
+        { true, -50.0f, 24.0f, 0.0f, -24.0f },
+        { true, -50.0f, 80.0f, 0.0f, -80.0f },   // the gate's whole scale
+        { false, -18.0f, 4.0f, -10.0f, -6.0f },  // 8 dB over at 4:1: a quarter of the bar
+        { false, -42.0f, 4.0f, -10.0f, -24.0f }, // 32 dB over: the whole bar
+        { false, -40.0f, 20.0f, 0.0f, -38.0f },  // past the scale: still the whole bar
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.gate ? "gate " : "compressor ") + std::to_string (c.reductionDb));
+        VelkProcessor processor;
+        processor.prepareToPlay (kRate, kBlock);
+        ui::AnalyzerData data (processor);
+        std::unique_ptr<KnobPanel> panel;
+        if (c.gate)
+            panel = std::make_unique<GatePanel> (processor, data);
+        else
+            panel = std::make_unique<CompPanel> (processor, data);
+        panel->setBounds (0, 0, 856, 574);
+
+        long long position = 0;
+        if (c.gate)
+        {
+            processor.setParam ("gate_on", 1.0f);
+            processor.setParam ("gate_thresh", c.thresh);
+            processor.setParam ("gate_range", c.setting);
+            processor.setParam ("gate_release", 20.0f);
+            feed (processor, 0.5, [] (long long, int) { return 0.0f; }, position);
+        }
+        else
+        {
+            processor.setParam ("comp_on", 1.0f);
+            processor.setParam ("comp_thresh", c.thresh);
+            processor.setParam ("comp_ratio", c.setting);
+            processor.setParam ("comp_knee", 0.0f);
+            processor.setParam ("comp_attack", 1.0f);
+            feed (processor, 0.5, sine (c.toneDb), position);
+        }
+        panel->refresh();
+
+        const float meter = c.gate ? processor.meters.gateGrDb.load() : processor.meters.compGrDb.load();
+        EXPECT_NEAR (meter, c.reductionDb, 0.5f);
+        const float scale = c.gate ? -80.0f : -24.0f;
+        const auto bar = GatePanel::barArea (inner (*panel));
+        const auto image = paintGraph (*panel);
+        EXPECT_NEAR (filledRows (image, (int) bar.getCentreX(), (int) bar.getY(), (int) bar.getBottom()),
+                     bar.getHeight() * juce::jmin (meter / scale, 1.0f), 1.0f);
+    }
+}
+
+TEST (UiDynamicsPages, CompressorDotSitsOnTheCurveAtTheInputLevel)
+{
+    // The dot at the compressor's input peak, on the curve; above 0 dB it stays on the right
+    // edge, at -60 dB and below there is none; with the module off there is none either.
+    Page<CompPanel> page;
+    auto& p = page.processor;
+    p.setParam ("comp_thresh", -30.0f);
+    p.setParam ("comp_ratio", 4.0f);
+    p.setParam ("comp_knee", 0.0f);
+    const Diagram diagram (inner (*page.panel));
+    const auto dotAt = [&] (const juce::Image& image)
+    {
+        double sx = 0.0, sy = 0.0;
+        int n = 0;
+        for (int y = (int) diagram.area.getY() - 6; y < (int) diagram.area.getBottom() + 6; ++y)
+            for (int x = (int) diagram.area.getX() - 6; x < (int) diagram.area.getRight() + 6; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.95f && image.getPixelAt (x, y).getSaturation() < 0.1f)
+                    sx += x + 0.5, sy += y + 0.5, ++n;
+        return n > 0 ? juce::Point<float> ((float) (sx / n), (float) (sy / n)) : juce::Point<float> (-1.0f, -1.0f);
+    };
+
+    const struct
+    {
+        bool on;
+        float level;
+        bool dot;
+        float drawnAt; // the input level the dot stands on
+    } cases[] = {
+        { true, -12.0f, true, -12.0f },
+        { true, -45.0f, true, -45.0f },
+        { true, 3.0f, true, 0.0f },
+        { true, -59.5f, true, -59.5f },
+        { true, -60.0f, false, 0.0f },
+        { true, -120.0f, false, 0.0f },
+        { false, -12.0f, false, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.on ? "on " : "off ") + std::to_string (c.level));
+        p.setParam ("comp_on", c.on ? 1.0f : 0.0f);
+        p.meters.compInPeak.store (c.level); // as the audio thread leaves it; no audio runs here
+        const auto dot = dotAt (paintGraph (*page.panel));
+        if (! c.dot)
+        {
+            EXPECT_LT (dot.x, 0.0f);
+            continue;
+        }
+        EXPECT_NEAR (dot.x, diagram.xOf (c.drawnAt), 1.0f);
+        EXPECT_NEAR (dot.y, diagram.yOf (page.panel->transfer (c.drawnAt)), 1.0f);
+    }
+}

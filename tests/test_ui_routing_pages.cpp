@@ -264,13 +264,20 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     EXPECT_EQ (itemsOf (panel.targetBox), juce::StringArray (none));
     EXPECT_EQ (panel.targetBox.getSelectedItemIndex(), 0);
 
+    // Two instances: the other one after "– keine –", by name and recognised role.
     auto x = std::make_unique<VelkProcessor>();
-    auto y = std::make_unique<VelkProcessor>();
     x->updateTrackProperties ({ "Bass DI", juce::Colour() });
+    panel.refresh();
+    const auto bass = "Bass DI (" + mix::roleName (9) + ")";
+    EXPECT_EQ (itemsOf (panel.targetBox), juce::StringArray (none, bass));
+    EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->getInstanceId() }));
+    EXPECT_EQ (panel.targetBox.getSelectedItemIndex(), 0);
+
+    // Three: in registration order.
+    auto y = std::make_unique<VelkProcessor>();
     y->updateTrackProperties ({ "Bass DI", juce::Colour() }); // the same name twice: both listed
     y->setParam ("role", 12.0f);
     panel.refresh();
-    const auto bass = "Bass DI (" + mix::roleName (9) + ")";
     EXPECT_EQ (itemsOf (panel.targetBox), juce::StringArray (none, bass, "Bass DI (" + mix::roleName (12) + ")"));
     EXPECT_EQ (panel.targetIds, (std::vector<juce::int64> { x->getInstanceId(), y->getInstanceId() }));
 

@@ -2,11 +2,14 @@
 // the saturation curves against the textbook curves of the four modes, and the mode selector.
 
 #include "tests/PageTestSupport.h"
+#include "engine/dsp/TransientShaper.h"
 #include "ui/TonePanels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace pagetest;
 
@@ -94,6 +97,52 @@ TEST (UiTonePages, TransientHitBeforeAndAfterTheShaper)
     panel.refresh();
     EXPECT_TRUE (withinLimit());
     EXPECT_GT (*std::max_element (panel.after.begin(), panel.after.end()), *peak);
+}
+
+TEST (UiTonePages, TransientAfterIsTheEnginesShaperOnTheHit)
+{
+    // The hit as the page describes it, built here on its own: 50 ms of silence, a 1.5 ms rise into
+    // a 30 ms decay with a quarter of it decaying over 0.25 s, at 8 kHz.
+    std::vector<float> hit (3200);
+    for (size_t n = 0; n < hit.size(); ++n)
+    {
+        const double t = ((double) n - 400.0) / 8000.0;
+        hit[n] = t < 0.0 ? 0.0f : (float) (0.5 * (1.0 - std::exp (-t / 0.0015)) * (0.75 * std::exp (-t / 0.03) + 0.25 * std::exp (-4.0 * t)));
+    }
+
+    Page<TransientPanel> page;
+    auto& panel = *page.panel;
+    const struct
+    {
+        float attack, sustain;
+    } amounts[] = { { 0.0f, 0.0f }, { 100.0f, 0.0f }, { -100.0f, 0.0f }, { 0.0f, 100.0f },
+                    { 0.0f, -100.0f }, { 100.0f, 100.0f }, { -100.0f, -100.0f }, { 37.0f, -62.0f } };
+    float loudestGainDb = 0.0f;
+    for (const auto& a : amounts)
+    {
+        SCOPED_TRACE ("attack " + std::to_string (a.attack) + " sustain " + std::to_string (a.sustain));
+        page.processor.setParam ("trans_attack", a.attack);
+        page.processor.setParam ("trans_sustain", a.sustain);
+        panel.refresh();
+
+        // The shaper that runs in the chain, on its own at the model's rate.
+        auto shaped = hit;
+        auto model = std::make_unique<ch::TransientShaper>();
+        model->prepare (8000.0);
+        model->process (shaped.data(), nullptr, (int) shaped.size(), a.attack, a.sustain);
+
+        ASSERT_EQ (panel.after.size(), 320u);
+        for (size_t i = 0; i < 320; ++i)
+        {
+            EXPECT_FLOAT_EQ (panel.before[i], hit[i * 10]) << i;
+            EXPECT_FLOAT_EQ (panel.after[i], shaped[i * 10]) << i;
+            if (panel.before[i] > 1.0e-4f)
+                loudestGainDb = std::max (loudestGainDb, 20.0f * std::log10 (panel.after[i] / panel.before[i]));
+        }
+    }
+    // The full amounts drive the onset into the shaper's limit, and no further.
+    EXPECT_GT (loudestGainDb, 17.0f);
+    EXPECT_LE (loudestGainDb, 18.0f + 1.0e-3f);
 }
 
 TEST (UiTonePages, TransientSimulatesOnlyWhenAnAmountMovedByMoreThanAThousandth)
