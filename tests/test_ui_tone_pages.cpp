@@ -260,3 +260,30 @@ TEST (UiTonePages, SaturationModeButtonsAreTheParametersChoicesUnderArt)
     EXPECT_TRUE (panel.helpText().startsWith ("Warm: symmetrische"));
     EXPECT_TRUE (panel.helpText().endsWith ("damit lauter nicht mit besser verwechselt wird."));
 }
+
+TEST (UiTonePages, SaturationCurveIsBuiltOnlyWhenModeDriveMixOrSizeChange)
+{
+    Page<SaturationPanel> page;
+    auto& panel = *page.panel;
+    auto& p = page.processor;
+    paintGraph (panel);
+    int builds = panel.curveCache.builds;
+    const std::function<void()> steps[] = {
+        [&] { p.setParam ("sat_mode", 3.0f); },
+        [&] { p.setParam ("sat_drive", 18.0f); },
+        [&] { p.setParam ("sat_mix", 40.0f); },
+        [&] { panel.setBounds (0, 0, 300, 574); }, // narrower than the square plot
+    };
+    for (const auto& step : steps)
+    {
+        for (int i = 0; i < 3; ++i)
+            paintGraph (panel); // ticks with nothing changed reuse it
+        EXPECT_EQ (panel.curveCache.builds, builds);
+        step();
+        paintGraph (panel);
+        EXPECT_EQ (panel.curveCache.builds, ++builds);
+    }
+    p.setParam ("sat_on", 1.0f); // the switch is not part of the curve
+    paintGraph (panel);
+    EXPECT_EQ (panel.curveCache.builds, builds);
+}
