@@ -557,7 +557,22 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     EXPECT_FALSE (applyEnabled (o));
     uitest::click (o.listenButton); // ends with too little signal
     EXPECT_FALSE (applyEnabled (o));
-    s.listen (song, 3.0);
+
+    // Enough signal heard, but still listening: hiding and showing the overlay again shows no
+    // proposal before listening ends.
+    uitest::click (o.listenButton);
+    song.restart (3.5);
+    s.play (song, song.lengthFor (3.5));
+    ASSERT_TRUE (s.processor.isTrackListening());
+    uitest::click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
+    ASSERT_TRUE (o.isVisible());
+    EXPECT_FALSE (applyEnabled (o));
+    expectHintShown (s);
+    s.tick();
+    expectHintShown (s);
+    EXPECT_TRUE (o.statusText.contains ("davon 3.5 s mit Signal")) << o.statusText;
+    uitest::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_TRUE (applyEnabled (o));
     expectLinesDrawn (s);
 }
