@@ -695,3 +695,54 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     EXPECT_TRUE (panel->viewport.isVisible());
     EXPECT_EQ (processor.mixView.load(), 0);
 }
+
+TEST_F (MixViews, ColumnHeadingsAreDrawnInFull)
+{
+    // Every letter of every heading, none of them cut for an ellipsis: a letter is a run of
+    // columns whose ink reaches at least cap height's half (an ellipsis' dots do not).
+    Track a ("Kick", Sound::silence, 0.0f);
+    auto& editor = a.open();
+    settle (editor);
+    const auto image = paintOwn (a.panel());
+    const juce::Colour ink (0xff8fd0ff);
+
+    // Each heading's letters are looked for between its neighbours' columns, so a heading that
+    // spreads into a neighbour's place shows up too.
+    struct Heading
+    {
+        const char* text;
+        int letters, x, width;
+    };
+    const Heading headings[] = { { "SPUR", 4, 24, 214 },  { "ROLLE", 5, 238, 200 }, { "GEH\u00d6RT", 6, 438, 90 },
+                                 { "PEGEL", 5, 528, 84 }, { "VORSCHLAG", 9, 612, 98 }, { "FOKUS", 5, 710, 72 },
+                                 { "MIT", 3, 782, 48 } };
+    const int top = 152 + 10, height = 16;
+    for (const auto& h : headings)
+    {
+        SCOPED_TRACE (u8 (h.text));
+        int letters = 0, runTop = height, runBottom = -1;
+        for (int x = h.x; x <= h.x + h.width; ++x)
+        {
+            int inkTop = height, inkBottom = -1;
+            for (int y = 0; y < height; ++y)
+            {
+                if (x < h.x + h.width && near (image.getPixelAt (x, top + y), ink, 70))
+                {
+                    inkTop = juce::jmin (inkTop, y);
+                    inkBottom = y;
+                }
+            }
+            if (inkBottom >= 0)
+            {
+                runTop = juce::jmin (runTop, inkTop);
+                runBottom = juce::jmax (runBottom, inkBottom);
+                continue;
+            }
+            if (runBottom >= 0 && runBottom - runTop >= 4)
+                ++letters;
+            runTop = height;
+            runBottom = -1;
+        }
+        EXPECT_EQ (letters, h.letters);
+    }
+}

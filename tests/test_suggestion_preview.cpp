@@ -2,6 +2,7 @@
 // against a textbook filter response, the level scale, legend and target, tiny areas, long track
 // names and a lines area lower than its rows.
 
+#include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Theme.h"
 #include "ui/assistants/SuggestionPreview.h"
@@ -150,6 +151,49 @@ TEST (SuggestionPreview, TargetAndLegendOnlyForRolesWithATarget)
         // Besides the legend, the dashed target is the only yellow in the picture.
         auto plotBelowLegend = P.toNearestInt().withTrimmedTop (20);
         EXPECT_EQ (anyPixel (image, plotBelowLegend, yellow, 30), withTarget) << "dashed target";
+    }
+}
+
+TEST (SuggestionPreview, TargetLegendNamesEveryRoleInFull)
+{
+    // The target's label is read to its end for every role, however long its name, and the
+    // legend stays within the plot.
+    const juce::Rectangle<float> area (0.0f, 0.0f, 824.0f, 220.0f);
+    const auto P = ui::previewPlot (area);
+    const float y0 = P.getY() + 4.0f;
+    const auto font = oskel::font (11.0f, 1);
+    for (int role = 1; role < mix::numRoles; ++role)
+    {
+        auto s = lowCutAt80 (true);
+        s.role = role;
+        // Curves well below the legend: one loud band far left, the rest and the target low.
+        for (int i = 0; i < 31; ++i)
+        {
+            s.spectrum[i] = i == 2 ? -20.0f : -45.0f;
+            s.target[i] = -50.0f;
+        }
+        const auto label = "Ziel " + mix::roleName (role);
+        SCOPED_TRACE (label);
+        const auto image = render (s, area, true, 824, 220);
+
+        // The yellow swatch starts the target's entry; its label's ink follows it.
+        int swatch = -1;
+        for (int x = (int) P.getX(); x < (int) P.getRight() && swatch < 0; ++x)
+            if (near (image.getPixelAt (x, (int) (y0 + 7.0f)), juce::Colour (0xffffcf3f), 30))
+                swatch = x;
+        ASSERT_GE (swatch, (int) P.getX());
+        int first = -1, last = -1;
+        for (int x = swatch + 16; x < (int) area.getRight(); ++x)
+            for (int y = (int) y0; y < (int) y0 + 14; ++y)
+                if (near (image.getPixelAt (x, y), juce::Colour (0xffcfe3ff), 90))
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        ASSERT_GE (first, 0);
+        EXPECT_GE ((float) (last - first + 1), font.getStringWidthFloat (label) - 3.0f) << "cut short";
+        EXPECT_LE ((float) last, P.getRight() + 1.0f) << "past the plot";
+        EXPECT_GE ((float) swatch - 220.0f, P.getX()) << "the first entry left the plot";
     }
 }
 

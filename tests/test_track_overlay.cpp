@@ -5,6 +5,9 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
+#include "ui/EqPanel.h"
+#include "ui/ModulePanel.h"
+#include "ui/assistants/MixPanel.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
 #include "tests/TrackSignals.h"
 #include "tests/UiTestSupport.h"
@@ -40,15 +43,33 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
         for (auto* param : processor.getParameters())
             param->removeListener (this);
     }
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int index, float) override
+    {
+        // A value the host sees change outside a begin ... end of its own parameter.
+        if (open[idOf (index)] != 1)
+            ++changesOutsideGesture;
+    }
     void parameterGestureChanged (int index, bool starting) override
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        ++(starting ? begins : ends)[ranged->paramID];
+        const auto id = idOf (index);
+        ++(starting ? begins : ends)[id];
+        open[id] += starting ? 1 : -1;
+    }
+    juce::String idOf (int index) const
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->paramID;
+    }
+    void clear()
+    {
+        begins.clear();
+        ends.clear();
+        open.clear();
+        changesOutsideGesture = 0;
     }
 
     VelkProcessor& processor;
-    std::map<juce::String, int> begins, ends;
+    std::map<juce::String, int> begins, ends, open;
+    int changesOutsideGesture = 0;
 };
 
 using Values = std::map<juce::String, float>;
@@ -98,13 +119,23 @@ struct Session
     ~Session()
     {
         processor.stopTrackListening();
+        if (mix::Registry::get().listening.load())
+            mix::Registry::get().stopListening();
         editor.reset();
     }
 
     TrackAssistantOverlay& overlay() { return editor->getOverlay(); }
 
-    /** The editor's timer, once. */
-    void tick() { editor->tick(); }
+    /** The editor's timer, once. While the overlay shows, its undo button is enabled exactly
+        while the processor's undo list holds values. */
+    void tick()
+    {
+        editor->tick();
+        if (overlay().isVisible())
+        {
+            EXPECT_EQ (overlay().undoButton.isEnabled(), processor.canUndoTrackSuggestion());
+        }
+    }
 
     /** Plays the pattern through the processor in host blocks, with a timer tick every 32 ms. */
     void play (Pattern& pattern, double seconds)
@@ -172,6 +203,66 @@ void expectLinesDrawn (Session& s)
         const auto expected = juce::Colour (o.suggestion.lines[i].active ? 0xffffcf3f : 0xff2f5f9e);
         EXPECT_TRUE (near (pixel (image, x, y), expected)) << "line " << i << " dot " << pixel (image, x, y).toDisplayString (true);
     }
+}
+
+/** The values the knobs of the gate, compressor, transient and saturation pages show, by the
+    parameter each is bound to. */
+Values pageReadings (Session& s)
+{
+    struct Shown
+    {
+        int page;
+        const char* label;
+        const char* id;
+    };
+    static const Shown table[] = {
+        { 0, "Schwelle", "gate_thresh" }, { 0, "Bereich", "gate_range" }, { 0, "Attack", "gate_attack" },
+        { 0, "Hold", "gate_hold" },       { 0, "Release", "gate_release" },
+        { 2, "Schwelle", "comp_thresh" }, { 2, "Ratio", "comp_ratio" },   { 2, "Knie", "comp_knee" },
+        { 2, "Attack", "comp_attack" },   { 2, "Release", "comp_release" }, { 2, "Aufholen", "comp_makeup" },
+        { 2, "Mix", "comp_mix" },
+        { 3, "Anschlag", "trans_attack" }, { 3, "Ausklang", "trans_sustain" },
+        { 4, "Drive", "sat_drive" },       { 4, "Mix", "sat_mix" },
+    };
+    Values shown;
+    for (const auto& entry : table)
+    {
+        auto* panel = dynamic_cast<KnobPanel*> (&s.editor->getPanel (entry.page));
+        int found = 0;
+        if (panel == nullptr)
+        {
+            ADD_FAILURE() << "page " << entry.page << " has no knobs";
+            continue;
+        }
+        for (auto& knob : panel->knobs)
+        {
+            if (knob->label.getText() == entry.label)
+            {
+                shown[entry.id] = (float) knob->slider.getValue();
+                ++found;
+            }
+        }
+        EXPECT_EQ (found, 1) << "page " << entry.page << " knob " << entry.label;
+    }
+    return shown;
+}
+
+/** The equaliser page's band buttons: white text for a band in use, grey for a free one. */
+juce::String equaliserBandsShown (Session& s)
+{
+    auto* page = dynamic_cast<EqPanel*> (&s.editor->getPanel (1));
+    juce::String shown;
+    for (auto& button : page->bandButtons)
+        shown << (button.findColour (juce::TextButton::textColourOffId) == juce::Colours::white ? "1" : "0");
+    return shown;
+}
+
+juce::String equaliserBandsUsed (VelkProcessor& p)
+{
+    juce::String used;
+    for (const auto& band : p.params().bands)
+        used << (band.used->get() ? "1" : "0");
+    return used;
 }
 
 void expectHintShown (Session& s)
@@ -288,8 +379,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     const auto stripBefore = s.editor->getStrip().statusSignature;
     const auto before = allValues (p);
     const auto proposal = o.suggestion;
-    gestures.begins.clear();
-    gestures.ends.clear();
+    gestures.clear();
     uitest::click (o.applyButton);
     EXPECT_TRUE (o.statusText.startsWith (utf8 ("\u00dcbernommen.")));
     EXPECT_TRUE (undoEnabled (o));
@@ -305,28 +395,16 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
         EXPECT_EQ (gestures.begins[id], suggested ? 1 : 0) << id;
         EXPECT_EQ (gestures.ends[id], suggested ? 1 : 0) << id;
     }
+    EXPECT_EQ (gestures.changesOutsideGesture, 0);
 
     // The module pages show the new values at the next tick.
     s.tick();
-    struct Shown
-    {
-        int page;
-        const char* label;
-        const char* id;
-    };
-    for (const auto& shown : { Shown { 2, "Ratio", "comp_ratio" }, Shown { 2, "Attack", "comp_attack" },
-                               Shown { 3, "Attack", "trans_attack" }, Shown { 4, "Drive", "sat_drive" } })
-    {
-        auto* panel = dynamic_cast<KnobPanel*> (&s.editor->getPanel (shown.page));
-        ASSERT_NE (panel, nullptr);
-        for (auto& knob : panel->knobs)
-        {
-            if (knob->label.getText() == shown.label)
-            {
-                EXPECT_FLOAT_EQ ((float) knob->slider.getValue(), afterApply.at (shown.id)) << shown.id;
-            }
-        }
-    }
+    EXPECT_EQ (differences (pageReadings (s), afterApply), "");
+    int changedKnobs = 0;
+    for (const auto& [id, value] : pageReadings (s))
+        changedKnobs += same (value, before.at (id)) ? 0 : 1;
+    EXPECT_GE (changedKnobs, 4) << "the proposal moves knobs on several pages";
+    EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     // The strip: each module's switch as the proposal set it, and the equaliser's number of bands.
     const auto strip = juce::StringArray::fromTokens (s.editor->getStrip().statusSignature, "|", "");
     ASSERT_GE (strip.size(), 5);
@@ -346,16 +424,15 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // The apply button stays enabled; a second press changes nothing and keeps the undo values.
     EXPECT_TRUE (applyEnabled (o));
-    gestures.begins.clear();
-    gestures.ends.clear();
+    gestures.clear();
     uitest::click (o.applyButton);
     EXPECT_TRUE (gestures.begins.empty()) << "nothing to change, nothing sent to the host";
+    EXPECT_EQ (gestures.changesOutsideGesture, 0);
     EXPECT_EQ (differences (allValues (p), afterApply), "");
     EXPECT_TRUE (undoEnabled (o));
 
     // "Rückgängig" brings back every value from before the first press.
-    gestures.begins.clear();
-    gestures.ends.clear();
+    gestures.clear();
     uitest::click (o.undoButton);
     EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
     EXPECT_EQ (differences (allValues (p), before), "");
@@ -363,10 +440,13 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     {
         EXPECT_EQ (gestures.ends[id], n) << id;
     }
+    EXPECT_EQ (gestures.changesOutsideGesture, 0);
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
     EXPECT_EQ (s.editor->getStrip().statusSignature, stripBefore);
+    EXPECT_EQ (differences (pageReadings (s), before), "");
+    EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     EXPECT_TRUE (applyEnabled (o)) << "the proposal can be applied again";
 }
 
@@ -477,7 +557,22 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     EXPECT_FALSE (applyEnabled (o));
     uitest::click (o.listenButton); // ends with too little signal
     EXPECT_FALSE (applyEnabled (o));
-    s.listen (song, 3.0);
+
+    // Enough signal heard, but still listening: hiding and showing the overlay again shows no
+    // proposal before listening ends.
+    uitest::click (o.listenButton);
+    song.restart (3.5);
+    s.play (song, song.lengthFor (3.5));
+    ASSERT_TRUE (s.processor.isTrackListening());
+    uitest::click (s.editor->getTrackButton());
+    uitest::click (s.editor->getTrackButton());
+    ASSERT_TRUE (o.isVisible());
+    EXPECT_FALSE (applyEnabled (o));
+    expectHintShown (s);
+    s.tick();
+    expectHintShown (s);
+    EXPECT_TRUE (o.statusText.contains ("davon 3.5 s mit Signal")) << o.statusText;
+    uitest::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_TRUE (applyEnabled (o));
     expectLinesDrawn (s);
 }
@@ -487,18 +582,25 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // No name and no role chosen: a mix listening period feeds the track measurement too.
     Session s ("");
     auto& o = s.overlay();
-    auto& registry = mix::Registry::get();
     uitest::click (s.editor->getTrackButton());
     EXPECT_FALSE (o.hasData);
 
     // The user goes to the mix page and lets every track play while the mix assistant listens.
     uitest::click (s.editor->getMixButton());
     EXPECT_FALSE (o.isVisible());
+    auto* mixPage = dynamic_cast<MixPanel*> (&s.editor->getPanel (7));
+    ASSERT_NE (mixPage, nullptr);
+    ASSERT_TRUE (mixPage->isVisible());
+    s.tick();
+    ASSERT_EQ (mixPage->listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
+    uitest::click (mixPage->listenButton);
     auto song = tracksignal::kick();
     song.restart (4.0);
-    registry.startListening();
     s.play (song, song.lengthFor (4.0));
-    registry.stopListening();
+    ASSERT_EQ (mixPage->listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
+    uitest::click (mixPage->listenButton);
+    s.tick();
+    EXPECT_FALSE (mix::Registry::get().listening.load());
     EXPECT_FALSE (s.processor.isTrackListening()) << "the overlay's own listening never started";
 
     uitest::click (s.editor->getTrackButton());
@@ -514,10 +616,13 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // The mix assistant's "Kanalzüge einstellen" fills this track's undo list too: the overlay's
     // undo follows at the next tick and takes it back.
     const auto before = allValues (s.processor);
-    EXPECT_EQ (registry.applyTrackSuggestionsToAll(), 1);
-    EXPECT_FALSE (undoEnabled (o));
+    uitest::click (s.editor->getMixButton());
     s.tick();
-    EXPECT_TRUE (undoEnabled (o));
+    ASSERT_TRUE (mixPage->stripsButton.isEnabled());
+    uitest::click (mixPage->stripsButton);
+    EXPECT_TRUE (s.processor.canUndoTrackSuggestion());
+    uitest::click (s.editor->getTrackButton());
+    EXPECT_TRUE (undoEnabled (o)) << "showing the overlay takes the undo list up at once";
     uitest::click (o.undoButton);
     EXPECT_EQ (differences (allValues (s.processor), before), "");
     s.tick();

@@ -3,11 +3,26 @@
 
 namespace ui
 {
-void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
+              float tracking)
 {
     g.setColour (juce::Colour (0xff8fd0ff));
-    g.setFont (oskel::font (11.5f, 1).withExtraKerningFactor (0.3f));
+    g.setFont (oskel::font (11.5f, 1).withExtraKerningFactor (tracking));
     g.drawText (text, area, justification, true);
+}
+
+float headingTrackingToFit (const juce::String& text, float width)
+{
+    constexpr float usual = 0.3f, height = 11.5f;
+    const auto font = oskel::font (height, 1);
+    const float tight = font.getStringWidthFloat (text);
+    const int letters = text.length();
+    if (letters == 0)
+        return usual;
+    // Every letter's advance grows by the tracking times the height; a little room is left so
+    // that rounding in the layout never tips the text into its ellipsis.
+    const float fitting = (width - 0.5f - tight) / ((float) letters * height);
+    return juce::jlimit (0.0f, usual, fitting);
 }
 
 void hint (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)

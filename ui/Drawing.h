@@ -9,8 +9,15 @@
     colour and font of the context it is given. */
 namespace ui
 {
-/** A section heading: light blue, small bold capitals with wide spacing, one line. */
-void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification);
+/** A section heading: light blue, small bold capitals with wide spacing, one line, cut with an
+    ellipsis when it does not fit. The spacing after each letter is `tracking` times the font's
+    height. */
+void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
+              float tracking = 0.3f);
+
+/** The heading's usual spacing when the text fits the width with it; else the wider spacing that
+    still fits, down to none. */
+float headingTrackingToFit (const juce::String& text, float width);
 
 /** A short help text in italics, top left, at most 8 lines, never squeezed. */
 void hint (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);

@@ -1,4 +1,4 @@
-// Pictures of the track assistant: listening, and with a proposal for a role with and without a
+// Pictures of the track assistant: before and while listening, and with a proposal for a role with and without a
 // target curve. Each plays a short song through the processor while the editor polls, as a host
 // would, and presses the overlay's own buttons.
 
@@ -39,6 +39,13 @@ void listen (VelkProcessor& p, VelkEditor& e, tracksignal::Pattern song, double 
     if (finish)
         overlay.listenButton.onClick();
 }
+
+// Opened, nothing heard yet: the how-to and the empty preview.
+const render::AddScene idle ("overlay_before_listening", [] (VelkProcessor& p, VelkEditor& e)
+{
+    p.updateTrackProperties ({ "Kick In", juce::Colour() });
+    e.getTrackButton().onClick();
+});
 
 const render::AddScene listening ("overlay_listening", [] (VelkProcessor& p, VelkEditor& e)
 {

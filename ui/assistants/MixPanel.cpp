@@ -368,8 +368,10 @@ void MixPanel::paint (juce::Graphics& g)
     {
         const auto list = listArea.toFloat();
         const float y = list.getY() + 10.0f;
+        // A column keeps its place over the figures it heads; a word wider than that at the
+        // headings' usual spacing ("VORSCHLAG") closes its letters up rather than lose them.
         const auto column = [&] (const juce::String& text, float dx, float width, juce::Justification j)
-        { ui::heading (g, text, { list.getX() + dx, y, width, 16.0f }, j); };
+        { ui::heading (g, text, { list.getX() + dx, y, width, 16.0f }, j, ui::headingTrackingToFit (text, width)); };
         column ("SPUR", 24.0f, 210.0f, juce::Justification::centredLeft);
         column ("ROLLE", 240.0f, 190.0f, juce::Justification::centredLeft);
         column (utf8 ("GEH\u00d6RT"), 440.0f, 86.0f, juce::Justification::centredRight);

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ui
@@ -186,15 +187,23 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
     if (s.hasTarget)
         entries.push_back ({ "Ziel " + mix::roleName (s.role), juce::Colour (0xffffcf3f) });
 
-    g.setFont (oskel::font (11.0f, 1));
-    float x = P.getX() + P.getWidth() - 330.0f;
+    const auto font = oskel::font (11.0f, 1);
+    g.setFont (font);
+    // A role's name can be longer than a label's place ("Ziel Drums (Summe/Loop)"): the target's
+    // label, the last, takes the room it needs and moves the whole legend left by as much, so it
+    // is read in full and the legend still ends at the plot's right edge.
+    const float lastWidth = juce::jmax (91.0f, std::ceil (font.getStringWidthFloat (entries.back().label)) + 1.0f);
+    float x = P.getX() + P.getWidth() - 330.0f - (s.hasTarget ? lastWidth - 91.0f : 0.0f);
     const float y0 = P.getY() + 4.0f;
-    for (const auto& e : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
+        const auto& e = entries[i];
+        const bool longTarget = s.hasTarget && i + 1 == entries.size();
         g.setColour (e.colour);
         g.fillRoundedRectangle (x, y0 + 5.5f, 14.0f, 3.0f, 1.5f);
         g.setColour (juce::Colour (0xffcfe3ff));
-        g.drawText (e.label, juce::Rectangle<float> (x + 19.0f, y0, 91.0f, 14.0f), juce::Justification::centredLeft, true);
+        g.drawText (e.label, juce::Rectangle<float> (x + 19.0f, y0, longTarget ? lastWidth : 91.0f, 14.0f),
+                    juce::Justification::centredLeft, true);
         x += 110.0f;
     }
 }

@@ -76,7 +76,9 @@ void TrackAssistantOverlay::recompute()
     const float seconds = processor.getTrackActiveSeconds();
     lastRole = processor.getEffectiveRole();
     lastIntensity = intensityOf (processor);
-    hasData = seconds >= 3.0f;
+    // While listening there is no proposal to show: the period is not over, and the lines that
+    // "Zuhören" hid must not come back when the overlay is shown again before "Fertig".
+    hasData = seconds >= 3.0f && ! processor.isTrackListening();
 
     if (hasData)
     {

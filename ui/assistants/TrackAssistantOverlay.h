@@ -21,7 +21,7 @@ public:
     ~TrackAssistantOverlay() override;
 
     /** Takes the effective role, the intensity and the seconds heard afresh; with at least 3 s of
-        signal asks the processor for a proposal. Repaints. */
+        signal, and listening over, asks the processor for a proposal. Repaints. */
     void recompute();
 
     /** Listen caption, and whether apply and undo can be pressed. */
@@ -46,7 +46,7 @@ public:
     juce::TextButton closeButton;
 
     track::Suggestion suggestion;         // the proposal on show
-    bool hasData = false;                 // at least 3 s of signal at the last recompute
+    bool hasData = false;                 // at least 3 s of signal, not listening, at the last recompute
     int lastRole = -1;                    // effective role at the last recompute
     int lastIntensity = -1;               // intensity choice at the last recompute
     juce::String statusText;              // also written by the editor's timer while listening
