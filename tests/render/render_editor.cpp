@@ -1,5 +1,6 @@
 // Renders the editor into PNG files: every registered scene at 825, 1100 and 2200 wide.
-// Usage: zarnholt_render [output folder] [part of a scene name]
+// Usage: zarnholt_render [output folder] [part of a scene name], or --docs [folder] for the
+// README's pictures.
 
 #include "tests/render/Scenes.h"
 
@@ -61,16 +62,84 @@ struct BuiltIn
 } // namespace
 } // namespace render
 
+namespace
+{
+/** Renders one scene at one width into a PNG file; false when it could not. */
+bool renderScene (const render::Scene& scene, int width, const juce::File& file)
+{
+    VelkProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<VelkEditor*> (created.get());
+    if (editor == nullptr)
+        return false;
+    render::feed (processor, *editor, 8);
+    scene.setup (processor, *editor);
+    editor->setBoundsConstrained ({ 0, 0, width, width * 760 / 1100 });
+    render::feed (processor, *editor, 4);
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    return true;
+}
+
+/** The README's pictures: scene and file name, rendered at three quarters of the design width. */
+struct DocPicture
+{
+    const char* scene;
+    const char* file;
+};
+const DocPicture docPictures[] = {
+    { "eq_four_bands", "equaliser.png" },
+    { "overlay_proposal_kick", "track_assistant.png" },
+    { "mix_stage_bass_hovered", "mix_stage.png" },
+};
+constexpr int docWidth = 825;
+
+int renderDocs (const juce::File& folder)
+{
+    int written = 0;
+    for (const auto& picture : docPictures)
+        for (const auto& scene : render::scenes())
+            if (scene.name == picture.scene)
+            {
+                if (! renderScene (scene, docWidth, folder.getChildFile (picture.file)))
+                    return 1;
+                ++written;
+            }
+    std::cout << written << " pictures in " << folder.getFullPathName() << "\n";
+    return written == (int) std::size (docPictures) ? 0 : 1;
+}
+} // namespace
+
+// zarnholt_render [folder] [part of a scene name]   every scene at 825, 1100 and 2200 wide
+// zarnholt_render --docs [folder]                   the README's pictures (by default into docs/)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File folder (argc > 1 ? juce::String (argv[1]) : juce::String (ZARNHOLT_RENDER_DIR));
+    const bool docs = argc > 1 && juce::String (argv[1]) == "--docs";
+    if (docs)
+    {
+        ++argv;
+        --argc;
+    }
+    const juce::File folder (argc > 1 ? juce::String (argv[1])
+                                      : juce::String (docs ? ZARNHOLT_DOCS_DIR : ZARNHOLT_RENDER_DIR));
     const juce::String only (argc > 2 ? argv[2] : "");
     if (! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
     }
+    if (docs)
+        return renderDocs (folder);
 
     int written = 0;
     for (const auto& scene : render::scenes())
@@ -79,27 +148,8 @@ int main (int argc, char** argv)
             continue;
         for (int width : { 825, 1100, 2200 })
         {
-            VelkProcessor processor;
-            processor.prepareToPlay (48000.0, 512);
-            std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-            auto* editor = dynamic_cast<VelkEditor*> (created.get());
-            if (editor == nullptr)
+            if (! renderScene (scene, width, folder.getChildFile (scene.name + "_" + juce::String (width) + ".png")))
                 return 1;
-            render::feed (processor, *editor, 8);
-            scene.setup (processor, *editor);
-            editor->setBoundsConstrained ({ 0, 0, width, width * 760 / 1100 });
-            render::feed (processor, *editor, 4);
-
-            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-            const auto file = folder.getChildFile (scene.name + "_" + juce::String (width) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat png;
-            if (! out.openedOk() || ! png.writeImageToStream (image, out))
-            {
-                std::cerr << "cannot write " << file.getFullPathName() << "\n";
-                return 1;
-            }
             ++written;
         }
     }

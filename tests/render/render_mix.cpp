@@ -25,7 +25,7 @@ struct Companions : juce::ComponentListener
     }
 };
 
-void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage)
+void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage, int hover = 0)
 {
     auto* companions = new Companions();
     editor.addComponentListener (companions);
@@ -87,7 +87,7 @@ void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage)
     if (auto* panel = dynamic_cast<MixPanel*> (&editor.getPanel (7)))
     {
         panel->showStage (onStage);
-        panel->stage.hover = 0; // the mouse over the kick: its readout shows
+        panel->stage.hover = hover; // the mouse over a track (the kick by default): its readout shows
     }
     for (int i = 0; i < 6; ++i) // the status line and the rows follow every sixth tick
         editor.tick();
@@ -95,4 +95,6 @@ void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage)
 
 render::AddScene mixList ("mix_list_three_tracks", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, false); });
 render::AddScene mixStage ("mix_stage_three_tracks", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, true); });
+// The README's picture: the mouse over the bass, whose readout has the room to its side.
+render::AddScene mixStageDocs ("mix_stage_bass_hovered", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, true, 1); });
 } // namespace
