@@ -128,6 +128,7 @@ TEST (EqDisplayCurves, BandCurveIsTheMeasuredResponseOfTheDesignedFilter)
                 EXPECT_NEAR (rowOf (curves.live[0][i], H, S), expected, 1.0)
                     << c.name << " slope " << c.band.slope << " at " << f << " Hz, " << rate << " Hz";
                 EXPECT_NEAR (rowOf (curves.liveSum[i], H, S), expected, 1.0) << c.name;
+                EXPECT_NEAR (rowOf (curves.staticSum[i], H, S), expected, 1.0) << c.name;
             }
         }
     }
