@@ -487,7 +487,9 @@ TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
         const bool blue = belowOutput[2] > belowOutput[0] + 8;
         EXPECT_EQ (blue, c.output) << belowOutput[0] << " " << belowOutput[1] << " " << belowOutput[2];
         if (! c.input && ! c.output)
+        {
             EXPECT_EQ (belowInput, (std::array<int, 3> {})) << "an empty spectrum draws nothing";
+        }
     }
 }
 
