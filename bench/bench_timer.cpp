@@ -80,9 +80,9 @@ void tick (benchmark::State& state, int analyserMode)
 }
 
 /** What the toolkit paints after a tick into the window's backing image (RGB on Linux), with
-    everything under it: the meter panel's readings
-    (repainted on every tick), the shown page's display (the equaliser page repaints it on every
-    tick) with both spectra drawn as the page draws them, and the strip when a status changed. */
+    everything under it: the meter panel's readings (repainted on every tick), the shown page's
+    display (the equaliser page's display repaints itself 30 times a second, with the spectra the
+    analyser shows), and the strip when a status changed. */
 struct Frame
 {
     Frame (OpenEditor& o, float scale)
@@ -90,7 +90,7 @@ struct Frame
     {
     }
 
-    enum Parts { meters = 1, display = 2, strip = 4, spectra = 8 };
+    enum Parts { meters = 1, display = 2, strip = 4 };
 
     void paint (int parts)
     {
@@ -103,29 +103,21 @@ struct Frame
         if ((parts & meters) != 0)
             for (auto r : panel.readingAreas())
                 dirty.add ((r.translated (panel.getX(), panel.getY()).toFloat() * s).getSmallestIntegerContainer());
-        if ((parts & (display | spectra)) != 0)
-            dirty.add ((juce::Rectangle<float> (16.0f, 170.0f, 856.0f, 360.0f) * s).getSmallestIntegerContainer());
+        if ((parts & display) != 0)
+            dirty.add ((juce::Rectangle<float> (16.0f, 170.0f, 856.0f, 340.0f) * s).getSmallestIntegerContainer());
         if ((parts & strip) != 0)
             dirty.add ((juce::Rectangle<float> (16.0f, 110.0f, 1068.0f, 50.0f) * s).getSmallestIntegerContainer());
         g.reduceClipRegion (dirty);
         editor.paintEntireComponent (g, true);
-
-        if ((parts & spectra) != 0)
-        {
-            g.addTransform (juce::AffineTransform::scale (s));
-            const ui::FreqMap map { 16.0f + 14.0f, 170.0f + 14.0f, 828.0f, 314.0f, 20.0, 20000.0 };
-            ui::drawSpectrum (g, map, editor.getAnalyzerData(), false, juce::Colour (0x40a9bbd6), juce::Colour (0x90a9bbd6));
-            ui::drawSpectrum (g, map, editor.getAnalyzerData(), true, juce::Colour (0x502aa7ff), juce::Colour (0xff2aa7ff));
-        }
     }
 
     OpenEditor& open;
     juce::Image image;
 };
 
-void frame (benchmark::State& state, float scale, int parts)
+void frame (benchmark::State& state, float scale, int parts, int analyserMode)
 {
-    OpenEditor open (3, scale);
+    OpenEditor open (analyserMode, scale);
     Frame f (open, scale);
     f.paint (parts); // the editor's background is drawn once per scale
     for (auto _ : state)
@@ -143,14 +135,14 @@ void tickAndFrame (benchmark::State& state, float scale)
 {
     OpenEditor open (3, scale);
     Frame f (open, scale);
-    f.paint (Frame::meters | Frame::display | Frame::spectra);
+    f.paint (Frame::meters | Frame::display);
     for (auto _ : state)
     {
         state.PauseTiming();
         open.feed();
         state.ResumeTiming();
         open.editor().tick();
-        f.paint (Frame::meters | Frame::display | Frame::spectra);
+        f.paint (Frame::meters | Frame::display);
     }
     // The share of one core at 30 ticks a second: 30 x the seconds per iteration.
     state.counters["core_share"] = benchmark::Counter ((double) state.iterations() / 30.0,
@@ -203,11 +195,11 @@ BENCHMARK_CAPTURE (tick, both_spectra, 3)->Name ("editor/tick/both_spectra")->Un
 BENCHMARK_CAPTURE (tick, analyser_off, 0)->Name ("editor/tick/analyser_off")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (computeOneSpectrum)->Name ("editor/analyser/compute_one_spectrum")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (drawOneSpectrum)->Name ("editor/analyser/draw_one_spectrum_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::display)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display | Frame::spectra)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display | Frame::spectra)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters, 3)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip, 3)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::display, 0)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (tickAndFrame, x1, 1.0f)->Name ("editor/tick_and_frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (tickAndFrame, x2, 2.0f)->Name ("editor/tick_and_frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (wholeEditor)->Name ("editor/whole_editor_paint_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);

@@ -128,6 +128,7 @@ TEST (EqDisplayCurves, BandCurveIsTheMeasuredResponseOfTheDesignedFilter)
                 EXPECT_NEAR (rowOf (curves.live[0][i], H, S), expected, 1.0)
                     << c.name << " slope " << c.band.slope << " at " << f << " Hz, " << rate << " Hz";
                 EXPECT_NEAR (rowOf (curves.liveSum[i], H, S), expected, 1.0) << c.name;
+                EXPECT_NEAR (rowOf (curves.staticSum[i], H, S), expected, 1.0) << c.name;
             }
         }
     }
@@ -489,5 +490,57 @@ TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
         {
             EXPECT_EQ (belowInput, (std::array<int, 3> {})) << "an empty spectrum draws nothing";
         }
+    }
+}
+
+TEST (EqDisplayLook, KeptBackgroundFollowsLevelScaleSizeAndPixelScale)
+{
+    // The background and grids are kept from frame to frame: after every change a display that
+    // has painted before shows exactly what a new one shows.
+    struct Step
+    {
+        const char* name;
+        int levelScale, w, h;
+        float pixelScale;
+    };
+    const Step steps[] = {
+        { "first picture", 1, 856, 340, 1.0f },
+        { "a frame later", 1, 856, 340, 1.0f },
+        { "+-24 dB", 2, 856, 340, 1.0f },
+        { "+-6 dB", 0, 856, 340, 1.0f },
+        { "smaller", 0, 600, 260, 1.0f },
+        { "half the size at twice the pixels (as many pixels as before)", 0, 300, 130, 2.0f },
+        { "twice the pixels", 0, 856, 340, 2.0f },
+    };
+    auto setUp = [] (DisplayRig& rig, const Step& s)
+    {
+        setBand (rig.processor, 1, { bell, 300.0f, 4.0f, 1.0f });
+        setBand (rig.processor, 4, { highShelf, 6000.0f, -3.0f, 0.707f });
+        rig.processor.setParam ("eq_scale", (float) s.levelScale);
+        rig.display.setSize (s.w, s.h);
+    };
+    auto picture = [] (EqDisplay& display, float pixelScale)
+    {
+        juce::Image image (juce::Image::RGB, juce::roundToInt ((float) display.getWidth() * pixelScale),
+                           juce::roundToInt ((float) display.getHeight() * pixelScale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        display.paintEntireComponent (g, true);
+        return image;
+    };
+
+    DisplayRig kept;
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        setUp (kept, s);
+        DisplayRig fresh;
+        setUp (fresh, s);
+        const auto a = picture (kept.display, s.pixelScale), b = picture (fresh.display, s.pixelScale);
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
     }
 }

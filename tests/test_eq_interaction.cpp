@@ -68,6 +68,7 @@ struct MouseCase
 {
     const char* name;
     std::function<void (Rig&)> setup, act, check;
+    bool writesNothing = false; // also checked when there is no check of its own
 };
 
 void eightBands (Rig& r)
@@ -147,7 +148,7 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
           } },
         { "with all eight in use a double-click beside the nodes does nothing", eightBands,
           [] (Rig& r) { r.doubleClick (r.at (600.0, -9.0)); },
-          [] (Rig& r) { EXPECT_EQ (r.display->selected, -1); } },
+          [] (Rig& r) { EXPECT_EQ (r.display->selected, -1); }, true },
         { "double-click on a node deletes it and keeps another band selected",
           [] (Rig& r)
           {
@@ -278,7 +279,7 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
         { "a press beside every node starts no drag",
           [] (Rig& r) { setBand (r.processor, 5, { bell, 900.0f, -3.0f, 2.0f }); },
           [] (Rig& r) { r.drag (r.at (40.0, 10.0), r.at (400.0, 0.0)); },
-          [] (Rig& r) { EXPECT_TRUE (r.selections.empty()); } },
+          [] (Rig& r) { EXPECT_TRUE (r.selections.empty()); }, true },
     };
 
     for (auto& c : cases)
@@ -292,8 +293,10 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
         c.act (rig);
         if (c.check)
             c.check (rig);
-        else
+        if (! c.check || c.writesNothing)
+        {
             EXPECT_EQ (ledger.totalChanges(), 0);
+        }
         EXPECT_TRUE (ledger.balanced()) << ledger.report();
         EXPECT_EQ (rig.display->dragBand, -1);
         // A cut's drag opened and closed its gain gesture as well.

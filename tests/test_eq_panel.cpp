@@ -6,6 +6,7 @@
 
 #include "ui/Analyzer.h"
 #include "ui/EqPanel.h"
+#include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,35 @@ TEST (EqPanel, HostClearingTheSelectedBandUnbindsWithinOneRefresh)
     panel.refresh();
     EXPECT_EQ (panel.selectedBand, 3);
     EXPECT_EQ (rig.knobText (1), "+2.0 dB");
+}
+
+TEST (EqPanel, InTheEditorHostAutomationShowsWithinOneTick)
+{
+    VelkProcessor processor;
+    setBand (processor, 3, { bell, 1000.0f, 2.0f });
+    std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<VelkEditor&> (*base);
+    // A new editor opens on the equaliser page, bound to the band in use.
+    ASSERT_EQ (editor.getCurrentModule(), 1);
+    auto& page = dynamic_cast<EqPanel&> (editor.getPanel (1));
+    ASSERT_TRUE (page.isVisible());
+    auto knobText = [&] (int i) { return page.knobs[(size_t) i]->slider.getTextFromValue (page.knobs[(size_t) i]->slider.getValue()); };
+    EXPECT_EQ (knobText (1), "+2.0 dB");
+
+    auto* used = processor.parameters.getParameter (VelkProcessor::bandId (3, "used"));
+    used->setValueNotifyingHost (0.0f);
+    editor.tick();
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (knobText (i), juce::String::fromUTF8 ("\u2013")) << i;
+        EXPECT_FALSE (page.knobs[(size_t) i]->isEnabled()) << i;
+    }
+    EXPECT_FALSE (page.typeChoice.isEnabled());
+
+    used->setValueNotifyingHost (1.0f);
+    editor.tick();
+    EXPECT_EQ (knobText (1), "+2.0 dB");
+    EXPECT_TRUE (page.knobs[1]->isEnabled());
 }
 
 TEST (EqPanel, EveryControlWritesCompleteGestures)

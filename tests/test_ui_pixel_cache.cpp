@@ -22,6 +22,20 @@ void layer (juce::Graphics& g)
     g.drawText ("LAUTHEIT -14.2", juce::Rectangle<float> (14.0f, 40.0f, 170.0f, 30.0f), juce::Justification::centredLeft, true);
 }
 
+/** An opaque panel with rounded corners, a vertical gradient and grid lines, as the curve
+    displays are: translucent only in the rows of its corners. */
+void panel (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, 0.0f, juce::Colour (0xff040c1e), 0.0f, 120.0f, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, 200.0f, 120.0f, 12.0f);
+    g.setColour (juce::Colour (0x8c1d3b66));
+    for (float y = 10.5f; y < 120.0f; y += 17.0f)
+        g.fillRect (juce::Rectangle<float> (1.0f, y, 160.0f, 1.0f));
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (11.0f));
+    g.drawText ("+12", juce::Rectangle<float> (164.0f, 4.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
+}
+
 juce::Image blank (int w, int h, juce::Colour fill)
 {
     juce::Image image (juce::Image::ARGB, w, h, true);
@@ -46,25 +60,43 @@ int largestDifference (const juce::Image& a, const juce::Image& b)
 TEST (PixelCache, ShowsTheSamePictureAtEveryScale)
 {
     const juce::Colour under (0xff0a2147);
-    for (float scale : { 0.75f, 1.0f, 1.5f, 2.0f })
-    {
-        const int w = juce::roundToInt (200 * scale), h = juce::roundToInt (120 * scale);
-        auto direct = blank (w, h, under);
+    // A translucent card, and an opaque panel whose rows between its corners are copied without
+    // blending; whole, and through a clip that cuts across the corner rows and the rest.
+    using Layer = void (*) (juce::Graphics&);
+    const Layer layers[] = { layer, panel };
+    const juce::Rectangle<int> clips[] = { { 0, 0, 200, 120 }, { 3, 5, 120, 30 }, { 150, 90, 50, 30 } };
+    for (auto paintLayer : layers)
+        for (float scale : { 0.75f, 1.0f, 1.5f, 2.0f })
         {
-            juce::Graphics g (direct);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            layer (g);
+            const int w = juce::roundToInt (200 * scale), h = juce::roundToInt (120 * scale);
+            auto direct = blank (w, h, under);
+            {
+                juce::Graphics g (direct);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                paintLayer (g);
+            }
+            ui::PixelCache cache;
+            for (auto clip : clips)
+                for (int frame = 0; frame < 2; ++frame) // drawn, then copied
+                {
+                    auto cached = blank (w, h, under);
+                    juce::Graphics g (cached);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (clip);
+                    cache.draw (g, 200.0f, 120.0f, false, paintLayer);
+
+                    // Inside the clip the same picture; outside it nothing.
+                    auto expected = blank (w, h, under);
+                    const auto inside = (clip.toFloat() * scale).getSmallestIntegerContainer();
+                    expected.clear (inside);
+                    {
+                        juce::Graphics e (expected);
+                        e.drawImageAt (direct.getClippedImage (inside), inside.getX(), inside.getY());
+                    }
+                    EXPECT_LE (largestDifference (expected, cached), 2)
+                        << (paintLayer == panel ? "panel" : "card") << " at " << scale << ", clip " << clip.toString() << ", frame " << frame;
+                }
         }
-        ui::PixelCache cache;
-        for (int frame = 0; frame < 2; ++frame) // drawn, then copied
-        {
-            auto cached = blank (w, h, under);
-            juce::Graphics g (cached);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            cache.draw (g, 200.0f, 120.0f, false, layer);
-            EXPECT_LE (largestDifference (direct, cached), 2) << scale << " frame " << frame;
-        }
-    }
 }
 
 TEST (PixelCache, CopiesOnlyInsideTheClipAndRedrawsForANewScaleOnly)

@@ -288,12 +288,10 @@ const EqDisplay::Curves& EqDisplay::updateCurves()
 }
 
 //==============================================================================
-void EqDisplay::paint (juce::Graphics& g)
+void EqDisplay::paintStaticLayer (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     ui::displayBackground (g, { 0.0f, 0.0f, w, h });
-    if (! hasPlotArea())
-        return;
 
     const auto plot = plotArea();
     const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
@@ -306,10 +304,8 @@ void EqDisplay::paint (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
-    // Grids.
-    const ui::FreqMap map { px, py, W, H, 10.0, 30000.0 };
     g.setFont (oskel::font (10.5f, 0));
-    ui::drawFreqGrid (g, map);
+    ui::drawFreqGrid (g, { px, py, W, H, 10.0, 30000.0 });
 
     const float step = S <= 6.0f ? 2.0f : (S <= 12.0f ? 3.0f : 6.0f);
     for (float level = -S; level <= S + 0.01f; level += step)
@@ -322,6 +318,40 @@ void EqDisplay::paint (juce::Graphics& g)
         g.drawText ((level > 0.0f && ! zero ? "+" : "") + juce::String ((int) level),
                     juce::Rectangle<float> (px + W + 2.0f, y - 7.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
     }
+    g.restoreState();
+}
+
+void EqDisplay::resized() { staticLayer.reset(); }
+
+void EqDisplay::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (! hasPlotArea())
+    {
+        ui::displayBackground (g, { 0.0f, 0.0f, w, h });
+        return;
+    }
+
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
+
+    // Background and grids change only with the size, the level scale and the pixel scale
+    // (which the kept picture follows itself); drawn anew they would cost as much as the rest.
+    if (const float S = scaleDb(); S != layerScaleDb)
+    {
+        staticLayer.reset();
+        layerScaleDb = S;
+    }
+    staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+
+    g.saveState();
+    {
+        juce::Path clip;
+        clip.addRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
+        g.reduceClipRegion (clip);
+    }
+
+    const ui::FreqMap map { px, py, W, H, 10.0, 30000.0 };
 
     // Spectra behind the curves.
     ui::drawSpectrum (g, map, *analyzerData, false, juce::Colour (0x30a9bbd6), juce::Colour (0x40a9bbd6));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/EqDesign.h"
+#include "ui/PixelCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,8 +17,9 @@ namespace ui { struct AnalyzerData; }
     the active bands with and without their momentary dynamic gain, and one node per band that is
     dragged, double-clicked, scrolled and right-clicked. Everything drawn is read from the
     processor when it paints; only the evaluated curves are kept, per band, until the band's
-    filter or the plot changes. A 30 Hz timer repaints it, so changes from anywhere show within a
-    tick.
+    filter or the plot changes, and the background with its grids and their labels, as a picture
+    per size, level scale and pixel scale. A 30 Hz timer repaints it, so changes from anywhere
+    show within a tick.
 
     Axes: 10 Hz ... 30 kHz logarithmic, and +-S dB with S from the parameter "eq_scale". */
 class EqDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
@@ -92,6 +94,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     //==============================================================================
     std::function<void (int)> onSelect; // the new selection, whenever the display changes it
@@ -106,6 +109,9 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** What stays the same from frame to frame: the background, both grids and their labels. */
+    void paintStaticLayer (juce::Graphics& g) const;
 
     /** One band's values as the display reads them. */
     struct BandValues
@@ -151,6 +157,8 @@ private:
     Curves curves;
     std::array<DesignKey, 8> liveKeys, staticKeys;
     float curveWidth = -1.0f; // the plot width the columns were laid out for
+    ui::PixelCache staticLayer;
+    float layerScaleDb = 0.0f; // the level scale the kept layer shows
     int evaluations = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)

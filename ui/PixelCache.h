@@ -9,7 +9,10 @@ namespace ui
 /** A picture that does not change from one frame to the next (a background, a card with its
     headings), drawn once for the pixel scale it is shown at and copied on every later paint.
     The copy lands on whole pixels, so it shows the same picture; only the part inside the
-    clip is copied, so its cost follows what is repainted. A new size or scale draws it anew. */
+    clip is copied, so its cost follows what is repainted. A new size or scale draws it anew.
+    The opaque inside of a translucent picture (a panel but for its rounded corners and edges) is
+    kept a second time without alpha and copied without blending, which costs a fraction of
+    blending it. */
 class PixelCache
 {
 public:
@@ -27,9 +30,12 @@ public:
         if (image.getWidth() != pw || image.getHeight() != ph)
         {
             image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pw, ph, true);
-            juce::Graphics ig (image);
-            ig.addTransform (juce::AffineTransform::scale ((float) pw / width, (float) ph / height));
-            paintLayer (ig);
+            {
+                juce::Graphics ig (image);
+                ig.addTransform (juce::AffineTransform::scale ((float) pw / width, (float) ph / height));
+                paintLayer (ig);
+            }
+            keepOpaqueArea();
         }
 
         const float sx = width / (float) pw, sy = height / (float) ph;
@@ -41,14 +47,78 @@ public:
             return;
 
         g.setColour (juce::Colours::black); // the copy takes the brush's alpha
-        g.drawImageTransformed (image.getClippedImage (source),
-                                juce::AffineTransform::translation ((float) source.getX(), (float) source.getY()).scaled (sx, sy));
+        auto copy = [&] (const juce::Image& from, juce::Rectangle<int> part, juce::Point<int> fromOrigin)
+        {
+            if (! part.isEmpty())
+                g.drawImageTransformed (from.getClippedImage (part - fromOrigin),
+                                        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+        };
+        const auto inner = source.getIntersection (opaqueArea);
+        if (inner.isEmpty())
+        {
+            copy (image, source, {});
+            return;
+        }
+        // The opaque block, and around it what the clip holds above, below, left and right of it.
+        copy (opaqueBand, inner, opaqueArea.getPosition());
+        copy (image, source.withBottom (inner.getY()), {});
+        copy (image, source.withTop (inner.getBottom()), {});
+        copy (image, inner.withLeft (source.getX()).withRight (inner.getX()), {});
+        copy (image, inner.withLeft (inner.getRight()).withRight (source.getRight()), {});
     }
 
     /** Forgets the picture, so the next draw paints it anew. */
-    void reset() { image = {}; }
+    void reset()
+    {
+        image = {};
+        opaqueBand = {};
+        opaqueArea = {};
+    }
 
 private:
+    /** Finds the largest block without a translucent pixel, as wide as the opaque run across the
+        middle row and as high as the rows that are opaque over that run, and keeps it without
+        alpha. (The toolkit leaves a shape's far edges a hair short of full cover, so whole rows
+        are seldom opaque.) */
+    void keepOpaqueArea()
+    {
+        opaqueBand = {};
+        opaqueArea = {};
+        if (image.getFormat() != juce::Image::ARGB)
+            return;
+
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        auto opaque = [&data] (int x, int y)
+        { return reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() == 0xff; };
+
+        const int middle = data.height / 2;
+        int left = data.width / 2, right = left;
+        if (! opaque (left, middle))
+            return;
+        while (left > 0 && opaque (left - 1, middle))
+            --left;
+        while (right < data.width && opaque (right, middle))
+            ++right;
+
+        auto rowOpaque = [&] (int y)
+        {
+            for (int x = left; x < right; ++x)
+                if (! opaque (x, y))
+                    return false;
+            return true;
+        };
+        int top = middle, bottom = middle + 1;
+        while (top > 0 && rowOpaque (top - 1))
+            --top;
+        while (bottom < data.height && rowOpaque (bottom))
+            ++bottom;
+
+        opaqueArea = { left, top, right - left, bottom - top };
+        opaqueBand = image.getClippedImage (opaqueArea).convertedToFormat (juce::Image::RGB);
+    }
+
     juce::Image image;
+    juce::Image opaqueBand;          // the opaque block without alpha
+    juce::Rectangle<int> opaqueArea; // where it lies in the picture
 };
 } // namespace ui
