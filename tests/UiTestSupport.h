@@ -45,6 +45,23 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     bool balancedThroughout = true;
 };
 
+/** Whether every channel of `c` lies within `tolerance` steps of `want`'s. */
+inline bool near (juce::Colour c, juce::Colour want, int tolerance)
+{
+    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
+        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
+}
+
+/** How many pixels of `r` are near `want`. */
+inline int countNear (const juce::Image& image, juce::Rectangle<int> r, juce::Colour want, int tolerance)
+{
+    int n = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            n += near (image.getPixelAt (x, y), want, tolerance) ? 1 : 0;
+    return n;
+}
+
 /** Clicks a button with the mouse: pressed and released over its centre. */
 inline void click (juce::Button& button)
 {

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <thread>
 
+using uitest::countNear;
+using uitest::near;
+
 namespace
 {
 VelkEditor& open (VelkProcessor& processor)
@@ -25,21 +28,6 @@ int visiblePages (VelkEditor& editor)
     int n = 0;
     for (int k = 0; k < 8; ++k)
         n += editor.getPanel (k).isVisible() ? 1 : 0;
-    return n;
-}
-
-bool near (juce::Colour c, juce::Colour want, int tolerance)
-{
-    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> r, juce::Colour want, int tolerance)
-{
-    int n = 0;
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x)
-            n += near (image.getPixelAt (x, y), want, tolerance) ? 1 : 0;
     return n;
 }
 

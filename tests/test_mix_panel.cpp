@@ -8,25 +8,12 @@
 #include <cmath>
 
 using namespace mixtest;
+using uitest::countNear;
+using uitest::near;
 
 namespace
 {
 juce::String u8 (const char* s) { return juce::String::fromUTF8 (s); }
-
-bool near (juce::Colour c, juce::Colour want, int tolerance)
-{
-    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> r, juce::Colour want, int tolerance)
-{
-    int n = 0;
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x)
-            n += near (image.getPixelAt (x, y), want, tolerance) ? 1 : 0;
-    return n;
-}
 
 /** The panel's own drawing, without its children. */
 juce::Image paintOwn (juce::Component& c)

@@ -488,3 +488,24 @@ TEST_F (MixViews, StageDragOfAnInstanceThatGoesAway)
     EXPECT_EQ (raw (*storage.get(), "pan"), 25.0f);
     count.expectBalanced();
 }
+
+TEST_F (MixViews, StageReadoutOfTheHoveredBlobIsNotCoveredByTheFiguresAfterIt)
+{
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    Track c ("Snare", Sound::silence, 0.0f, 0xff3060c0);
+    MixStage stage (*own.proc);
+    stage.setSize (kStageW, kStageH);
+    place (*own.proc, -100.0f, -30.0f, 0.0f);
+    place (*b.proc, 0.0f, 0.0f, 0.0f);    // centre 444, 146; its readout in rows 177 to 192
+    place (*c.proc, 0.0f, -4.0f, 100.0f); // drawn after B, its wide body over B's readout
+    stage.refresh();
+    const juce::Rectangle<int> readoutArea (324, 177, 240, 15);
+    const juce::Colour amber (0xffffcf3f);
+
+    EXPECT_EQ (uitest::countNear (paintStage (stage), readoutArea, amber, 40), 0) << "no readout without hover";
+    stage.mouseMove (uitest::mouseAt (stage, { 444.0f, 140.0f }, { 444.0f, 140.0f }, false, {}));
+    ASSERT_EQ (stage.hover, 0);
+    const int shown = uitest::countNear (paintStage (stage), readoutArea, amber, 40);
+    EXPECT_GT (shown, 150) << shown << " amber pixels: the readout lies under the Snare";
+}

@@ -365,17 +365,22 @@ void MixStage::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white);
         g.setFont (nameFont);
         g.drawText (b.name, juce::Rectangle<float> (c.x - 80.0f, c.y + 17.0f, 160.0f, 15.0f), juce::Justification::centred, true);
+    }
 
-        if (active)
-        {
-            const auto top = c.y - 15.0f;
-            auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
-            if (b.stereo)
-                readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
-            g.setColour (juce::Colour (0xffffcf3f));
-            g.setFont (oskel::font (11.0f, 1));
-            g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, top + 46.0f, 240.0f, 15.0f), juce::Justification::centred, true);
-        }
+    // The readouts of the hovered and the dragged figure come after every figure: drawn with
+    // their own, the figures that follow in the list would cover them.
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        if ((int) i != pressed && (int) i != hover)
+            continue;
+        const auto& b = blobs[i];
+        const auto c = geo.centre (b);
+        auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
+        if (b.stereo)
+            readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
+        g.setColour (juce::Colour (0xffffcf3f));
+        g.setFont (oskel::font (11.0f, 1));
+        g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, c.y + 31.0f, 240.0f, 15.0f), juce::Justification::centred, true);
     }
 
     // Figures of instances that are gone.
