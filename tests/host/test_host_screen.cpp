@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <cmath>
 #include <thread>
 #include <tuple>
@@ -92,6 +93,20 @@ struct Values
     std::map<std::string, juce::AudioProcessorParameter*> byId;
 };
 
+} // namespace
+
+namespace hosttest
+{
+/** Shots to compare are taken with the pointer away from the editors: no hover marks, no tooltips. */
+void rest (XScreen& screen)
+{
+    screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+} // namespace hosttest
+
+namespace
+{
 /** A host's audio thread: blocks of 512 at about real-time pace, silent unless told otherwise
     (some hosts, JUCE's LV2 host among them, hand the editor's changes to the plugin only with
     the next block). */
@@ -190,12 +205,7 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
 
     const auto page = map.toScreen (layout::page, 2);
 
-    // Shots to compare are taken with the pointer away from the editor: no hover marks, no tooltips.
-    const auto rest = [&]
-    {
-        screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    };
+    const auto rest = [&] { hosttest::rest (screen); };
     const auto brightnessAt = [&] (design::Point p)
     {
         const auto s = map.toScreen (p);
@@ -263,3 +273,140 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndWidths, EditorsOnScreen,
                           testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::Values (825, 1100, 1650)),
                           [] (const testing::TestParamInfo<std::tuple<Format, int>>& info)
                           { return std::string (formatName (std::get<0> (info.param))) + "_" + std::to_string (std::get<1> (info.param)); });
+
+namespace
+{
+class EditorsOfTwoInstances : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable());
+    const auto format = GetParam();
+    constexpr int width = 825;
+
+    auto a = PluginHost::get().create (format);
+    auto b = PluginHost::get().create (format);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    for (auto* i : { a.get(), b.get() })
+    {
+        i->enableAllBuses();
+        i->prepareToPlay (48000.0, 512);
+    }
+    Values va (format, *a), vb (format, *b);
+    ASSERT_GT (va.plainValue ("mix_include"), 0.5f);
+    ASSERT_GT (vb.plainValue ("mix_include"), 0.5f);
+
+    juce::Random noiseA (1), noiseB (2);
+    const auto noise = [] (juce::Random& rng)
+    {
+        return [&rng] (juce::AudioBuffer<float>& buffer)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, 0.2f * (rng.nextFloat() * 2.0f - 1.0f));
+        };
+    };
+    auto audioA = std::make_unique<AudioThread> (*a, noise (noiseA));
+    auto audioB = std::make_unique<AudioThread> (*b, noise (noiseB));
+
+    auto shownA = std::make_unique<ShownEditor> (format, *a, juce::Point<int> { 10, 10 }, width);
+    auto shownB = std::make_unique<ShownEditor> (format, *b, juce::Point<int> { 20 + width, 10 }, width);
+    const auto mapA = shownA->mapping(), mapB = shownB->mapping();
+
+    // Both on their mix pages; each lists both instances, its own first... A's list has B's row.
+    screen.click (mapA.toScreen (design::tileBody (7)));
+    screen.click (mapB.toScreen (design::tileBody (7)));
+    const auto secondRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
+    const auto emptyRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (screen.grab (emptyRowA)) > 0.05; }))
+        << "A's mix page shows no second row";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_") + formatName (format));
+
+    // A's switch in B's row acts on B alone.
+    screen.click (mapA.toScreen (design::mixIncludeSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return vb.plainValue ("mix_include") < 0.5f; })) << "B was not left out from A's page";
+    EXPECT_GT (va.plainValue ("mix_include"), 0.5f);
+
+    // B's editor closes while A's timer runs; A's page still acts on B.
+    shownB.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (b->getActiveEditor(), nullptr);
+    // A keeps running: its meters move with A's noise, and it still takes clicks.
+    const auto metersA = mapA.toScreen (layout::meters, 2);
+    const auto metersBefore = screen.grab (metersA);
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (metersA).differenceTo (metersBefore) > 0.0005; }))
+        << "A's editor stopped when B's closed";
+    screen.click (mapA.toScreen (design::mixIncludeSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return vb.plainValue ("mix_include") > 0.5f; })) << "A's page lost B when B's editor closed";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_closedB_") + formatName (format));
+
+    // B goes away altogether: A's list drops its row and A's page counts one instance.
+    rest (screen);
+    const auto countA = mapA.toScreen (design::mixCountText);
+    const auto rowWithB = screen.grab (secondRowA), countWithB = screen.grab (countA);
+    audioB.reset();
+    b.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (rowWithB) > 0.05; }))
+        << "A's mix page still shows the removed instance";
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (countA).differenceTo (countWithB) > 0.003; }))
+        << "A's mix page still counts the removed instance";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_removedB_") + formatName (format));
+
+    shownA.reset();
+    EXPECT_GT (audioA->blocks(), 0);
+    EXPECT_FALSE (audioA->sawBadOutput());
+    audioA.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorsOfTwoInstances, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& info) { return std::string (formatName (info.param)); });
+
+TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    const auto format = GetParam();
+    auto instance = PluginHost::get().create (format);
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+    juce::Random rng (7);
+    AudioThread audio (*instance, [&rng] (juce::AudioBuffer<float>& buffer)
+                       {
+                           for (int c = 0; c < buffer.getNumChannels(); ++c)
+                               for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                   buffer.setSample (c, i, 0.2f * (rng.nextFloat() * 2.0f - 1.0f));
+                       });
+
+    // 200 through the VST3 host; through JUCE's LV2 host, whose closing needs longer, a quarter
+    // of that keeps the suite's time in bounds.
+    const int cycles = format == Format::vst3 ? 200 : 50;
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        // Most cycles close the editor right after the host attached it; every twentieth stays
+        // until it is painted and its timer ran. Before the host deletes it, the events still
+        // queued for its embedding are delivered (JUCE's X11 embedding posts callbacks that
+        // hold raw pointers to it; JUCE's LV2 host has more of them on their way).
+        const bool long_ = cycle % 20 == 0;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << cycle;
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ ? 150 : 1);
+        editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ || format == Format::lv2 ? 60 : 5);
+        editor.reset();
+        ASSERT_EQ (instance->getActiveEditor(), nullptr) << cycle;
+    }
+    std::cout << cycles << " cycles in " << (juce::Time::getMillisecondCounter() - start) << " ms" << std::endl;
+    EXPECT_GT (audio.blocks(), cycles);
+    EXPECT_FALSE (audio.sawBadOutput());
+}
