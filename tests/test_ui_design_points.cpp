@@ -125,6 +125,8 @@ TEST (DesignPoints, MixListRowSwitchesBelongToTheirInstances)
         EXPECT_EQ (d.hit (design::mixIncludeSwitch ((int) row)), &panel.rowList->rows[row]->includeToggle);
     }
 
+    EXPECT_EQ (d.hit (design::centreOf (design::mixStageButton)), &panel.stageButton);
+
     // The second row is the other instance: its switch acts on it alone.
     ASSERT_EQ (panel.rowList->rows[1]->processor, &other);
     d.click (design::mixIncludeSwitch (1));

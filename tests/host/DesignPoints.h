@@ -58,6 +58,9 @@ inline Point mixIncludeSwitch (int row)
 {
     return { layout::page.x + 10 + 784 + 11.0, layout::page.y + 184 + row * mixRowHeight + mixRowHeight * 0.5 };
 }
+/** The mix page's button that shows its instances on the stage instead of the list. */
+inline constexpr layout::Box mixStageButton { layout::page.x + layout::page.w - 104, layout::page.y + 32, 90, 28 };
+
 /** Where the mix page writes how many instances it lists, right-aligned in its header. */
 inline constexpr layout::Box mixCountText { layout::page.x + layout::page.w - 254, layout::page.y + 8, 240, 16 };
 } // namespace design

@@ -18,6 +18,14 @@ XScreen::XScreen() : display (XOpenDisplay (nullptr))
 {
     int event = 0, error = 0, major = 0, minor = 0;
     usable = display != nullptr && XTestQueryExtension (dpy (display), &event, &error, &major, &minor);
+
+    // JUCE looks up the window manager's atoms without creating them; on an X server without a
+    // window manager they do not exist, and embedding an editor's window fails with BadAtom.
+    // This connection stays open as long as the screen is used, so they are not forgotten.
+    if (display != nullptr)
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (dpy (display), name, False);
 }
 
 XScreen::~XScreen()
