@@ -17,8 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <chrono>
 #include <cmath>
@@ -35,8 +33,15 @@ namespace
 /** A file under /proc read whole (they report a size of 0, so JUCE's loaders read nothing). */
 std::string readProcFile (const std::string& path)
 {
-    std::ifstream in (path, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    std::string text;
+    if (auto* f = std::fopen (path.c_str(), "rb"))
+    {
+        char chunk[4096];
+        for (size_t got; (got = std::fread (chunk, 1, sizeof (chunk), f)) > 0;)
+            text.append (chunk, got);
+        std::fclose (f);
+    }
+    return text;
 }
 
 double processCpuSeconds()

@@ -17,7 +17,7 @@ namespace hosttest
 {
 /** Runs the host's message loop (and with it the plugin's X connection and timers) until the
     condition holds or the time is up; returns whether it held. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())

@@ -271,8 +271,8 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
 
 INSTANTIATE_TEST_SUITE_P (FormatsAndWidths, EditorsOnScreen,
                           testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::Values (825, 1100, 1650)),
-                          [] (const testing::TestParamInfo<std::tuple<Format, int>>& info)
-                          { return std::string (formatName (std::get<0> (info.param))) + "_" + std::to_string (std::get<1> (info.param)); });
+                          [] (const testing::TestParamInfo<std::tuple<Format, int>>& cell)
+                          { return std::string (formatName (std::get<0> (cell.param))) + "_" + std::to_string (std::get<1> (cell.param)); });
 
 namespace
 {
@@ -366,7 +366,7 @@ TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EditorsOfTwoInstances, testing::Values (Format::vst3, Format::lv2),
-                          [] (const testing::TestParamInfo<Format>& info) { return std::string (formatName (info.param)); });
+                          [] (const testing::TestParamInfo<Format>& cell) { return std::string (formatName (cell.param)); });
 
 TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
 {
