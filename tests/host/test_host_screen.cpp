@@ -385,9 +385,12 @@ TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
                                    buffer.setSample (c, i, 0.2f * (rng.nextFloat() * 2.0f - 1.0f));
                        });
 
-    // 200 through the VST3 host; through JUCE's LV2 host, whose closing needs longer, a quarter
-    // of that keeps the suite's time in bounds.
-    const int cycles = format == Format::vst3 ? 200 : 50;
+    // 200 through the VST3 host. JUCE's LV2 host embeds the plugin's window with an
+    // XEmbedComponent whose X event handler posts callbacks holding a raw pointer to it; one that
+    // arrives after the host deleted it crashes the host (seen in Release, flagged by UBSan in
+    // the checked build). Hosts wait before they delete a closed editor; so does this loop, and
+    // it runs fewer cycles there to keep the suite's time in bounds.
+    const int cycles = format == Format::vst3 ? 200 : 30;
     const auto start = juce::Time::getMillisecondCounter();
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
@@ -402,7 +405,7 @@ TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
         editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ ? 150 : 1);
         editor->setVisible (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ || format == Format::lv2 ? 60 : 5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (format == Format::lv2 ? 200 : (long_ ? 60 : 5));
         editor.reset();
         ASSERT_EQ (instance->getActiveEditor(), nullptr) << cycle;
     }
