@@ -185,6 +185,7 @@ void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
 {
     editor->setVisible (false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    deliverPendingMessages();
     editor.reset();
 }
 

@@ -516,6 +516,7 @@ TEST_P (Host, EditorsOpenAndCloseWhileAudioRuns)
             // embedding), and only then is it deleted.
             editor->setVisible (false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            deliverPendingMessages();
         }
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
@@ -577,6 +578,7 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
 
     editor->setVisible (false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    deliverPendingMessages();
     editor.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }

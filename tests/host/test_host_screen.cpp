@@ -56,6 +56,7 @@ struct ShownEditor
         {
             editor->setVisible (false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            deliverPendingMessages();
         }
     }
 
@@ -406,6 +407,7 @@ TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ ? 150 : 1);
         editor->setVisible (false);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (format == Format::lv2 ? 200 : (long_ ? 60 : 5));
+        deliverPendingMessages();
         editor.reset();
         ASSERT_EQ (instance->getActiveEditor(), nullptr) << cycle;
     }
