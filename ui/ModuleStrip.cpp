@@ -2,6 +2,7 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
+#include "ui/EditorLayout.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
@@ -59,9 +60,9 @@ juce::String ModuleStrip::activity (int module) const
     }
 }
 
-float ModuleStrip::tileWidth() const noexcept { return ((float) getWidth() - 56.0f) / 8.0f; }
+float ModuleStrip::tileWidth() const noexcept { return (float) layout::tiles::width (getWidth()); }
 
-float ModuleStrip::tileX (int index) const noexcept { return (float) index * (tileWidth() + 8.0f); }
+float ModuleStrip::tileX (int index) const noexcept { return (float) layout::tiles::left (index, getWidth()); }
 
 int ModuleStrip::tileAt (juce::Point<float> p) const noexcept
 {
@@ -79,10 +80,12 @@ int ModuleStrip::tileAt (juce::Point<float> p) const noexcept
 
 bool ModuleStrip::inSwitchBox (int index, juce::Point<float> p) const noexcept
 {
-    if (index < 0 || index > 5)
+    using namespace layout::tiles;
+    if (index < 0 || index >= switchable)
         return false;
     const float x = tileX (index), mid = (float) getHeight() * 0.5f;
-    return p.x >= x + 4.0f && p.x < x + 30.0f && p.y >= mid - 13.0f && p.y < mid + 13.0f;
+    return p.x >= x + (float) switchLeft && p.x < x + (float) switchRight && p.y >= mid - (float) switchHalfHeight
+        && p.y < mid + (float) switchHalfHeight;
 }
 
 void ModuleStrip::mouseMove (const juce::MouseEvent& e)

@@ -268,18 +268,19 @@ void VelkEditor::resized()
     content.setBounds (0, 0, designWidth, designHeight);
     content.setTransform (juce::AffineTransform::scale ((float) juce::jmax (getWidth(), 1) / (float) designWidth));
 
-    link.setBounds (18, 8, 330, 92);
-    trackButton.setBounds (600, 14, 196, 36);
-    mixButton.setBounds (600, 58, 196, 36);
+    const auto place = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
+    place (link, layout::makerLink);
+    place (trackButton, layout::trackButton);
+    place (mixButton, layout::mixButton);
     if (analyzerSelector != nullptr)
-        analyzerSelector->setBounds (816, 50, 268, 28);
-    analyzerLabel.setBounds (816, 18, 268, 28);
-    strip.setBounds (16, 110, 1068, 50);
+        place (*analyzerSelector, layout::analyzerSelector);
+    place (analyzerLabel, layout::analyzerLabel);
+    place (strip, layout::strip);
     for (auto& panel : panels)
         if (panel != nullptr)
-            panel->setBounds (16, 170, 856, 574);
-    meters.setBounds (880, 170, 204, 574);
-    overlay.setBounds (16, 170, 856, 574);
+            place (*panel, layout::page);
+    place (meters, layout::meters);
+    place (overlay, layout::page);
     analyzerLabel.setJustificationType (juce::Justification::centredLeft);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Analyzer.h"
+#include "ui/EditorLayout.h"
 #include "ui/MeterPanel.h"
 #include "ui/ModulePanel.h"
 #include "ui/ModuleStrip.h"
@@ -21,7 +22,7 @@ class VelkProcessor;
 class VelkEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    static constexpr int designWidth = 1100, designHeight = 760;
+    static constexpr int designWidth = layout::designWidth, designHeight = layout::designHeight;
 
     explicit VelkEditor (VelkProcessor& processorToUse);
     ~VelkEditor() override;

@@ -41,6 +41,15 @@ inline float normalised (const ExpectedParameter& e, float plain, bool linear)
     return x;
 }
 
+/** The plain value of a normalised one: the inverse of normalised(). */
+inline float plain (const ExpectedParameter& e, float normalisedValue, bool linear)
+{
+    float x = normalisedValue;
+    if (e.centre > 0.0f && ! linear && x > 0.0f)
+        x = std::pow (x, std::log ((e.centre - e.min) / (e.max - e.min)) / std::log (0.5f));
+    return e.min + x * (e.max - e.min);
+}
+
 inline std::vector<ExpectedParameter> expectedParameters()
 {
     std::vector<ExpectedParameter> v;

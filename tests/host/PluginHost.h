@@ -12,8 +12,24 @@
 #include <cstring>
 #include <string>
 
+namespace juce
+{
+// JUCE's own step of its message loop (defined in juce_events, not declared in its headers).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace hosttest
 {
+/** Delivers everything the message loop has ready, down to an empty queue. JUCE's X11 embedding
+    of a hosted editor posts callbacks that hold a raw pointer to the embedding; a host deletes a
+    closed editor only after those queued for it ran, or one of them runs on freed memory. */
+inline void deliverPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
 enum class Format
 {
     vst3,

@@ -2,6 +2,7 @@
 // Nothing of the engine is linked here: everything goes through the plugin wrappers.
 
 #include "tests/host/ExpectedParameters.h"
+#include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -65,48 +66,6 @@ double rms (const juce::AudioBuffer<float>& b, int numSamples)
         for (int i = 0; i < numSamples; ++i)
             sum += (double) b.getSample (c, i) * (double) b.getSample (c, i);
     return std::sqrt (sum / std::max (1, numSamples * b.getNumChannels()));
-}
-
-/** The plugin's own parameter ID as a hosted parameter reports it (LV2: the end of its URI). */
-std::string hostedId (juce::AudioProcessorParameter* p)
-{
-    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-    if (hosted == nullptr)
-        return {};
-    const auto id = hosted->getParameterID();
-    return id.substring (juce::jmax (id.lastIndexOfChar (':'), id.lastIndexOfChar ('#'), id.lastIndexOfChar ('/')) + 1)
-        .toStdString();
-}
-
-/** The hosted parameters in the layout's order (null where one is missing). A VST3 host keeps the
-    plugin's order and names parameters by hashes; JUCE's LV2 host gets them back from lilv sorted by
-    URI, so there they are found by ID. */
-std::vector<juce::AudioProcessorParameter*> inLayoutOrder (Format f, juce::AudioPluginInstance& instance)
-{
-    const auto params = pluginParameters (instance);
-    const auto expected = expectedParameters();
-    std::vector<juce::AudioProcessorParameter*> result (expected.size(), nullptr);
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        if (f == Format::vst3)
-            result[i] = (int) i < params.size() ? params[(int) i] : nullptr;
-        else
-            for (auto* p : params)
-                if (hostedId (p) == expected[i].id)
-                    result[i] = p;
-    }
-    return result;
-}
-
-std::map<std::string, juce::AudioProcessorParameter*> parametersById (Format f, juce::AudioPluginInstance& instance)
-{
-    std::map<std::string, juce::AudioProcessorParameter*> result;
-    const auto ordered = inLayoutOrder (f, instance);
-    const auto expected = expectedParameters();
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (ordered[i] != nullptr)
-            result[expected[i].id] = ordered[i];
-    return result;
 }
 
 /** A value text as the host shows it. JUCE's LV2 host reads scale point labels byte by byte, as
@@ -557,6 +516,7 @@ TEST_P (Host, EditorsOpenAndCloseWhileAudioRuns)
             // embedding), and only then is it deleted.
             editor->setVisible (false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            deliverPendingMessages();
         }
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
@@ -618,6 +578,7 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
 
     editor->setVisible (false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    deliverPendingMessages();
     editor.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }

@@ -130,6 +130,7 @@ void MixPanel::rebuildRows()
         return;
 
     shown = std::move (found);
+    repaint(); // the panel's own count of instances and its hint for a single one
     while (! rowList->rows.empty())
         rowList->rows.pop_back();
     for (const auto& s : shown)

@@ -1,0 +1,66 @@
+#pragma once
+
+// Points in the editor's design space that the hosted tests click. The editor's own layout
+// numbers come from ui/EditorLayout.h; the few places inside pages (the equaliser's plot, the
+// rows of the mix list) are derived here once, and the component test DesignPoints.* checks
+// them against a real editor, so a moved control fails there by name instead of here by a
+// click into nothing. Plain C++: the host test links no engine and no editor.
+
+#include "ui/EditorLayout.h"
+
+#include <cmath>
+
+namespace design
+{
+struct Point
+{
+    double x, y;
+};
+
+/** Inside a tile, right of its switch: a click there selects the tile's page. */
+inline Point tileBody (int index)
+{
+    using namespace layout;
+    const double w = tiles::width (strip.w);
+    return { strip.x + tiles::left (index, strip.w) + tiles::switchRight + (w - tiles::switchRight) * 0.5, strip.centreY() };
+}
+
+/** The middle of a tile's power switch. */
+inline Point tileSwitch (int index)
+{
+    using namespace layout;
+    return { strip.x + tiles::left (index, strip.w) + (tiles::switchLeft + tiles::switchRight) * 0.5, strip.centreY() };
+}
+
+/** Near the top of a tile, where its fill shows whether it is the selected one. */
+inline Point tileTop (int index)
+{
+    using namespace layout;
+    return { strip.x + tiles::left (index, strip.w) + tiles::width (strip.w) * 0.5, strip.y + 5.0 };
+}
+
+inline Point centreOf (layout::Box b) { return { b.centreX(), b.centreY() }; }
+
+/** The equaliser's plot on its page: the display spans the page's width and its top 340 units;
+    the plot leaves a 1-unit border, 40 units for the level scale and 20 for the frequency scale. */
+inline constexpr layout::Box eqPlot { layout::page.x + 1, layout::page.y + 1, layout::page.w - 42, 340 - 22 };
+
+/** The plot spans 10 Hz to 30 kHz on a logarithmic axis. */
+inline constexpr double eqLowestHz = 10.0, eqHighestHz = 30000.0;
+
+inline double eqX (double hz) { return eqPlot.x + eqPlot.w * std::log (hz / eqLowestHz) / std::log (eqHighestHz / eqLowestHz); }
+inline double eqHz (double x) { return eqLowestHz * std::pow (eqHighestHz / eqLowestHz, (x - eqPlot.x) / eqPlot.w); }
+
+/** The mix page's list: rows of 34 units from 184 units below the page's top, 10 in from its left;
+    each row's switch "in the mix assistant" sits at 784 ... 806 across and 7 ... 27 down. */
+inline constexpr int mixRowHeight = 34;
+inline Point mixIncludeSwitch (int row)
+{
+    return { layout::page.x + 10 + 784 + 11.0, layout::page.y + 184 + row * mixRowHeight + mixRowHeight * 0.5 };
+}
+/** The mix page's button that shows its instances on the stage instead of the list. */
+inline constexpr layout::Box mixStageButton { layout::page.x + layout::page.w - 104, layout::page.y + 32, 90, 28 };
+
+/** Where the mix page writes how many instances it lists, right-aligned in its header. */
+inline constexpr layout::Box mixCountText { layout::page.x + layout::page.w - 254, layout::page.y + 8, 240, 16 };
+} // namespace design

@@ -1,0 +1,417 @@
+// The built plugin's editor in real top-level windows, driven through the X server: clicks aimed
+// from the editor's design rectangles and the window's scale, what the hosted parameters report
+// afterwards, and what the screen shows. Runs under xvfb-run (ctest HostPlugin.Editors).
+
+#include "tests/host/HostedParameters.h"
+#include "tests/host/PluginHost.h"
+#include "tests/host/XScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <cmath>
+#include <thread>
+#include <tuple>
+
+using namespace hosttest;
+
+namespace
+{
+/** The editor's height at a width, as its fixed ratio makes it. */
+int heightFor (int width) { return (int) std::lround (width * (double) layout::designHeight / layout::designWidth); }
+
+bool noDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty(); }
+
+/** A hosted editor on the screen, at a place and size the test chose, as a host shows it. */
+struct ShownEditor
+{
+    ShownEditor (Format format, juce::AudioPluginInstance& instance, juce::Point<int> topLeft, int width)
+        : editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (topLeft);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // JUCE's LV2 host now and then leaves the window it embeds the plugin's window in at
+        // 1 x 1 until its editor is first resized (the plugin's own window has the right size:
+        // xwininfo shows it), so it is given one resize, as a user would.
+        if (format == Format::lv2 && editor->getWidth() == width)
+        {
+            editor->setSize (width + 10, heightFor (width + 10));
+            pumpUntil ([&] { return editor->getWidth() == width + 10; });
+        }
+        editor->setSize (width, heightFor (width));
+        pumpUntil ([&] { return editor->getWidth() == width; });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    ~ShownEditor()
+    {
+        // Hidden first; the events still queued for the embedding are delivered before it goes.
+        if (editor != nullptr)
+        {
+            editor->setVisible (false);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            deliverPendingMessages();
+        }
+    }
+
+    ScreenMapping mapping() const { return ScreenMapping::of (*editor); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** The plain value of a hosted parameter, by its plugin ID. */
+struct Values
+{
+    Values (Format f, juce::AudioPluginInstance& instance) : format (f), byId (parametersById (f, instance)) {}
+
+    juce::AudioProcessorParameter& operator[] (const std::string& id) { return *byId.at (id); }
+
+    float plainValue (const std::string& id)
+    {
+        for (const auto& e : expectedParameters())
+            if (e.id == id)
+                return plain (e, byId.at (id)->getValue(), format == Format::lv2);
+        ADD_FAILURE() << "no parameter " << id;
+        return 0.0f;
+    }
+
+    /** The first equaliser band marked used, 1 ... 8, or 0. */
+    int firstUsedBand()
+    {
+        for (int band = 1; band <= 8; ++band)
+            if (byId.at ("eq_b" + std::to_string (band) + "_used")->getValue() > 0.5f)
+                return band;
+        return 0;
+    }
+
+    Format format;
+    std::map<std::string, juce::AudioProcessorParameter*> byId;
+};
+
+} // namespace
+
+namespace hosttest
+{
+/** Shots to compare are taken with the pointer away from the editors: no hover marks, no tooltips. */
+void rest (XScreen& screen)
+{
+    screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+} // namespace hosttest
+
+namespace
+{
+/** A host's audio thread: blocks of 512 at about real-time pace, silent unless told otherwise
+    (some hosts, JUCE's LV2 host among them, hand the editor's changes to the plugin only with
+    the next block). */
+class AudioThread
+{
+public:
+    using Fill = std::function<void (juce::AudioBuffer<float>&)>;
+
+    AudioThread (juce::AudioPluginInstance& instanceToRun, Fill fillToUse = {})
+        : instance (instanceToRun), fill (std::move (fillToUse)), thread ([this] { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int blocks() const noexcept { return count.load(); }
+    bool sawBadOutput() const noexcept { return bad.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            buffer.clear();
+            if (fill)
+                fill (buffer);
+            instance.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        bad = true;
+            ++count;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    Fill fill;
+    std::atomic<bool> running { true }, bad { false };
+    std::atomic<int> count { 0 };
+    std::thread thread;
+};
+
+/** The folder for pictures of failures (the build folder's screen/). */
+void saveShot (const Shot& shot, const std::string& name)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screen");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (shot.toImage(), out);
+}
+
+class EditorsOnScreen : public testing::TestWithParam<std::tuple<Format, int>>
+{
+protected:
+    Format format() const { return std::get<0> (GetParam()); }
+    int width() const { return std::get<1> (GetParam()); }
+    std::string label() const { return std::string (formatName (format())) + "_" + std::to_string (width()); }
+};
+} // namespace
+
+TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable()) << "no XTest on this display";
+    ASSERT_GE (screen.screenSize().getWidth(), width() + 20) << "the virtual screen is too small for the editor";
+
+    auto instance = PluginHost::get().create (format());
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+    Values values (format(), *instance);
+
+    AudioThread audio (*instance);
+    ShownEditor shown (format(), *instance, { 10, 10 }, width());
+    ASSERT_NE (shown.editor, nullptr);
+    ASSERT_EQ (shown.editor->getWidth(), width());
+    ASSERT_EQ (shown.editor->getHeight(), heightFor (width()));
+    const auto map = shown.mapping();
+
+    // The plugin's window fills the host's: its far corner (the meters) is painted too.
+    const auto whole = map.toScreen (layout::Box { 0, 0, layout::designWidth, layout::designHeight });
+    const bool covered = pumpUntil ([&] { return screen.grab (map.toScreen (layout::meters, 2)).isPainted(); });
+    saveShot (screen.grab (whole), label() + "_opened");
+    ASSERT_TRUE (covered) << "the plugin's window does not cover the editor at " << width();
+
+    const auto page = map.toScreen (layout::page, 2);
+
+    const auto rest = [&] { hosttest::rest (screen); };
+    const auto brightnessAt = [&] (design::Point p)
+    {
+        const auto s = map.toScreen (p);
+        return Shot::brightness (screen.grab ({ s.x, s.y, 1, 1 }).at (s.x, s.y));
+    };
+    const auto tileLit = [&] (int tile) { return brightnessAt (design::tileTop (tile)) > brightnessAt (design::tileTop (tile == 0 ? 1 : 0)); };
+
+    // The equaliser's page opens first.
+    ASSERT_TRUE (pumpUntil ([&] { return tileLit (1); })) << "the equaliser's tile is not shown selected";
+    rest();
+    const auto eqPage = screen.grab (page);
+
+    // A tile shows its page: its tile lights up and the page changes.
+    screen.click (map.toScreen (design::tileBody (0)));
+    EXPECT_TRUE (pumpUntil ([&] { return tileLit (0); })) << "the gate's tile did not light up";
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) > 0.1; })) << "the gate's page did not show";
+    EXPECT_GT (values.plainValue ("eq_on"), 0.5f) << "a click on a tile's name must not switch";
+
+    screen.click (map.toScreen (design::tileBody (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return tileLit (1); }));
+    rest();
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) < 0.02; }))
+        << "the equaliser's page did not come back";
+
+    // A module switch turns its module off (the host sees it) and the strip shows it.
+    const auto switchBrightness = [&] { return brightnessAt (design::tileSwitch (1)); };
+    const int litSwitch = switchBrightness();
+    screen.click (map.toScreen (design::tileSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") < 0.5f; })) << "the equaliser's switch did not reach the host";
+    EXPECT_TRUE (pumpUntil ([&] { return switchBrightness() < litSwitch / 2; })) << "the switch was not drawn off";
+    EXPECT_TRUE (tileLit (1)) << "a click on the switch must not select another page";
+    screen.click (map.toScreen (design::tileSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") > 0.5f; }));
+
+    // A double-click on the equaliser's plot makes a band where it was clicked.
+    ASSERT_EQ (values.firstUsedBand(), 0);
+    const auto target = map.toScreen (design::Point { design::eqX (1000.0), design::eqPlot.centreY() });
+    screen.doubleClick (target);
+    ASSERT_TRUE (pumpUntil ([&] { return values.firstUsedBand() > 0; })) << "the double-click made no band";
+    const auto band = "eq_b" + std::to_string (values.firstUsedBand()) + "_";
+    // The frequency under the clicked pixel; the toolkit takes the pixel's corner, the axis is exact.
+    const double clickedHz = design::eqHz ((target.x - map.originX) / map.scale);
+    EXPECT_NEAR ((double) values.plainValue (band + "freq") / clickedHz, 1.0, 0.01);
+    EXPECT_NEAR ((double) values.plainValue (band + "freq") / 1000.0, 1.0, 0.02);
+    EXPECT_NEAR (values.plainValue (band + "on"), 1.0f, 1e-6f);
+
+    // The header button shows the track assistant over the page, and hides it again.
+    rest();
+    const auto beforeOverlay = screen.grab (page);
+    screen.click (map.toScreen (design::centreOf (layout::trackButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (beforeOverlay) > 0.3; }))
+        << "the track assistant did not show";
+    saveShot (screen.grab (whole), label() + "_assistant");
+    screen.click (map.toScreen (design::centreOf (layout::trackButton)));
+    rest();
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (beforeOverlay) < 0.02; }))
+        << "the track assistant did not go away";
+    saveShot (screen.grab (whole), label() + "_assistant_closed");
+
+    EXPECT_GT (audio.blocks(), 0);
+    EXPECT_FALSE (audio.sawBadOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P (FormatsAndWidths, EditorsOnScreen,
+                          testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::Values (825, 1100, 1650)),
+                          [] (const testing::TestParamInfo<std::tuple<Format, int>>& cell)
+                          { return std::string (formatName (std::get<0> (cell.param))) + "_" + std::to_string (std::get<1> (cell.param)); });
+
+namespace
+{
+class EditorsOfTwoInstances : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable());
+    const auto format = GetParam();
+    constexpr int width = 825;
+
+    auto a = PluginHost::get().create (format);
+    auto b = PluginHost::get().create (format);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    for (auto* i : { a.get(), b.get() })
+    {
+        i->enableAllBuses();
+        i->prepareToPlay (48000.0, 512);
+    }
+    Values va (format, *a), vb (format, *b);
+    ASSERT_GT (va.plainValue ("mix_include"), 0.5f);
+    ASSERT_GT (vb.plainValue ("mix_include"), 0.5f);
+
+    juce::Random noiseA (1), noiseB (2);
+    const auto noise = [] (juce::Random& rng)
+    {
+        return [&rng] (juce::AudioBuffer<float>& buffer)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, 0.2f * (rng.nextFloat() * 2.0f - 1.0f));
+        };
+    };
+    auto audioA = std::make_unique<AudioThread> (*a, noise (noiseA));
+    auto audioB = std::make_unique<AudioThread> (*b, noise (noiseB));
+
+    auto shownA = std::make_unique<ShownEditor> (format, *a, juce::Point<int> { 10, 10 }, width);
+    auto shownB = std::make_unique<ShownEditor> (format, *b, juce::Point<int> { 20 + width, 10 }, width);
+    const auto mapA = shownA->mapping(), mapB = shownB->mapping();
+
+    // Both on their mix pages; each lists both instances, its own first... A's list has B's row.
+    screen.click (mapA.toScreen (design::tileBody (7)));
+    screen.click (mapB.toScreen (design::tileBody (7)));
+    const auto secondRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
+    const auto emptyRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (screen.grab (emptyRowA)) > 0.05; }))
+        << "A's mix page shows no second row";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_") + formatName (format));
+
+    // A's switch in B's row acts on B alone.
+    screen.click (mapA.toScreen (design::mixIncludeSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return vb.plainValue ("mix_include") < 0.5f; })) << "B was not left out from A's page";
+    EXPECT_GT (va.plainValue ("mix_include"), 0.5f);
+
+    // B's editor closes while A's timer runs; A's page still acts on B.
+    shownB.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (b->getActiveEditor(), nullptr);
+    // A keeps running: its meters move with A's noise, and it still takes clicks.
+    const auto metersA = mapA.toScreen (layout::meters, 2);
+    const auto metersBefore = screen.grab (metersA);
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (metersA).differenceTo (metersBefore) > 0.0005; }))
+        << "A's editor stopped when B's closed";
+    screen.click (mapA.toScreen (design::mixIncludeSwitch (1)));
+    EXPECT_TRUE (pumpUntil ([&] { return vb.plainValue ("mix_include") > 0.5f; })) << "A's page lost B when B's editor closed";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_closedB_") + formatName (format));
+
+    // B goes away altogether: A's list drops its row and A's page counts one instance.
+    rest (screen);
+    const auto countA = mapA.toScreen (design::mixCountText);
+    const auto rowWithB = screen.grab (secondRowA), countWithB = screen.grab (countA);
+    audioB.reset();
+    b.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (rowWithB) > 0.05; }))
+        << "A's mix page still shows the removed instance";
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (countA).differenceTo (countWithB) > 0.003; }))
+        << "A's mix page still counts the removed instance";
+    saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_removedB_") + formatName (format));
+
+    shownA.reset();
+    EXPECT_GT (audioA->blocks(), 0);
+    EXPECT_FALSE (audioA->sawBadOutput());
+    audioA.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorsOfTwoInstances, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& cell) { return std::string (formatName (cell.param)); });
+
+TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    const auto format = GetParam();
+    auto instance = PluginHost::get().create (format);
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+    juce::Random rng (7);
+    AudioThread audio (*instance, [&rng] (juce::AudioBuffer<float>& buffer)
+                       {
+                           for (int c = 0; c < buffer.getNumChannels(); ++c)
+                               for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                   buffer.setSample (c, i, 0.2f * (rng.nextFloat() * 2.0f - 1.0f));
+                       });
+
+    // 200 through the VST3 host. JUCE's LV2 host embeds the plugin's window with an
+    // XEmbedComponent whose X event handler posts callbacks holding a raw pointer to it; one that
+    // arrives after the host deleted it crashes the host (seen in Release, flagged by UBSan in
+    // the checked build). Hosts wait before they delete a closed editor; so does this loop, and
+    // it runs fewer cycles there to keep the suite's time in bounds.
+    const int cycles = format == Format::vst3 ? 200 : 30;
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        // Most cycles close the editor right after the host attached it; every twentieth stays
+        // until it is painted and its timer ran. Before the host deletes it, the events still
+        // queued for its embedding are delivered (JUCE's X11 embedding posts callbacks that
+        // hold raw pointers to it; JUCE's LV2 host has more of them on their way).
+        const bool long_ = cycle % 20 == 0;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << cycle;
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (long_ ? 150 : 1);
+        editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (format == Format::lv2 ? 200 : (long_ ? 60 : 5));
+        deliverPendingMessages();
+        editor.reset();
+        ASSERT_EQ (instance->getActiveEditor(), nullptr) << cycle;
+    }
+    std::cout << cycles << " cycles in " << (juce::Time::getMillisecondCounter() - start) << " ms" << std::endl;
+    EXPECT_GT (audio.blocks(), cycles);
+    EXPECT_FALSE (audio.sawBadOutput());
+}
