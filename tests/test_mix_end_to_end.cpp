@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/SharedChoices.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,18 +66,6 @@ std::map<juce::String, float> snapshot (VelkProcessor& p)
             values[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
     return values;
 }
-
-/** Keeps the shared genre and sum mode as they were for the tests that follow. */
-struct SharedChoices
-{
-    SharedChoices (int g, int s) : genre (mix::Registry::get().genre.exchange (g)), sum (mix::Registry::get().sumMode.exchange (s)) {}
-    ~SharedChoices()
-    {
-        mix::Registry::get().genre.store (genre);
-        mix::Registry::get().sumMode.store (sum);
-    }
-    int genre, sum;
-};
 } // namespace
 
 TEST (MixEndToEnd, HostNameGivesRole)

@@ -3,6 +3,7 @@
 // list, the live band graph and its working range.
 
 #include "tests/PageTestSupport.h"
+#include "tests/SharedChoices.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/RoutingPanels.h"
 #include "ui/Theme.h"
@@ -26,18 +27,6 @@ juce::StringArray itemsOf (const juce::ComboBox& box)
         items.add (box.getItemText (i));
     return items;
 }
-
-/** Keeps the registry's shared genre and sum mode as they were for the tests that follow. */
-struct SharedChoices
-{
-    SharedChoices (int g, int s) : genre (mix::Registry::get().genre.exchange (g)), sum (mix::Registry::get().sumMode.exchange (s)) {}
-    ~SharedChoices()
-    {
-        mix::Registry::get().genre.store (genre);
-        mix::Registry::get().sumMode.store (sum);
-    }
-    int genre, sum;
-};
 
 /** The stage of the output graph, from the graph's inner rectangle: left 55 %, inset 10 and 30. */
 juce::Rectangle<float> stageOf (juce::Rectangle<float> r)
