@@ -44,6 +44,15 @@ juce::String db (float value, int decimals)
     return (value > 0.05f ? "+" : "") + number + " dB";
 }
 
+void card (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (juce::Colour (0x8c061430));
+    g.fillRoundedRectangle (area, 12.0f);
+    g.setColour (juce::Colour (0xff1d3b66));
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (area.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+}
+
 void displayBackground (juce::Graphics& g, juce::Rectangle<float> area)
 {
     if (area.isEmpty())

@@ -9,6 +9,10 @@
     colour and font of the context it is given. */
 namespace ui
 {
+/** A text from a UTF-8 literal: the toolkit reads a plain char pointer as ASCII and asserts on
+    anything else, and the interface's German texts carry umlauts, dashes and middle dots. */
+inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
 /** A section heading: light blue, small bold capitals with wide spacing, one line, cut with an
     ellipsis when it does not fit. The spacing after each letter is `tracking` times the font's
     height. */
@@ -25,6 +29,9 @@ void hint (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> a
 /** A level in dB with the given decimals: "+3.0 dB", "-6.5 dB", "0.0 dB", and an en dash at
     -119 dB and below. A value that prints as zero prints without a sign. */
 juce::String db (float value, int decimals);
+
+/** A translucent rounded card with a 1 px outline, the ground of every group of controls. */
+void card (juce::Graphics& g, juce::Rectangle<float> area);
 
 /** The dark rounded background of a graph display. */
 void displayBackground (juce::Graphics& g, juce::Rectangle<float> area);

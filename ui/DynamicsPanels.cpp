@@ -29,7 +29,7 @@ const KnobSpec compKnobSpecs[] = {
     { pid::compSc, "SC-Hochpass", "B\u00e4sse im Regelsignal ausblenden, damit sie nicht alles herunterdr\u00fccken" },
 };
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 /** The square transfer area and what is right of it, for a graph's inner rectangle r. */
 float squareSide (juce::Rectangle<float> r) { return juce::jmin (r.getWidth(), r.getHeight() - 30.0f); }

@@ -13,7 +13,7 @@ namespace
 constexpr double kLnRange = 8.006367567650246; // ln (30000 / 10)
 constexpr float kScaleInset = 14.0f;           // +-S dB lie this far inside the plot edges
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 /** v below lo becomes lo, otherwise it is at most hi; a NaN stays NaN. */
 float limit (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }

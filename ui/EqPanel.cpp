@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 struct KnobRow
 {
@@ -231,22 +231,17 @@ void EqPanel::refresh()
 
     const bool any = c >= 0;
     const bool cut = type == eq::lowCut || type == eq::highCut;
-    auto enable = [] (juce::Component& component, bool enabled)
-    {
-        component.setEnabled (enabled);
-        component.setAlpha (enabled ? 1.0f : 0.35f);
-    };
-    enable (onButton, any);
-    enable (deleteButton, any);
-    enable (typeChoice, any);
-    enable (placeChoice, any);
-    enable (slopeChoice, any && cut);
-    enable (*knobs[0], any);
-    enable (*knobs[1], any && type <= eq::highShelf);
+    ui::setEnabledLook (onButton, any);
+    ui::setEnabledLook (deleteButton, any);
+    ui::setEnabledLook (typeChoice, any);
+    ui::setEnabledLook (placeChoice, any);
+    ui::setEnabledLook (slopeChoice, any && cut);
+    ui::setEnabledLook (*knobs[0], any);
+    ui::setEnabledLook (*knobs[1], any && type <= eq::highShelf);
     // A cut of 6 dB/Okt is one pole: it has no Q.
-    enable (*knobs[2], any && (! cut || slope > 0));
+    ui::setEnabledLook (*knobs[2], any && (! cut || slope > 0));
     for (int i = 3; i < numKnobs; ++i)
-        enable (*knobs[(size_t) i], any && type <= eq::highShelf);
+        ui::setEnabledLook (*knobs[(size_t) i], any && type <= eq::highShelf);
 
     for (int i = 0; i < 8; ++i)
     {
@@ -300,14 +295,8 @@ void EqPanel::resized()
 
 void EqPanel::paint (juce::Graphics& g)
 {
-    for (auto card : { bandArea.toFloat(), knobArea.toFloat() })
-    {
-        g.setColour (juce::Colour (0x8c061430));
-        g.fillRoundedRectangle (card, 12.0f);
-        g.setColour (juce::Colour (0xff1d3b66));
-        g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (card.getWidth() - 1.0f, 0.0f),
-                                juce::jmax (card.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
-    }
+    ui::card (g, bandArea.toFloat());
+    ui::card (g, knobArea.toFloat());
 
     g.setColour (accent);
     g.fillRoundedRectangle (juce::Rectangle<float> ((float) bandArea.getX() + 14.0f, (float) bandArea.getY() + 1.0f,

@@ -101,10 +101,7 @@ void MeterPanel::paintStaticLayer (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
 
-    g.setColour (juce::Colour (0x8c061430));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
-    g.setColour (juce::Colour (0xff1d3b66));
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 12.0f, 1.0f);
+    card (g, { 0.0f, 0.0f, w, h });
 
     heading (g, "SPUR", { 14.0f, 8.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);
     heading (g, "PEGEL", { 14.0f, levelArea.getY() - 26.0f, 200.0f, 16.0f }, juce::Justification::centredLeft);

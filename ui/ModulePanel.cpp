@@ -68,11 +68,7 @@ KnobPanel::~KnobPanel() = default;
 void KnobPanel::paint (juce::Graphics& g)
 {
     const auto card = knobArea.toFloat();
-    g.setColour (juce::Colour (0x8c061430));
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (juce::Colour (0xff1d3b66));
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (card.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (card.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+    ui::card (g, card);
     ui::heading (g, shownTitle, { card.getX() + 14.0f, card.getY() + 8.0f, 300.0f, 16.0f },
                  juce::Justification::centredLeft);
 }

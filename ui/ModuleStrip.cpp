@@ -7,11 +7,6 @@
 
 #include <algorithm>
 
-namespace
-{
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-} // namespace
-
 namespace ui
 {
 ModuleStrip::ModuleStrip (VelkProcessor& processorToUse) : processor (&processorToUse) {}

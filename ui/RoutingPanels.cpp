@@ -25,7 +25,7 @@ const KnobSpec unmaskKnobSpecs[] = {
     { pid::unmaskHigh, "Bis", "Oberste Frequenz, in der Platz gemacht wird" },
 };
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 /** The text column right of a graph's left part sw wide: 30 px gap, 20 px kept free on the right. */
 juce::Rectangle<float> textColumn (juce::Rectangle<float> r, float sw)

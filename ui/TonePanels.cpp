@@ -19,7 +19,7 @@ const KnobSpec saturationKnobSpecs[] = {
     { pid::satMix, "Mix", "Anteil des ges\u00e4ttigten Signals" },
 };
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 // The simulated hit: 50 ms of silence, then a 1.5 ms rise into a 30 ms decay, a quarter of it
 // decaying over 0.25 s; 400 ms at 8 kHz, shown every 10th sample.

@@ -1,6 +1,7 @@
 #include "ui/VelkEditor.h"
 
 #include "engine/VelkProcessor.h"
+#include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
 #include "ui/RoutingPanels.h"
@@ -14,7 +15,7 @@ namespace
 const char* const makerUrl = "https://oskelwerk.de";
 const char* const makerHost = "oskelwerk.de";
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 /** Takes the peak the audio thread held since the last tick (leaving the floor for the next)
     and moves one meter: the level jumps up to a new peak and otherwise falls by 0.86 per tick;

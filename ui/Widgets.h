@@ -11,6 +11,13 @@
     binding is declared after the controls it listens to, so it goes first. */
 namespace ui
 {
+/** Enables or disables a control and shows which: a disabled one is drawn at 35 % opacity. */
+inline void setEnabledLook (juce::Component& component, bool enabled)
+{
+    component.setEnabled (enabled);
+    component.setAlpha (enabled ? 1.0f : 0.35f);
+}
+
 /** A name over a rotary knob with an editable value box. */
 class Knob : public juce::Component
 {

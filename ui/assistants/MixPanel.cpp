@@ -9,29 +9,13 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 void setUp (juce::TextButton& button, const char* text, const char* tooltip)
 {
     button.setButtonText (utf8 (text));
     if (tooltip != nullptr)
         button.setTooltip (utf8 (tooltip));
-}
-
-void enable (juce::Button& button, bool on)
-{
-    button.setEnabled (on);
-    button.setAlpha (on ? 1.0f : 0.35f);
-}
-
-void paintCard (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    const auto card = area.toFloat();
-    g.setColour (juce::Colour (0x8c061430));
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (juce::Colour (0xff1d3b66));
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (card.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (card.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
 }
 } // namespace
 
@@ -202,15 +186,15 @@ void MixPanel::updateButtons()
     listenButton.setTooltip (listening ? utf8 ("Zuh\u00f6ren beenden und Pegel berechnen")
                                        : utf8 ("Alle Zarnholt messen gleichzeitig, w\u00e4hrend der Song l\u00e4uft"));
 
-    enable (listenButton, true);
-    enable (recomputeButton, ! listening && proposal);
-    enable (applyButton, ! listening && proposal);
-    enable (undoButton, reg.canUndo());
+    ui::setEnabledLook (listenButton, true);
+    ui::setEnabledLook (recomputeButton, ! listening && proposal);
+    ui::setEnabledLook (applyButton, ! listening && proposal);
+    ui::setEnabledLook (undoButton, reg.canUndo());
 
     bool heardEnough = false;
     if (! listening)
         reg.forEach ([&] (VelkProcessor& p) { heardEnough = heardEnough || p.getTrackActiveSeconds() >= 3.0f; });
-    enable (stripsButton, heardEnough);
+    ui::setEnabledLook (stripsButton, heardEnough);
 
     genreChoice.box.setSelectedItemIndex (reg.genre.load(), juce::dontSendNotification);
     sumChoice.box.setSelectedItemIndex (reg.sumMode.load(), juce::dontSendNotification);
@@ -344,8 +328,8 @@ void MixPanel::resized()
 
 void MixPanel::paint (juce::Graphics& g)
 {
-    paintCard (g, headerArea);
-    paintCard (g, listArea);
+    ui::card (g, headerArea.toFloat());
+    ui::card (g, listArea.toFloat());
 
     const auto header = headerArea.toFloat();
     ui::heading (g, "MIX-ASSISTENT", { header.getX() + 14.0f, header.getY() + 8.0f, 300.0f, 16.0f },

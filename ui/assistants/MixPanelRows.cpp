@@ -10,7 +10,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 } // namespace
 
 //==============================================================================

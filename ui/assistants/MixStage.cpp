@@ -11,7 +11,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 // Halves away from zero, as a fader shows them.
 float roundWhole (float v) { return std::round (v); }

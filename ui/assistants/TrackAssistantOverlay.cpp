@@ -11,18 +11,13 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using ui::utf8;
 
 int intensityOf (const VelkProcessor& p) { return p.params().taIntensity->getIndex(); }
 
 /** Nearest integer, halves to even. */
 int roundEven (float v) { return (int) std::nearbyint (v); }
-
-void setEnabledLook (juce::Button& b, bool enabled)
-{
-    b.setEnabled (enabled);
-    b.setAlpha (enabled ? 1.0f : 0.35f);
-}
+using ui::setEnabledLook;
 } // namespace
 
 TrackAssistantOverlay::TrackAssistantOverlay (VelkProcessor& processorToUse)
