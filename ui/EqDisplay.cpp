@@ -114,12 +114,9 @@ EqDisplay::BandValues EqDisplay::band (int index) const
     BandValues v;
     v.used = p.used->get();
     v.on = p.on->get();
-    v.rawType = p.type->getIndex();
-    v.rawSlope = p.slope->getIndex();
-    v.rawPlace = p.place->getIndex();
-    v.type = juce::jlimit (0, eq::numTypes - 1, v.rawType);
-    v.slope = juce::jlimit (0, eq::kNumSlopes - 1, v.rawSlope);
-    v.place = juce::jlimit (0, eq::numPlaces - 1, v.rawPlace);
+    v.type = juce::jlimit (0, eq::numTypes - 1, p.type->getIndex());
+    v.slope = juce::jlimit (0, eq::kNumSlopes - 1, p.slope->getIndex());
+    v.place = juce::jlimit (0, eq::numPlaces - 1, p.place->getIndex());
     v.freq = p.freq->get();
     v.gain = p.gain->get();
     v.q = p.q->get();
@@ -739,27 +736,19 @@ juce::PopupMenu EqDisplay::buildBandMenu (int index) const
     juce::PopupMenu menu;
     menu.addSectionHeader ("Band " + juce::String (index + 1));
 
-    for (int t = 0; t < 7; ++t)
-    {
-        const bool ticked = v.rawType == t || (t == 0 && v.rawType < 0) || (t == 6 && v.rawType > 6);
-        menu.addItem (1 + t, layout::typeName (t), true, ticked);
-    }
+    // Ticked is the value the band runs with: a choice out of its table counts as its nearest end.
+    for (int t = 0; t < eq::numTypes; ++t)
+        menu.addItem (1 + t, layout::typeName (t), true, v.type == t);
 
     juce::PopupMenu slopes;
-    for (int s = 0; s < 6; ++s)
-    {
-        const bool ticked = v.rawSlope == s || (s == 0 && v.rawSlope < 0) || (s == 5 && v.rawSlope > 5);
-        slopes.addItem (20 + s, juce::String (eq::kSlopes[s]) + " dB/Okt", true, ticked);
-    }
+    for (int s = 0; s < eq::kNumSlopes; ++s)
+        slopes.addItem (20 + s, juce::String (eq::kSlopes[s]) + " dB/Okt", true, v.slope == s);
     menu.addSubMenu ("Steilheit", slopes, v.type == eq::lowCut || v.type == eq::highCut);
 
     static const char* const places[] = { "Stereo", "Links", "Rechts", "Mid", "Side" };
     juce::PopupMenu channels;
-    for (int p = 0; p < 5; ++p)
-    {
-        const bool ticked = v.rawPlace == p || (p == 0 && v.rawPlace < 0) || (p == 4 && v.rawPlace > 4);
-        channels.addItem (30 + p, places[p], true, ticked);
-    }
+    for (int p = 0; p < eq::numPlaces; ++p)
+        channels.addItem (30 + p, places[p], true, v.place == p);
     menu.addSubMenu ("Kanal", channels, true);
 
     menu.addSeparator();

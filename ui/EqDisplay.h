@@ -117,8 +117,7 @@ private:
     struct BandValues
     {
         bool used = false, on = false;
-        int type = 0, slope = 0, place = 0;          // truncated and clamped
-        int rawType = 0, rawSlope = 0, rawPlace = 0; // truncated only
+        int type = 0, slope = 0, place = 0; // clamped to the tables
         float freq = 1000.0f, gain = 0.0f, q = 0.707f, range = 0.0f, thresh = 0.0f, attack = 0.0f, release = 0.0f;
         bool active() const noexcept { return used && on; }
         bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
