@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Constants.h"
+#include "engine/dsp/EqDesign.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,6 +101,25 @@ struct BandParams
     juce::AudioParameterFloat* attack = nullptr;
     juce::AudioParameterFloat* release = nullptr;
     juce::AudioParameterChoice* place = nullptr; // an eq::Place
+
+    /** The band as the equaliser runs it, and as its curve is drawn: enabled only while used and
+        switched on, each choice within its table. */
+    eq::BandSettings settings() const noexcept
+    {
+        eq::BandSettings s;
+        s.enabled = used->get() && on->get();
+        s.type = juce::jlimit (0, eq::numTypes - 1, type->getIndex());
+        s.freq = freq->get();
+        s.gain = gain->get();
+        s.q = q->get();
+        s.slope = juce::jlimit (0, eq::kNumSlopes - 1, slope->getIndex());
+        s.range = range->get();
+        s.thresh = thresh->get();
+        s.attack = attack->get();
+        s.release = release->get();
+        s.place = juce::jlimit (0, eq::numPlaces - 1, place->getIndex());
+        return s;
+    }
 };
 
 /** The parameters of one instance, typed as the layout makes them, set while the layout is

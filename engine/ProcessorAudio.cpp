@@ -223,21 +223,7 @@ void VelkProcessor::processChunk (float* left, float* right, int numSamples)
     {
         eq::BandSettings targets[kEqBands];
         for (int b = 0; b < kEqBands; ++b)
-        {
-            const auto& bp = p.bands[b];
-            auto& t = targets[b];
-            t.enabled = bp.used->get() && bp.on->get();
-            t.type = juce::jlimit (0, eq::numTypes - 1, bp.type->getIndex());
-            t.freq = bp.freq->get();
-            t.gain = bp.gain->get();
-            t.q = bp.q->get();
-            t.slope = juce::jlimit (0, eq::kNumSlopes - 1, bp.slope->getIndex());
-            t.range = bp.range->get();
-            t.thresh = bp.thresh->get();
-            t.attack = bp.attack->get();
-            t.release = bp.release->get();
-            t.place = juce::jlimit (0, eq::numPlaces - 1, bp.place->getIndex());
-        }
+            targets[b] = p.bands[b].settings();
         ch::EqBand::processChain (eqBands, targets, kEqBands, left, right, numSamples);
         for (int b = 0; b < kEqBands; ++b)
             meters.eqBandDynDb[b].exchange (eqBands[b].getDynDb());

@@ -112,18 +112,9 @@ EqDisplay::BandValues EqDisplay::band (int index) const
 {
     const auto& p = processor->params().bands[index & 7];
     BandValues v;
+    static_cast<eq::BandSettings&> (v) = p.settings();
     v.used = p.used->get();
     v.on = p.on->get();
-    v.type = juce::jlimit (0, eq::numTypes - 1, p.type->getIndex());
-    v.slope = juce::jlimit (0, eq::kNumSlopes - 1, p.slope->getIndex());
-    v.place = juce::jlimit (0, eq::numPlaces - 1, p.place->getIndex());
-    v.freq = p.freq->get();
-    v.gain = p.gain->get();
-    v.q = p.q->get();
-    v.range = p.range->get();
-    v.thresh = p.thresh->get();
-    v.attack = p.attack->get();
-    v.release = p.release->get();
     return v;
 }
 
@@ -133,23 +124,6 @@ double EqDisplay::sampleRate() const
 {
     const double sr = processor->getSampleRate();
     return sr > 0.0 ? sr : 48000.0;
-}
-
-eq::BandSettings EqDisplay::settingsOf (const BandValues& v) const
-{
-    eq::BandSettings s;
-    s.enabled = v.active();
-    s.type = v.type;
-    s.freq = v.freq;
-    s.gain = v.gain;
-    s.q = v.q;
-    s.slope = v.slope;
-    s.range = v.range;
-    s.thresh = v.thresh;
-    s.attack = v.attack;
-    s.release = v.release;
-    s.place = v.place;
-    return s;
 }
 
 juce::Point<float> EqDisplay::nodePosition (int index) const
@@ -207,7 +181,7 @@ void EqDisplay::evaluate (std::vector<float>& out, DesignKey& key, const BandVal
         return;
 
     key = wanted;
-    const auto cascade = eq::design (settingsOf (v), gainDb, rate);
+    const auto cascade = eq::design (v, gainDb, rate);
     // Above the Nyquist frequency the response folds back; the curve runs flat there instead.
     const double top = 0.4999 * rate;
     out.resize (curves.freq.size());

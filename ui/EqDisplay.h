@@ -113,12 +113,11 @@ private:
     /** What stays the same from frame to frame: the background, both grids and their labels. */
     void paintStaticLayer (juce::Graphics& g) const;
 
-    /** One band's values as the display reads them. */
-    struct BandValues
+    /** One band as the equaliser runs it (`enabled` while used and switched on), with its two
+        switches apart. */
+    struct BandValues : eq::BandSettings
     {
         bool used = false, on = false;
-        int type = 0, slope = 0, place = 0; // clamped to the tables
-        float freq = 1000.0f, gain = 0.0f, q = 0.707f, range = 0.0f, thresh = 0.0f, attack = 0.0f, release = 0.0f;
         bool active() const noexcept { return used && on; }
         bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
     };
@@ -126,7 +125,6 @@ private:
     /** The band's momentary dynamic offset in dB, as the audio thread last published it. */
     float dynamicOffset (int index) const;
     double sampleRate() const;
-    eq::BandSettings settingsOf (const BandValues& v) const;
 
     /** The parameter of a band, or nullptr. */
     juce::RangedAudioParameter* bandParameter (int index, const char* suffix) const;
