@@ -79,14 +79,14 @@ void tick (benchmark::State& state, int analyserMode)
     state.counters["allocs"] = benchmark::Counter ((double) allocs, benchmark::Counter::kAvgIterations);
 }
 
-/** What the toolkit paints after a tick into the window's backing image (RGB on Linux), with
+/** What the toolkit paints after a tick into the window's backing image (ARGB on Linux), with
     everything under it: the meter panel's readings (repainted on every tick), the shown page's
     display (the equaliser page's display repaints itself 30 times a second, with the spectra the
     analyser shows), and the strip when a status changed. */
 struct Frame
 {
     Frame (OpenEditor& o, float scale)
-        : open (o), image (juce::Image::RGB, juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale), true)
+        : open (o), image (juce::Image::ARGB, juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale), true)
     {
     }
 

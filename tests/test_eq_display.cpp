@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <array>
+#include <functional>
 #include <complex>
 
 using namespace eqtest;
@@ -493,29 +494,58 @@ TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
     }
 }
 
-TEST (EqDisplayLook, KeptBackgroundFollowsLevelScaleSizeAndPixelScale)
+TEST (EqDisplayLook, KeptPicturesFollowEverythingTheyShow)
 {
-    // The background and grids are kept from frame to frame: after every change a display that
-    // has painted before shows exactly what a new one shows.
+    // The background with its grids and the curves with their nodes and texts are kept from
+    // frame to frame, the spectra blended between them: after every change a display that has
+    // painted before shows exactly what a new one shows.
     struct Step
     {
         const char* name;
         int levelScale, w, h;
         float pixelScale;
+        std::function<void (DisplayRig&)> change;
+    };
+    auto spectra = [] (DisplayRig& rig)
+    {
+        rig.analyzer.inputSpectrum.resize (2048);
+        rig.analyzer.outputSpectrum.resize (2048);
+        for (int k = 0; k < 2048; ++k)
+        {
+            rig.analyzer.inputSpectrum[(size_t) k] = -50.0f + 20.0f * std::sin ((float) k * 0.05f);
+            rig.analyzer.outputSpectrum[(size_t) k] = -45.0f + 15.0f * std::cos ((float) k * 0.02f);
+        }
     };
     const Step steps[] = {
-        { "first picture", 1, 856, 340, 1.0f },
-        { "a frame later", 1, 856, 340, 1.0f },
-        { "+-24 dB", 2, 856, 340, 1.0f },
-        { "+-6 dB", 0, 856, 340, 1.0f },
-        { "smaller", 0, 600, 260, 1.0f },
-        { "half the size at twice the pixels (as many pixels as before)", 0, 300, 130, 2.0f },
-        { "twice the pixels", 0, 856, 340, 2.0f },
+        { "first picture", 1, 856, 340, 1.0f, {} },
+        { "a frame later", 1, 856, 340, 1.0f, {} },
+        { "spectra", 1, 856, 340, 1.0f, spectra },
+        { "a band's gain", 1, 856, 340, 1.0f, [] (DisplayRig& rig) { rig.processor.setParam ("eq_b2_gain", -6.0f); } },
+        { "selected", 1, 856, 340, 1.0f, [] (DisplayRig& rig) { rig.display.selected = 4; } },
+        { "hovered", 1, 856, 340, 1.0f, [] (DisplayRig& rig) { rig.display.hover = 1; } },
+        { "a dynamic band moving", 1, 856, 340, 1.0f, [] (DisplayRig& rig)
+          {
+              rig.processor.setParam ("eq_b2_range", -8.0f);
+              rig.processor.meters.eqBandDynDb[1].store (-3.5f);
+          } },
+        { "a band switched off", 1, 856, 340, 1.0f, [] (DisplayRig& rig) { rig.processor.setParam ("eq_b5_on", 0.0f); } },
+        { "+-24 dB", 2, 856, 340, 1.0f, {} },
+        { "+-6 dB", 0, 856, 340, 1.0f, {} },
+        { "smaller", 0, 600, 260, 1.0f, {} },
+        { "half the size at twice the pixels (as many pixels as before)", 0, 300, 130, 2.0f, {} },
+        { "twice the pixels", 0, 856, 340, 2.0f, {} },
+        { "three quarters of the pixels", 0, 856, 340, 0.75f, {} },
     };
-    auto setUp = [] (DisplayRig& rig, const Step& s)
+    std::vector<const Step*> done;
+    auto setUp = [&done] (DisplayRig& rig, const Step& s)
     {
         setBand (rig.processor, 1, { bell, 300.0f, 4.0f, 1.0f });
         setBand (rig.processor, 4, { highShelf, 6000.0f, -3.0f, 0.707f });
+        for (auto* earlier : done)
+            if (earlier->change)
+                earlier->change (rig);
+        if (s.change)
+            s.change (rig);
         rig.processor.setParam ("eq_scale", (float) s.levelScale);
         rig.display.setSize (s.w, s.h);
     };
@@ -536,6 +566,7 @@ TEST (EqDisplayLook, KeptBackgroundFollowsLevelScaleSizeAndPixelScale)
         setUp (kept, s);
         DisplayRig fresh;
         setUp (fresh, s);
+        done.push_back (&s);
         const auto a = picture (kept.display, s.pixelScale), b = picture (fresh.display, s.pixelScale);
         int differing = 0;
         for (int y = 0; y < a.getHeight(); ++y)
@@ -543,4 +574,45 @@ TEST (EqDisplayLook, KeptBackgroundFollowsLevelScaleSizeAndPixelScale)
                 differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
         EXPECT_EQ (differing, 0);
     }
+}
+
+TEST (EqDisplayLook, RepaintsOnlyWhatWouldLookDifferent)
+{
+    // The timer asks for a frame only when it would differ from the last: the whole display when
+    // what the curves show changed, the plot while a spectrum is shown (and once after it went).
+    DisplayRig rig;
+    setBand (rig.processor, 1, { bell, 300.0f, 4.0f, 1.0f });
+    auto paintOnce = [&rig]
+    {
+        juce::Image image (juce::Image::RGB, rig.display.getWidth(), rig.display.getHeight(), true);
+        juce::Graphics g (image);
+        rig.display.paintEntireComponent (g, true);
+    };
+    const auto whole = rig.display.getLocalBounds();
+    const auto plot = rig.display.plotArea().expanded (1.0f).getSmallestIntegerContainer();
+
+    EXPECT_EQ (rig.display.areaToRepaint(), whole); // never painted
+    paintOnce();
+    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+
+    rig.processor.setParam ("eq_b2_gain", -2.0f);
+    EXPECT_EQ (rig.display.areaToRepaint(), whole);
+    paintOnce();
+    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+
+    rig.display.hover = 1;
+    EXPECT_EQ (rig.display.areaToRepaint(), whole);
+    paintOnce();
+
+    rig.analyzer.outputSpectrum.assign (2048, -30.0f);
+    EXPECT_EQ (rig.display.areaToRepaint(), plot);
+    paintOnce();
+    EXPECT_EQ (rig.display.areaToRepaint(), plot); // it moves every tick
+    rig.analyzer.outputSpectrum.clear();
+    EXPECT_EQ (rig.display.areaToRepaint(), plot); // the frame without it
+    paintOnce();
+    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+
+    rig.processor.meters.eqBandDynDb[1].store (-1.0f); // a band's momentary gain
+    EXPECT_EQ (rig.display.areaToRepaint(), whole);
 }

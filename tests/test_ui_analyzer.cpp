@@ -262,3 +262,170 @@ TEST (AnalyzerDrawing, ASineThroughTheProcessorPeaksAtItsColumnOfTheFrequencyAxi
         EXPECT_NEAR (bestRow, (6.0 - level) / 96.0 * 300.0, 3.0) << (output ? "output" : "input");
     }
 }
+
+//==============================================================================
+namespace
+{
+/** An opaque backdrop with some structure (a vertical gradient and grid-like bars), in the
+    format asked for. */
+juce::Image backdrop (juce::Image::PixelFormat format, int w, int h)
+{
+    juce::Image image (format, w, h, true);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, 0.0f, juce::Colour (0xff040c1e), 0.0f, (float) h, false));
+    g.fillAll();
+    g.setColour (juce::Colour (0xff1d3b66));
+    for (int x = 7; x < w; x += 37)
+        g.fillRect (x, 0, 1, h);
+    return image;
+}
+
+struct Difference
+{
+    double mean = 0.0;   // per channel, in levels of 255
+    double farShare = 0.0; // pixels off by more than 24 levels in some channel
+    int worst = 0;
+};
+
+Difference compare (const juce::Image& a, const juce::Image& b)
+{
+    Difference d;
+    long far = 0;
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int dr = std::abs ((int) p.getRed() - (int) q.getRed()), dg = std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                      db = std::abs ((int) p.getBlue() - (int) q.getBlue()), da = std::abs ((int) p.getAlpha() - (int) q.getAlpha());
+            const int m = std::max ({ dr, dg, db, da });
+            sum += (dr + dg + db) / 3.0;
+            far += m > 24 ? 1 : 0;
+            d.worst = std::max (d.worst, m);
+        }
+    const double n = (double) a.getWidth() * (double) a.getHeight();
+    d.mean = sum / n;
+    d.farShare = (double) far / n;
+    return d;
+}
+} // namespace
+
+TEST (AnalyzerDrawing, BlendedIntoPixelsAsTheToolkitDrawsIt)
+{
+    VelkProcessor p; // 48 kHz: the columns above 24 kHz lie on the bottom
+    ui::AnalyzerData a (p);
+
+    // The equaliser display composes its frames from pixels; the path is the reference. Where
+    // the two may part is only along the line (a steep stretch of it lands up to half a pixel
+    // aside), so: the same top of the picture in every column, the very same fill inside it,
+    // and little difference over all.
+    struct Shape
+    {
+        const char* name;
+        std::function<float (int)> level; // per bin
+        bool smooth;
+    };
+    const Shape shapes[] = {
+        { "flat", [] (int) { return -42.0f; }, true },
+        { "noise", [] (int k) { return -60.0f + 40.0f * juce::Random ((juce::int64) k).nextFloat(); }, false },
+        { "one peak", [] (int k) { return k == 213 ? -3.0f : -80.0f; }, true },
+        { "too loud", [] (int) { return 30.0f; }, true },
+        { "silence", [] (int) { return -200.0f; }, true },
+    };
+    const ui::FreqMap map { 1.0f, 1.0f, 400.0f, 200.0f, 10.0, 30000.0 };
+    const auto fill = juce::Colour (0x522aa7ff), line = juce::Colour (0x8c8fd0ff);
+
+    for (const auto& shape : shapes)
+        for (float scale : { 1.0f, 0.75f, 2.0f })
+            for (auto format : { juce::Image::RGB, juce::Image::ARGB })
+            {
+                SCOPED_TRACE (juce::String (shape.name) + " x" + juce::String (scale) + (format == juce::Image::RGB ? " RGB" : " ARGB"));
+                a.inputSpectrum.resize (2048);
+                for (int k = 0; k < 2048; ++k)
+                    a.inputSpectrum[(size_t) k] = shape.level (k);
+                const int w = juce::roundToInt (442.0f * scale), h = juce::roundToInt (222.0f * scale);
+
+                const auto plain = backdrop (format, w, h);
+                auto byPath = plain.createCopy();
+                {
+                    juce::Graphics g (byPath);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    ui::drawSpectrum (g, map, a, false, fill, line);
+                }
+                auto byPixels = plain.createCopy();
+                std::vector<float> outline;
+                ASSERT_TRUE (ui::spectrumOutline (map, a, false, outline));
+                {
+                    const juce::Image::BitmapData pixels (byPixels, juce::Image::BitmapData::readWrite);
+                    ui::blendSpectrum (pixels, byPixels.getBounds(), { scale, scale }, map, outline, fill, line);
+                }
+
+                const auto d = compare (byPath, byPixels);
+                EXPECT_LT (d.mean, shape.smooth ? 0.6 : 2.5);
+                EXPECT_LT (d.farShare, shape.smooth ? 0.006 : 0.05);
+
+                auto topInked = [&] (const juce::Image& image, int x)
+                {
+                    for (int y = 0; y < h; ++y)
+                    {
+                        const auto p1 = image.getPixelAt (x, y), q1 = plain.getPixelAt (x, y);
+                        if (std::abs ((int) p1.getBlue() - (int) q1.getBlue()) > 12)
+                            return y;
+                    }
+                    return h;
+                };
+                int columnsApart = 0, interiorWorst = 0;
+                for (int X = (int) std::ceil (3.0f * scale); X < (int) ((map.width - 2.0f) * scale); ++X)
+                {
+                    columnsApart += std::abs (topInked (byPath, X) - topInked (byPixels, X)) > (int) std::ceil (scale) ? 1 : 0;
+
+                    const int c = (int) ((float) X / scale - map.x);
+                    float lowest = 0.0f;
+                    for (int k = std::max (c - 2, 0); k <= std::min (c + 3, (int) outline.size() - 1); ++k)
+                        lowest = std::max (lowest, outline[(size_t) k]);
+                    for (int Y = (int) std::ceil ((lowest + 2.0f) * scale); Y < (int) ((map.y + map.height - 2.0f) * scale); ++Y)
+                    {
+                        const auto p1 = byPath.getPixelAt (X, Y), q1 = byPixels.getPixelAt (X, Y);
+                        interiorWorst = std::max ({ interiorWorst, std::abs ((int) p1.getRed() - (int) q1.getRed()),
+                                                    std::abs ((int) p1.getGreen() - (int) q1.getGreen()),
+                                                    std::abs ((int) p1.getBlue() - (int) q1.getBlue()) });
+                    }
+                }
+                // A noisy outline is steep nearly everywhere, and its line lands aside more often.
+                // A few steep places (the left side, a peak's flanks, the drop above 24 kHz) in a
+                // smooth outline; a noisy one is steep nearly everywhere.
+                EXPECT_LE (columnsApart, shape.smooth ? 8 : (int) (0.08f * map.width * scale));
+                if (shape.smooth)
+                {
+                    EXPECT_LE (interiorWorst, 1);
+                }
+            }
+}
+
+TEST (AnalyzerDrawing, BlendedIntoPixelsOnlyWhereThePictureHasCover)
+{
+    // Over a panel's rounded corner the spectrum must not reach past the panel: over pixels
+    // with alpha, the coverage shrinks with it, as a clip to the panel's shape would.
+    VelkProcessor p;
+    ui::AnalyzerData a (p);
+    a.inputSpectrum.assign (2048, 30.0f); // the whole map filled, up to its top edge
+    const ui::FreqMap map { 0.0f, 0.0f, 100.0f, 60.0f, 10.0, 30000.0 };
+    std::vector<float> outline;
+    ASSERT_TRUE (ui::spectrumOutline (map, a, false, outline));
+
+    juce::Image image (juce::Image::ARGB, 100, 60, true); // transparent but for a column the panel half covers
+    for (int y = 0; y < 60; ++y)
+        image.setPixelAt (50, y, juce::Colour (0x80102030));
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        ui::blendSpectrum (pixels, image.getBounds(), { 1.0f, 1.0f }, map, outline, juce::Colours::white, juce::Colours::white);
+    }
+    for (int y = 0; y < 60; y += 7)
+        EXPECT_EQ (image.getPixelAt (20, y).getAlpha(), 0) << y;
+    for (int y = 7; y < 56; y += 7) // under the line along the top and above the one along the bottom
+    {
+        // Drawn at half its cover: alpha from 0.5 towards 0.75 where the fill is opaque, never full.
+        EXPECT_GT (image.getPixelAt (50, y).getAlpha(), 0x80) << y;
+        EXPECT_LE (image.getPixelAt (50, y).getAlpha(), 0xc0) << y;
+    }
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 namespace
@@ -176,29 +178,64 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     strip.setCachedComponentImage (nullptr);
 }
 
-TEST (EditorTimer, MeterReadingsAreRepaintedOnEveryTickAndTheKnobsAreNot)
+TEST (EditorTimer, MeterReadingsAreRepaintedWhenTheyChangeAndTheKnobsAreNot)
 {
     Open o;
     auto& meters = o.meters();
     int& knobRepaints = probe::RepaintCounter::attach (meters.inputKnob); // first: it repaints its parent
     int& repaints = probe::RepaintCounter::attach (meters);
-
-    o.editor().tick();
-    const int perTick = repaints;
-    ASSERT_GT (perTick, 0);
-    for (int n = 0; n < 5; ++n)
-        o.editor().tick();
-    EXPECT_EQ (repaints, 6 * perTick);
-    EXPECT_EQ (knobRepaints, 0);
+    auto& areas = probe::RepaintCounter::areasOf (meters);
 
     // Track colour, name and role; both columns with a mark one pixel beyond either end; the
     // loudness value. Not the knobs, nor the headings.
-    const auto& areas = probe::RepaintCounter::areasOf (meters);
-    for (auto r : { juce::Rectangle<int> (14, 28, 178, 42), juce::Rectangle<int> (57, 213, 90, 208),
-                    juce::Rectangle<int> (14, 464, 176, 34) })
+    const juce::Rectangle<int> track (14, 28, 178, 42), columns (57, 213, 90, 208), loudness (14, 464, 176, 34);
+    o.editor().tick();
+    for (auto r : { track, columns, loudness })
         EXPECT_TRUE (areas.containsRectangle (r)) << r.toString();
     for (auto p : { juce::Point<int> (50, 120), juce::Point<int> (150, 150), juce::Point<int> (20, 12) })
         EXPECT_FALSE (areas.containsPoint (p)) << p.toString();
+
+    // Nothing changed: no frame.
+    const int afterFirst = repaints;
+    for (int n = 0; n < 5; ++n)
+        o.editor().tick();
+    EXPECT_EQ (repaints, afterFirst);
+
+    // Each reading on its own when what it shows changed.
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        juce::Rectangle<int> area;
+    };
+    const Change changes[] = {
+        { "the loudness", [&] { o.processor.meters.outShortTerm.store (-14.0f); }, loudness },
+        { "the track name", [&]
+          {
+              juce::AudioProcessor::TrackProperties properties;
+              properties.name = "Bass";
+              o.processor.updateTrackProperties (properties);
+          },
+          track },
+        // Last: the columns fall for many ticks after it.
+        { "a peak", [&] { o.processor.meters.outPeakHold.store (-6.0f); }, columns },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        areas.clear();
+        change.make();
+        o.editor().tick();
+        EXPECT_TRUE (areas.containsRectangle (change.area));
+        for (auto other : { track, columns, loudness })
+        {
+            if (other != change.area)
+            {
+                EXPECT_FALSE (areas.intersects (other)) << other.toString();
+            }
+        }
+    }
+    EXPECT_EQ (knobRepaints, 0);
     meters.setCachedComponentImage (nullptr);
     meters.inputKnob.setCachedComponentImage (nullptr);
 }

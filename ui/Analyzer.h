@@ -51,6 +51,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AnalyzerData)
 };
 
+/** The outline drawSpectrum draws: the screen y of the pixel columns x, x + 1, ... x + width
+    (at most 65537 of them), from +6 dB at the top of the map to -90 dB at its bottom, where many
+    bins share a column the loudest of them. Leaves ys empty and returns false when there is
+    nothing to draw: an empty spectrum, or a map without width or height. ys keeps its storage. */
+bool spectrumOutline (const FreqMap& map, const AnalyzerData& data, bool output, std::vector<float>& ys);
+
+/** Blends the picture drawSpectrum draws for this outline straight into pixels, without a path:
+    `pixels` hold the part `part` of a picture that has `scale` pixels per unit of the map.
+    Each pixel column gets the area under the outline's mean height within it and the line along
+    the outline's extent within it, at the coverage of each pixel, in the toolkit's own blend.
+    Over pixels with alpha the coverage shrinks with their alpha. RGB and ARGB pixels. */
+void blendSpectrum (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale,
+                    const FreqMap& map, const std::vector<float>& outline, juce::Colour fill, juce::Colour line);
+
 /** Draws the output spectrum (else the input spectrum) over the map as an area from the bottom
     up, faded towards the bottom, outlined by a line. +6 dB sits at the top, -90 dB at the bottom;
     where many bins share a pixel column the loudest of them is shown, so narrow peaks stay

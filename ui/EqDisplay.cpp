@@ -34,6 +34,7 @@ juce::String fixed (double v, int decimals)
 EqDisplay::EqDisplay (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
     : processor (&processorToUse), analyzerData (&analyzerDataToUse)
 {
+    addAndMakeVisible (face);
     startTimerHz (30);
 }
 
@@ -44,7 +45,23 @@ EqDisplay::~EqDisplay()
     endDrag();
 }
 
-void EqDisplay::timerCallback() { repaint(); }
+juce::Rectangle<int> EqDisplay::areaToRepaint() const
+{
+    // A spectrum moves every tick while it is shown; the rest changes only when what it is
+    // drawn from does. A frame that would look like the last one is not painted.
+    if (overlayKey() != paintedKey)
+        return getLocalBounds();
+    const bool spectra = ! analyzerData->inputSpectrum.empty() || ! analyzerData->outputSpectrum.empty();
+    if (spectra || paintedSpectra)
+        return plotArea().expanded (1.0f).getSmallestIntegerContainer();
+    return {};
+}
+
+void EqDisplay::timerCallback()
+{
+    if (const auto area = areaToRepaint(); ! area.isEmpty())
+        repaint (area);
+}
 
 //==============================================================================
 juce::Colour EqDisplay::bandColour (int band)
@@ -292,7 +309,14 @@ void EqDisplay::paintStaticLayer (juce::Graphics& g) const
     g.restoreState();
 }
 
-void EqDisplay::resized() { staticLayer.reset(); }
+void EqDisplay::resized()
+{
+    staticLayer.reset();
+    curvesLayer.reset();
+    // Inside the rounded corners and the border every pixel of the display is opaque.
+    const bool room = hasPlotArea() && getWidth() > 2 && getHeight() > 24;
+    face.setBounds (room ? juce::Rectangle<int> (1, 12, getWidth() - 2, getHeight() - 24) : juce::Rectangle<int>());
+}
 
 void EqDisplay::paint (juce::Graphics& g)
 {
@@ -303,8 +327,39 @@ void EqDisplay::paint (juce::Graphics& g)
         return;
     }
 
+    // The face paints itself as a child; here what lies around it, each part on its own, since
+    // a frame is composed for the bounds of what it is asked to paint.
+    const auto inner = face.getBounds();
+    const auto all = getLocalBounds();
+    for (const auto& part : { inner, all.withBottom (inner.getY()), all.withTop (inner.getBottom()),
+                              all.withTop (inner.getY()).withBottom (inner.getBottom()).withRight (inner.getX()),
+                              all.withTop (inner.getY()).withBottom (inner.getBottom()).withLeft (inner.getRight()) })
+    {
+        if (part.isEmpty() || ! g.clipRegionIntersects (part))
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (part);
+        paintFrame (g);
+    }
+}
+
+EqDisplay::Face::Face (EqDisplay& displayToPaint) : display (displayToPaint)
+{
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+void EqDisplay::Face::paint (juce::Graphics& g)
+{
+    g.setOrigin (-getPosition());
+    display.paintFrame (g);
+}
+
+void EqDisplay::paintFrame (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
     const auto plot = plotArea();
-    const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
+    const ui::FreqMap map { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), 10.0, 30000.0 };
 
     // Background and grids change only with the size, the level scale and the pixel scale
     // (which the kept picture follows itself); drawn anew they would cost as much as the rest.
@@ -313,7 +368,54 @@ void EqDisplay::paint (juce::Graphics& g)
         staticLayer.reset();
         layerScaleDb = S;
     }
-    staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
+
+    // Each frame is the kept background, the spectra blended into its pixels and the curves laid
+    // over them. The curves, nodes and texts are drawn again only when something they show
+    // changed: as paths they would cost more than the rest of the frame, every frame.
+    const bool inputShown = ui::spectrumOutline (map, *analyzerData, false, inputOutline);
+    const bool outputShown = ui::spectrumOutline (map, *analyzerData, true, outputOutline);
+    paintedSpectra = inputShown || outputShown;
+    const auto key = overlayKey();
+    staticLayer.drawComposed (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); },
+                              [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
+                              {
+                                  ui::blendSpectrum (pixels, part, scale, map, inputOutline, juce::Colour (0x30a9bbd6),
+                                                     juce::Colour (0x40a9bbd6));
+                                  ui::blendSpectrum (pixels, part, scale, map, outputOutline, juce::Colour (0x522aa7ff),
+                                                     juce::Colour (0x8c8fd0ff));
+                                  const int pw = juce::roundToInt (w * scale.x), ph = juce::roundToInt (h * scale.y);
+                                  if (! curvesLayer.fits (pw, ph) || key != paintedKey)
+                                  {
+                                      curvesLayer.paint (pw, ph, scale, [this] (juce::Graphics& layer) { paintCurvesLayer (layer); });
+                                      paintedKey = key;
+                                  }
+                                  curvesLayer.blendInto (pixels, part);
+                              });
+}
+
+EqDisplay::LayerKey EqDisplay::overlayKey() const
+{
+    LayerKey key;
+    auto* out = key.values.data();
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto v = band (b);
+        for (float value : { v.used ? 1.0f : 0.0f, v.on ? 1.0f : 0.0f, (float) v.type, v.freq, v.gain, v.q, (float) v.slope,
+                             v.range, v.thresh, v.attack, v.release, (float) v.place, dynamicOffset (b) })
+            *out++ = value;
+    }
+    for (float value : { (float) selected, (float) hover, (float) dragBand, scaleDb(), (float) sampleRate(), (float) getWidth(),
+                         (float) getHeight() })
+        *out++ = value;
+    jassert (out == key.values.data() + key.values.size());
+    return key;
+}
+
+void EqDisplay::paintCurvesLayer (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
 
     g.saveState();
     {
@@ -321,12 +423,6 @@ void EqDisplay::paint (juce::Graphics& g)
         clip.addRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
         g.reduceClipRegion (clip);
     }
-
-    const ui::FreqMap map { px, py, W, H, 10.0, 30000.0 };
-
-    // Spectra behind the curves.
-    ui::drawSpectrum (g, map, *analyzerData, false, juce::Colour (0x30a9bbd6), juce::Colour (0x40a9bbd6));
-    ui::drawSpectrum (g, map, *analyzerData, true, juce::Colour (0x522aa7ff), juce::Colour (0x8c8fd0ff));
 
     const auto& c = updateCurves();
     const size_t n = c.x.size();

@@ -56,6 +56,11 @@ public:
         also counts at exactly 14 px), else -1. */
     int bandAt (juce::Point<float> p) const;
 
+    /** What the timer repaints: the whole display when something the curves, nodes or texts
+        show changed since the last paint, the plot while a spectrum is shown or after it went,
+        else nothing. */
+    juce::Rectangle<int> areaToRepaint() const;
+
     /** The text of a band's info bubble. */
     juce::String bubbleText (int band) const;
 
@@ -110,8 +115,34 @@ public:
 private:
     void timerCallback() override;
 
+    /** One frame of the display, for the part inside g's clip. */
+    void paintFrame (juce::Graphics& g);
+
+    /** The display's opaque inside, as a child of its own: an opaque component spares the
+        toolkit painting what lies behind it, and the spectra repaint most of the display 30
+        times a second. It paints the display's frame there and lets the mouse through. */
+    struct Face : juce::Component
+    {
+        explicit Face (EqDisplay& displayToPaint);
+        void paint (juce::Graphics& g) override;
+        EqDisplay& display;
+    };
+
     /** What stays the same from frame to frame: the background, both grids and their labels. */
     void paintStaticLayer (juce::Graphics& g) const;
+    /** What lies over the spectra: band curves, sums, nodes, the info bubble, the hint and the
+        border. */
+    void paintCurvesLayer (juce::Graphics& g);
+
+    /** Everything the curves layer is drawn from: per band its values and momentary dynamic
+        offset, then the selection, hover, drag, level scale, rate and size. */
+    struct LayerKey
+    {
+        std::array<float, 8 * 13 + 7> values {};
+        bool operator== (const LayerKey& o) const noexcept { return values == o.values; }
+        bool operator!= (const LayerKey& o) const noexcept { return ! operator== (o); }
+    };
+    LayerKey overlayKey() const;
 
     /** One band as the equaliser runs it (`enabled` while used and switched on), with its two
         switches apart. */
@@ -156,6 +187,11 @@ private:
     float curveWidth = -1.0f; // the plot width the columns were laid out for
     ui::PixelCache staticLayer;
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
+    ui::OverLayer curvesLayer;
+    LayerKey paintedKey;            // what the curves layer shows
+    std::vector<float> inputOutline, outputOutline; // the spectra's columns, kept for their storage
+    bool paintedSpectra = false;    // whether the last frame showed a spectrum
+    Face face { *this };
     int evaluations = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)

@@ -74,8 +74,27 @@ std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
 
 void MeterPanel::repaintReadings()
 {
-    for (const auto& area : readingAreas())
-        repaint (area);
+    // Each reading only when what it shows changed: a silent track or a steady name costs no
+    // frame, and the track's line is asked for its role only here.
+    const auto areas = readingAreas();
+    const auto hostColour = processor->getTrackColour();
+    const auto track = juce::String::toHexString ((juce::int64) hostColour) + "|" + processor->getTrackName() + "|" + roleText();
+    if (track != shownTrack)
+    {
+        shownTrack = track;
+        repaint (areas[0]);
+    }
+    const std::array<float, 4> levels { levelIn, peakIn, levelOut, peakOut };
+    if (levels != shownLevels)
+    {
+        shownLevels = levels;
+        repaint (areas[1]);
+    }
+    if (const auto text = loudnessText (lufs); text != shownLoudness)
+    {
+        shownLoudness = text;
+        repaint (areas[2]);
+    }
 }
 
 void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float peak) const
@@ -143,29 +162,40 @@ void MeterPanel::paint (juce::Graphics& g)
     // reading, and the bars cover them as they would anyway.
     staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
-    // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
-    const auto hostColour = processor->getTrackColour();
-    g.setColour (hostColour != 0 ? juce::Colour (hostColour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
-    g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
+    // Only the readings inside what is repainted: the rest would be laid out and clipped away.
+    const auto areas = readingAreas();
+    if (g.clipRegionIntersects (areas[0]))
+    {
+        // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
+        const auto hostColour = processor->getTrackColour();
+        g.setColour (hostColour != 0 ? juce::Colour (hostColour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
+        g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
 
-    g.setColour (juce::Colours::white);
-    g.setFont (oskel::font (16.0f, 1));
-    g.drawText (processor->getTrackName(), juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f),
-                juce::Justification::centredLeft, true);
+        g.setColour (juce::Colours::white);
+        g.setFont (oskel::font (16.0f, 1));
+        g.drawText (processor->getTrackName(), juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f),
+                    juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xff8fd0ff));
-    g.setFont (oskel::font (12.0f, 0));
-    g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
+        g.setColour (juce::Colour (0xff8fd0ff));
+        g.setFont (oskel::font (12.0f, 0));
+        g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
+    }
 
-    const float bar1X = firstBarX();
-    paintBar (g, bar1X, levelIn, peakIn);
-    paintBar (g, bar1X + 60.0f, levelOut, peakOut);
+    if (g.clipRegionIntersects (areas[1]))
+    {
+        const float bar1X = firstBarX();
+        paintBar (g, bar1X, levelIn, peakIn);
+        paintBar (g, bar1X + 60.0f, levelOut, peakOut);
+    }
 
-    g.setColour (juce::Colours::white);
-    g.setFont (oskel::font (28.0f, 1));
-    g.drawText (loudnessText (lufs),
-                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
-                                        std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
-                juce::Justification::centredLeft, true);
+    if (g.clipRegionIntersects (areas[2]))
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (oskel::font (28.0f, 1));
+        g.drawText (loudnessText (lufs),
+                    juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
+                                            std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
+                    juce::Justification::centredLeft, true);
+    }
 }
 } // namespace ui

@@ -22,9 +22,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Repaints what can change from one tick to the next: the track's colour, name and role,
-        the level columns with their marks, and the loudness value. Headings, scale labels and
-        the knobs (which repaint themselves) stay as they are. */
+    /** Repaints what changed since the last call: the track's colour, name and role, the level
+        columns with their marks, the loudness value, each on its own. Headings, scale labels
+        and the knobs (which repaint themselves) stay as they are. */
     void repaintReadings();
     /** The areas repaintReadings repaints, in the panel's coordinates. */
     std::array<juce::Rectangle<int>, 3> readingAreas() const;
@@ -50,6 +50,9 @@ private:
     float firstBarX() const noexcept;
 
     PixelCache staticLayer; // card, headings, scale and captions
+    // What the readings showed when they were last repainted.
+    juce::String shownTrack, shownLoudness;
+    std::array<float, 4> shownLevels { -1.0f, -1.0f, -1.0f, -1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
 };

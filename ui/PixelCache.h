@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace ui
 {
@@ -21,12 +23,59 @@ public:
     template <typename PaintLayer>
     void draw (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer)
     {
+        copyParts (g, width, height, opaque, paintLayer, [this] (bool inOpaqueBlock, juce::Rectangle<int>) -> const juce::Image&
+                   { return inOpaqueBlock ? opaqueBand : image; });
+    }
+
+    /** As draw, but what is copied is first laid into a frame of its own, where `compose` paints
+        over it pixel by pixel: compose (pixels, part, scale) gets the pixels of the part `part`
+        of the picture, which has `scale` pixels per unit across and down. The frame is kept, so
+        a frame allocates nothing once the size is settled. */
+    template <typename PaintLayer, typename Compose>
+    void drawComposed (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer, Compose&& compose)
+    {
+        copyParts (g, width, height, opaque, paintLayer, [&] (bool inOpaqueBlock, juce::Rectangle<int> part) -> const juce::Image&
+        {
+            const auto& from = inOpaqueBlock ? opaqueBand : image;
+            auto& frame = inOpaqueBlock ? opaqueFrame : edgeFrame;
+            if (frame.getWidth() != from.getWidth() || frame.getHeight() != from.getHeight() || frame.getFormat() != from.getFormat())
+                frame = juce::Image (from.getFormat(), from.getWidth(), from.getHeight(), false);
+
+            const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
+            const auto local = part - origin;
+            const juce::Image::BitmapData source (from, local.getX(), local.getY(), local.getWidth(), local.getHeight());
+            const juce::Image::BitmapData pixels (frame, local.getX(), local.getY(), local.getWidth(), local.getHeight(),
+                                                  juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < local.getHeight(); ++y)
+                std::memcpy (pixels.getLinePointer (y), source.getLinePointer (y), (size_t) (local.getWidth() * pixels.pixelStride));
+            compose (pixels, part, scale);
+            return frame;
+        });
+    }
+
+    /** Forgets the picture, so the next draw paints it anew. */
+    void reset()
+    {
+        image = {};
+        opaqueBand = {};
+        opaqueArea = {};
+        opaqueFrame = {};
+        edgeFrame = {};
+    }
+
+private:
+    /** Brings the picture up to date and copies the parts of it inside g's clip: the opaque block
+        and what lies above, below, left and right of it. `source (inOpaqueBlock, part)` gives the
+        image that holds the part (at the block's origin for the block, else at the picture's). */
+    template <typename PaintLayer, typename Source>
+    void copyParts (juce::Graphics& g, float width, float height, bool opaque, PaintLayer& paintLayer, Source&& source)
+    {
         if (! (width > 0.0f && height > 0.0f))
             return;
 
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const int pw = juce::jmax (1, juce::roundToInt (width * scale));
-        const int ph = juce::jmax (1, juce::roundToInt (height * scale));
+        const float device = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int pw = juce::jmax (1, juce::roundToInt (width * device));
+        const int ph = juce::jmax (1, juce::roundToInt (height * device));
         if (image.getWidth() != pw || image.getHeight() != ph)
         {
             image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pw, ph, true);
@@ -39,43 +88,37 @@ public:
         }
 
         const float sx = width / (float) pw, sy = height / (float) ph;
+        scale = { (float) pw / width, (float) ph / height };
         const auto clip = g.getClipBounds().toFloat();
-        const auto source = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
-                                .getSmallestIntegerContainer()
-                                .getIntersection (image.getBounds());
-        if (source.isEmpty())
+        const auto whole = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
+                               .getSmallestIntegerContainer()
+                               .getIntersection (image.getBounds());
+        if (whole.isEmpty())
             return;
 
         g.setColour (juce::Colours::black); // the copy takes the brush's alpha
-        auto copy = [&] (const juce::Image& from, juce::Rectangle<int> part, juce::Point<int> fromOrigin)
+        auto copy = [&] (bool inOpaqueBlock, juce::Rectangle<int> part)
         {
-            if (! part.isEmpty())
-                g.drawImageTransformed (from.getClippedImage (part - fromOrigin),
-                                        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+            if (part.isEmpty())
+                return;
+            const auto& from = source (inOpaqueBlock, part);
+            const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
+            g.drawImageTransformed (from.getClippedImage (part - origin),
+                                    juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
         };
-        const auto inner = source.getIntersection (opaqueArea);
+        const auto inner = whole.getIntersection (opaqueArea);
         if (inner.isEmpty())
         {
-            copy (image, source, {});
+            copy (false, whole);
             return;
         }
-        // The opaque block, and around it what the clip holds above, below, left and right of it.
-        copy (opaqueBand, inner, opaqueArea.getPosition());
-        copy (image, source.withBottom (inner.getY()), {});
-        copy (image, source.withTop (inner.getBottom()), {});
-        copy (image, inner.withLeft (source.getX()).withRight (inner.getX()), {});
-        copy (image, inner.withLeft (inner.getRight()).withRight (source.getRight()), {});
+        copy (true, inner);
+        copy (false, whole.withBottom (inner.getY()));
+        copy (false, whole.withTop (inner.getBottom()));
+        copy (false, inner.withLeft (whole.getX()).withRight (inner.getX()));
+        copy (false, inner.withLeft (inner.getRight()).withRight (whole.getRight()));
     }
 
-    /** Forgets the picture, so the next draw paints it anew. */
-    void reset()
-    {
-        image = {};
-        opaqueBand = {};
-        opaqueArea = {};
-    }
-
-private:
     /** Finds the largest block without a translucent pixel, as wide as the opaque run across the
         middle row and as high as the rows that are opaque over that run, and keeps it without
         alpha. (The toolkit leaves a shape's far edges a hair short of full cover, so whole rows
@@ -120,5 +163,157 @@ private:
     juce::Image image;
     juce::Image opaqueBand;          // the opaque block without alpha
     juce::Rectangle<int> opaqueArea; // where it lies in the picture
+    juce::Image opaqueFrame, edgeFrame; // what drawComposed lays out and paints over
+    juce::Point<float> scale { 1.0f, 1.0f }; // the picture's pixels per unit
+};
+
+/** A translucent picture laid over frames that change beneath it (curves over a moving
+    spectrum): drawn once while what it shows stays the same, then blended into each frame's
+    pixels. It keeps, for every stripe of 16 pixel columns, the runs of rows it covers, so the
+    blend touches only those. */
+class OverLayer
+{
+public:
+    /** Draws the picture anew at pw x ph pixels, `scale` pixels per unit. */
+    template <typename PaintLayer>
+    void paint (int pw, int ph, juce::Point<float> scale, PaintLayer&& paintLayer)
+    {
+        if (image.getWidth() != pw || image.getHeight() != ph)
+            image = juce::Image (juce::Image::ARGB, juce::jmax (1, pw), juce::jmax (1, ph), true);
+        else
+            image.clear (image.getBounds());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale.x, scale.y));
+            paintLayer (g);
+        }
+        findCoveredRows();
+    }
+
+    bool fits (int pw, int ph) const noexcept { return image.getWidth() == pw && image.getHeight() == ph; }
+
+    /** Blends the picture over pixels that hold the part `part` of a frame of its size. */
+    void blendInto (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    {
+        if (pixels.pixelFormat == juce::Image::RGB)
+            blendRgb (pixels, part);
+        else if (pixels.pixelFormat == juce::Image::ARGB)
+            blend<juce::PixelARGB> (pixels, part);
+    }
+
+    void reset()
+    {
+        image = {};
+        covered.clear();
+        rgbColour.clear();
+        rgbAlpha.clear();
+    }
+
+private:
+    static constexpr int stripe = 16;
+
+    void findCoveredRows()
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+        // Each pixel once more as the three bytes an RGB pixel holds and its alpha beside each
+        // of them, so that the blend into RGB frames runs byte by byte.
+        const size_t bytes = (size_t) data.width * (size_t) data.height * 3;
+        rgbColour.resize (bytes);
+        rgbAlpha.resize (bytes);
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x)
+            {
+                const auto& p = *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
+                juce::PixelRGB asRgb;
+                asRgb.set (p);
+                const size_t at = ((size_t) y * (size_t) data.width + (size_t) x) * 3;
+                std::memcpy (&rgbColour[at], &asRgb, 3);
+                std::memset (&rgbAlpha[at], p.getAlpha(), 3);
+            }
+
+        covered.assign ((size_t) ((data.width + stripe - 1) / stripe), {});
+        for (size_t k = 0; k < covered.size(); ++k)
+        {
+            const int x0 = (int) k * stripe, x1 = juce::jmin (x0 + stripe, data.width);
+            auto rowCovered = [&] (int y)
+            {
+                for (int x = x0; x < x1; ++x)
+                    if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() != 0)
+                        return true;
+                return false;
+            };
+            for (int y = 0; y < data.height;)
+            {
+                if (! rowCovered (y))
+                {
+                    ++y;
+                    continue;
+                }
+                const int start = y;
+                while (y < data.height && rowCovered (y))
+                    ++y;
+                covered[k].push_back ({ start, y });
+            }
+        }
+    }
+
+    /** PixelRGB::blend (PixelARGB) spelt out per byte (each channel becomes src + ((dest x
+        (256 - src alpha)) >> 8)), which the compiler turns into vector code. */
+    void blendRgb (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    {
+        jassert (pixels.pixelStride == 3);
+        const auto area = part.getIntersection (image.getBounds());
+        if (area.isEmpty())
+            return;
+        const int width = image.getWidth();
+        for (int k = area.getX() / stripe; k * stripe < area.getRight(); ++k)
+        {
+            const int x0 = juce::jmax (area.getX(), k * stripe), x1 = juce::jmin (area.getRight(), (k + 1) * stripe);
+            const int n = (x1 - x0) * 3;
+            for (const auto& run : covered[(size_t) k])
+            {
+                const auto rows = run.getIntersectionWith ({ area.getY(), area.getBottom() });
+                for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+                {
+                    const size_t at = ((size_t) y * (size_t) width + (size_t) x0) * 3;
+                    const juce::uint8* colour = rgbColour.data() + at;
+                    const juce::uint8* alpha = rgbAlpha.data() + at;
+                    juce::uint8* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
+                    for (int b = 0; b < n; ++b)
+                        to[b] = (juce::uint8) (colour[b] + ((to[b] * (256u - alpha[b])) >> 8));
+                }
+            }
+        }
+    }
+
+    template <typename Pixel>
+    void blend (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    {
+        const auto area = part.getIntersection (image.getBounds());
+        if (area.isEmpty())
+            return;
+        const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+        for (int k = area.getX() / stripe; k * stripe < area.getRight(); ++k)
+        {
+            const int x0 = juce::jmax (area.getX(), k * stripe), x1 = juce::jmin (area.getRight(), (k + 1) * stripe);
+            for (const auto& run : covered[(size_t) k])
+            {
+                const auto rows = run.getIntersectionWith ({ area.getY(), area.getBottom() });
+                for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+                {
+                    auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x0, y));
+                    auto* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
+                    for (int x = x0; x < x1; ++x, ++from, to += pixels.pixelStride)
+                        if (from->getAlpha() != 0)
+                            reinterpret_cast<Pixel*> (to)->blend (*from);
+                }
+            }
+        }
+    }
+
+    juce::Image image;
+    std::vector<std::vector<juce::Range<int>>> covered; // the runs of rows each stripe covers
+    std::vector<juce::uint8> rgbColour, rgbAlpha;         // per pixel: its RGB bytes, its alpha thrice
 };
 } // namespace ui
