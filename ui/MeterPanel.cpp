@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -75,13 +76,15 @@ std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
 void MeterPanel::repaintReadings()
 {
     // Each reading only when what it shows changed: a silent track or a steady name costs no
-    // frame, and the track's line is asked for its role only here.
+    // frame. Compared by what the texts are made of, so that a tick builds no text.
     const auto areas = readingAreas();
-    const auto hostColour = processor->getTrackColour();
-    const auto track = juce::String::toHexString ((juce::int64) hostColour) + "|" + processor->getTrackName() + "|" + roleText();
-    if (track != shownTrack)
+    const auto name = processor->getTrackName();
+    const std::array<int, 3> trackKey { (int) processor->getTrackColour(), (int) processor->getEffectiveRole(),
+                                        processor->params().role->getIndex() == mix::automatic ? 1 : 0 };
+    if (trackKey != shownTrackKey || name != shownName)
     {
-        shownTrack = track;
+        shownTrackKey = trackKey;
+        shownName = name;
         repaint (areas[0]);
     }
     const std::array<float, 4> levels { levelIn, peakIn, levelOut, peakOut };
@@ -90,9 +93,11 @@ void MeterPanel::repaintReadings()
         shownLevels = levels;
         repaint (areas[1]);
     }
-    if (const auto text = loudnessText (lufs); text != shownLoudness)
+    // The loudness as its text shows it: a dash, or tenths of a unit.
+    const int loudness = lufs <= -69.9f ? std::numeric_limits<int>::min() : (int) std::lround ((double) lufs * 10.0);
+    if (loudness != shownLoudness)
     {
-        shownLoudness = text;
+        shownLoudness = loudness;
         repaint (areas[2]);
     }
 }

@@ -4,6 +4,7 @@
 #include "ui/Widgets.h"
 
 #include <array>
+#include <limits>
 
 class VelkProcessor;
 
@@ -51,8 +52,10 @@ private:
 
     PixelCache staticLayer; // card, headings, scale and captions
     // What the readings showed when they were last repainted.
-    juce::String shownTrack, shownLoudness;
+    std::array<int, 3> shownTrackKey { -1, -1, -1 }; // colour, effective role, recognised
+    juce::String shownName;
     std::array<float, 4> shownLevels { -1.0f, -1.0f, -1.0f, -1.0f };
+    int shownLoudness = std::numeric_limits<int>::max(); // tenths; the lowest int for the dash
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
 };
