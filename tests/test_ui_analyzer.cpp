@@ -280,11 +280,17 @@ juce::Image backdrop (juce::Image::PixelFormat format, int w, int h)
     return image;
 }
 
+/** The largest difference of red, green and blue between two colours, in levels of 255. */
+int channelDifference (juce::Colour p, juce::Colour q)
+{
+    return std::max ({ std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                       std::abs ((int) p.getBlue() - (int) q.getBlue()) });
+}
+
 struct Difference
 {
     double mean = 0.0;   // per channel, in levels of 255
     double farShare = 0.0; // pixels off by more than 24 levels in some channel
-    int worst = 0;
 };
 
 Difference compare (const juce::Image& a, const juce::Image& b)
@@ -301,7 +307,6 @@ Difference compare (const juce::Image& a, const juce::Image& b)
             const int m = std::max ({ dr, dg, db, da });
             sum += (dr + dg + db) / 3.0;
             far += m > 24 ? 1 : 0;
-            d.worst = std::max (d.worst, m);
         }
     const double n = (double) a.getWidth() * (double) a.getHeight();
     d.mean = sum / n;
@@ -385,10 +390,7 @@ TEST (AnalyzerDrawing, BlendedIntoPixelsAsTheToolkitDrawsIt)
                         lowest = std::max (lowest, outline[(size_t) k]);
                     for (int Y = (int) std::ceil ((lowest + 2.0f) * scale); Y < (int) ((map.y + map.height - 2.0f) * scale); ++Y)
                     {
-                        const auto p1 = byPath.getPixelAt (X, Y), q1 = byPixels.getPixelAt (X, Y);
-                        interiorWorst = std::max ({ interiorWorst, std::abs ((int) p1.getRed() - (int) q1.getRed()),
-                                                    std::abs ((int) p1.getGreen() - (int) q1.getGreen()),
-                                                    std::abs ((int) p1.getBlue() - (int) q1.getBlue()) });
+                        interiorWorst = std::max (interiorWorst, channelDifference (byPath.getPixelAt (X, Y), byPixels.getPixelAt (X, Y)));
                     }
                 }
                 // A noisy outline is steep nearly everywhere, and its line lands aside more often.

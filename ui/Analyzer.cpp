@@ -2,6 +2,7 @@
 
 #include "engine/VelkProcessor.h"
 #include "engine/dsp/FastMath.h"
+#include "ui/PixelCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,11 +227,11 @@ inline void blendAt (Pixel& d, const juce::PixelARGB& colour, float coverage) no
 }
 
 /** The whole pixels of a filled area over pixels without alpha: in rows firstRow ... endRow - 1,
-    column firstColumn + i from row fullFrom[i] down, in the row's colour. The toolkit's blend
-    (PixelRGB::blend: each channel becomes src + ((dest x (256 - src alpha)) >> 8)) is spelt out
-    over runs of 16 pixels, which the compiler turns into vector code: where a run lies wholly
-    inside the area, each of its rows is one stretch of 48 bytes against a pattern of the
-    colour's three bytes. Pixel by pixel this costs several times as much. */
+    column firstColumn + i from row fullFrom[i] down, in the row's colour. The toolkit's blend is
+    taken byte by byte (overByte) over runs of 16 pixels, which the compiler turns into vector
+    code: where a run lies wholly inside the area, each of its rows is one stretch of 48 bytes
+    against a pattern of the colour's three bytes. Pixel by pixel this costs several times as
+    much. */
 void blendWholePixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, int firstColumn,
                        const std::vector<int>& fullFrom, int firstRow, int endRow, const std::vector<juce::PixelARGB>& rowColour)
 {
@@ -265,14 +266,14 @@ void blendWholePixels (const juce::Image::BitmapData& pixels, juce::Rectangle<in
             if (Y >= allFrom[(size_t) t] && n == run)
             {
                 for (int b = 0; b < runBytes; ++b)
-                    row[b] = (juce::uint8) (pattern[b] + ((row[b] * keep) >> 8));
+                    row[b] = overByte (row[b], pattern[b], keep);
             }
             else if (Y >= anyFrom[(size_t) t])
             {
                 for (int i = 0; i < n; ++i)
                     if (fullFrom[(size_t) (t * run + i)] <= Y)
                         for (int c = 0; c < 3; ++c)
-                            row[3 * i + c] = (juce::uint8) (pattern[c] + ((row[3 * i + c] * keep) >> 8));
+                            row[3 * i + c] = overByte (row[3 * i + c], pattern[c], keep);
             }
         }
     }
@@ -325,9 +326,11 @@ void blendSpectrumInto (const juce::Image::BitmapData& pixels, juce::Rectangle<i
     struct Column
     {
         float edge = 0.0f, across = 0.0f, upper = 0.0f, lower = 0.0f;
-        int fullFrom = std::numeric_limits<int>::max(); // the first row wholly under the edge, for a column wholly inside
     };
     std::vector<Column> column ((size_t) columns);
+    // The first row wholly under the edge, for a column wholly inside; kept apart, as the rows
+    // of whole pixels read it column after column.
+    std::vector<int> fullFrom ((size_t) columns, std::numeric_limits<int>::max());
     const float foot = bottom * scaleY;
     const int fullTo = std::min (part.getBottom(), (int) std::floor (foot)); // rows above the foot's row
     int firstFull = fullTo;
@@ -346,15 +349,13 @@ void blendSpectrumInto (const juce::Image::BitmapData& pixels, juce::Rectangle<i
         c.lower = (highest + half) * scaleY;
         if (c.across >= 1.0f)
         {
-            c.fullFrom = std::max ((int) std::ceil (c.edge), part.getY());
-            firstFull = std::min (firstFull, c.fullFrom);
+            auto& from = fullFrom[(size_t) (X - firstColumn)];
+            from = std::max ((int) std::ceil (c.edge), part.getY());
+            firstFull = std::min (firstFull, from);
         }
     }
 
     // The area under the edge. Most of it is whole pixels, blended row by row.
-    std::vector<int> fullFrom ((size_t) columns);
-    for (int i = 0; i < columns; ++i)
-        fullFrom[(size_t) i] = column[(size_t) i].fullFrom;
     if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
         blendWholePixels (pixels, part, firstColumn, fullFrom, firstFull, fullTo, rowColour);
     else
@@ -376,7 +377,7 @@ void blendSpectrumInto (const juce::Image::BitmapData& pixels, juce::Rectangle<i
         const int from = std::max (part.getY(), (int) std::floor (c.edge));
         const int to = std::min (part.getBottom(), (int) std::ceil (foot));
         for (int Y = from; Y < to; ++Y)
-            if (! (Y >= c.fullFrom && Y < fullTo))
+            if (! (Y >= fullFrom[(size_t) (X - firstColumn)] && Y < fullTo))
                 blendAt (pixel (X, Y), rowColour[(size_t) (Y - part.getY())], c.across * overlap (c.edge, foot, (float) Y));
     }
 

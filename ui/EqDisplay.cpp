@@ -49,7 +49,7 @@ juce::Rectangle<int> EqDisplay::areaToRepaint() const
 {
     // A spectrum moves every tick while it is shown; the rest changes only when what it is
     // drawn from does. A frame that would look like the last one is not painted.
-    if (overlayKey() != paintedKey)
+    if (curvesLayerKey() != paintedKey)
         return getLocalBounds();
     const bool spectra = ! analyzerData->inputSpectrum.empty() || ! analyzerData->outputSpectrum.empty();
     if (spectra || paintedSpectra)
@@ -375,7 +375,7 @@ void EqDisplay::paintFrame (juce::Graphics& g)
     const bool inputShown = ui::spectrumOutline (map, *analyzerData, false, inputOutline);
     const bool outputShown = ui::spectrumOutline (map, *analyzerData, true, outputOutline);
     paintedSpectra = inputShown || outputShown;
-    const auto key = overlayKey();
+    const auto key = curvesLayerKey();
     staticLayer.drawComposed (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); },
                               [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
                               {
@@ -393,7 +393,7 @@ void EqDisplay::paintFrame (juce::Graphics& g)
                               });
 }
 
-EqDisplay::LayerKey EqDisplay::overlayKey() const
+EqDisplay::LayerKey EqDisplay::curvesLayerKey() const
 {
     LayerKey key;
     auto* out = key.values.data();

@@ -142,7 +142,7 @@ private:
         bool operator== (const LayerKey& o) const noexcept { return values == o.values; }
         bool operator!= (const LayerKey& o) const noexcept { return ! operator== (o); }
     };
-    LayerKey overlayKey() const;
+    LayerKey curvesLayerKey() const;
 
     /** One band as the equaliser runs it (`enabled` while used and switched on), with its two
         switches apart. */

@@ -8,6 +8,14 @@
 
 namespace ui
 {
+/** One byte of an RGB pixel with a premultiplied colour laid over it, as PixelRGB::blend
+    (PixelARGB) computes it: src + ((dest x (256 - src alpha)) >> 8), keep being 256 - src alpha.
+    Written per byte so that loops over rows of pixels become vector code. */
+inline juce::uint8 overByte (juce::uint8 dest, juce::uint8 src, juce::uint32 keep) noexcept
+{
+    return (juce::uint8) (src + ((dest * keep) >> 8));
+}
+
 /** A picture that does not change from one frame to the next (a background, a card with its
     headings), drawn once for the pixel scale it is shown at and copied on every later paint.
     The copy lands on whole pixels, so it shows the same picture; only the part inside the
@@ -198,7 +206,7 @@ public:
         if (pixels.pixelFormat == juce::Image::RGB)
             blendRgb (pixels, part);
         else if (pixels.pixelFormat == juce::Image::ARGB)
-            blend<juce::PixelARGB> (pixels, part);
+            blendArgb (pixels, part);
     }
 
     void reset()
@@ -258,58 +266,51 @@ private:
         }
     }
 
-    /** PixelRGB::blend (PixelARGB) spelt out per byte (each channel becomes src + ((dest x
-        (256 - src alpha)) >> 8)), which the compiler turns into vector code. */
-    void blendRgb (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    /** Calls rowPart (x0, x1, y) for the stretch of each covered row of each stripe that lies
+        inside `area` of the picture. */
+    template <typename RowPart>
+    void forEachCoveredStretch (juce::Rectangle<int> area, RowPart&& rowPart) const
     {
-        jassert (pixels.pixelStride == 3);
-        const auto area = part.getIntersection (image.getBounds());
-        if (area.isEmpty())
-            return;
-        const int width = image.getWidth();
         for (int k = area.getX() / stripe; k * stripe < area.getRight(); ++k)
         {
             const int x0 = juce::jmax (area.getX(), k * stripe), x1 = juce::jmin (area.getRight(), (k + 1) * stripe);
-            const int n = (x1 - x0) * 3;
             for (const auto& run : covered[(size_t) k])
             {
                 const auto rows = run.getIntersectionWith ({ area.getY(), area.getBottom() });
                 for (int y = rows.getStart(); y < rows.getEnd(); ++y)
-                {
-                    const size_t at = ((size_t) y * (size_t) width + (size_t) x0) * 3;
-                    const juce::uint8* colour = rgbColour.data() + at;
-                    const juce::uint8* alpha = rgbAlpha.data() + at;
-                    juce::uint8* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
-                    for (int b = 0; b < n; ++b)
-                        to[b] = (juce::uint8) (colour[b] + ((to[b] * (256u - alpha[b])) >> 8));
-                }
+                    rowPart (x0, x1, y);
             }
         }
     }
 
-    template <typename Pixel>
-    void blend (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    /** Into RGB pixels byte by byte, which the compiler turns into vector code. */
+    void blendRgb (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
     {
-        const auto area = part.getIntersection (image.getBounds());
-        if (area.isEmpty())
-            return;
-        const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-        for (int k = area.getX() / stripe; k * stripe < area.getRight(); ++k)
+        jassert (pixels.pixelStride == 3);
+        const int width = image.getWidth();
+        forEachCoveredStretch (part.getIntersection (image.getBounds()), [&] (int x0, int x1, int y)
         {
-            const int x0 = juce::jmax (area.getX(), k * stripe), x1 = juce::jmin (area.getRight(), (k + 1) * stripe);
-            for (const auto& run : covered[(size_t) k])
-            {
-                const auto rows = run.getIntersectionWith ({ area.getY(), area.getBottom() });
-                for (int y = rows.getStart(); y < rows.getEnd(); ++y)
-                {
-                    auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x0, y));
-                    auto* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
-                    for (int x = x0; x < x1; ++x, ++from, to += pixels.pixelStride)
-                        if (from->getAlpha() != 0)
-                            reinterpret_cast<Pixel*> (to)->blend (*from);
-                }
-            }
-        }
+            const size_t at = ((size_t) y * (size_t) width + (size_t) x0) * 3;
+            const juce::uint8* colour = rgbColour.data() + at;
+            const juce::uint8* alpha = rgbAlpha.data() + at;
+            juce::uint8* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
+            for (int b = 0; b < (x1 - x0) * 3; ++b)
+                to[b] = overByte (to[b], colour[b], 256u - alpha[b]);
+        });
+    }
+
+    /** Into ARGB pixels (the translucent edges of a frame) with the toolkit's blend. */
+    void blendArgb (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part) const
+    {
+        const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+        forEachCoveredStretch (part.getIntersection (image.getBounds()), [&] (int x0, int x1, int y)
+        {
+            auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x0, y));
+            auto* to = pixels.getPixelPointer (x0 - part.getX(), y - part.getY());
+            for (int x = x0; x < x1; ++x, ++from, to += pixels.pixelStride)
+                if (from->getAlpha() != 0)
+                    reinterpret_cast<juce::PixelARGB*> (to)->blend (*from);
+        });
     }
 
     juce::Image image;
