@@ -578,8 +578,9 @@ TEST (EqDisplayLook, KeptPicturesFollowEverythingTheyShow)
 
 TEST (EqDisplayLook, RepaintsOnlyWhatWouldLookDifferent)
 {
-    // The timer asks for a frame only when it would differ from the last: the whole display when
-    // what the curves show changed, the plot while a spectrum is shown (and once after it went).
+    // The timer asks for a frame only where it would differ from what the window shows: the whole
+    // display when what the curves show changed, the plot when a spectrum comes or goes, and
+    // where a spectrum moved only the stripes and rows it moved through.
     DisplayRig rig;
     setBand (rig.processor, 1, { bell, 300.0f, 4.0f, 1.0f });
     auto paintOnce = [&rig]
@@ -590,29 +591,169 @@ TEST (EqDisplayLook, RepaintsOnlyWhatWouldLookDifferent)
     };
     const auto whole = rig.display.getLocalBounds();
     const auto plot = rig.display.plotArea().expanded (1.0f).getSmallestIntegerContainer();
+    // What the timer asks for, as one rectangle where it is one (else its bounds and a flag).
+    auto asked = [&rig] { return rig.display.areaToRepaint(); };
+    auto is = [] (const juce::RectangleList<int>& area, juce::Rectangle<int> r)
+    {
+        juce::RectangleList<int> rest (r);
+        rest.subtract (area);
+        return rest.isEmpty() && area.getBounds() == r;
+    };
 
-    EXPECT_EQ (rig.display.areaToRepaint(), whole); // never painted
+    EXPECT_TRUE (is (asked(), whole)); // never painted
     paintOnce();
-    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+    EXPECT_TRUE (asked().isEmpty());
 
     rig.processor.setParam ("eq_b2_gain", -2.0f);
-    EXPECT_EQ (rig.display.areaToRepaint(), whole);
+    EXPECT_TRUE (is (asked(), whole));
     paintOnce();
-    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+    EXPECT_TRUE (asked().isEmpty());
 
     rig.display.hover = 1;
-    EXPECT_EQ (rig.display.areaToRepaint(), whole);
+    EXPECT_TRUE (is (asked(), whole));
     paintOnce();
 
-    rig.analyzer.outputSpectrum.assign (2048, -30.0f);
-    EXPECT_EQ (rig.display.areaToRepaint(), plot);
+    auto& spectrum = rig.analyzer.outputSpectrum;
+    spectrum.assign (2048, -30.0f);
+    EXPECT_TRUE (is (asked(), plot)); // a spectrum comes
     paintOnce();
-    EXPECT_EQ (rig.display.areaToRepaint(), plot); // it moves every tick
-    rig.analyzer.outputSpectrum.clear();
-    EXPECT_EQ (rig.display.areaToRepaint(), plot); // the frame without it
+    EXPECT_TRUE (asked().isEmpty()) << "a spectrum that stands still is not painted again";
+
+    // A peak rises from -30 to -10 dB over the bins of 900 ... 1100 Hz (at 48 kHz).
+    const int from = (int) std::floor (900.0 / 48000.0 * 4096.0), to = (int) std::ceil (1100.0 / 48000.0 * 4096.0);
+    for (int k = from; k <= to; ++k)
+        spectrum[(size_t) k] = -10.0f;
+    const auto moved = asked();
+    const auto bounds = moved.getBounds();
+    const float H = rig.display.plotArea().getHeight();
+    auto rowOfAnalyser = [H] (float db) { return 1.0f + (6.0f - db) / 96.0f * H; };
+    EXPECT_FALSE (moved.isEmpty());
+    EXPECT_GE (bounds.getX(), (int) rig.display.xForFrequency (880.0) - 16);
+    EXPECT_LE (bounds.getRight(), (int) rig.display.xForFrequency (1120.0) + 17);
+    EXPECT_GE (bounds.getY(), (int) rowOfAnalyser (-10.0f) - 3);
+    EXPECT_LE (bounds.getBottom(), (int) rowOfAnalyser (-30.0f) + 4);
+    EXPECT_TRUE (asked().isEmpty()) << "asked for once";
+
+    // A paint that shows newer spectra than were asked for (behind a control over the display)
+    // leaves the rest of their change to the next tick.
+    for (int k = from; k <= to; ++k)
+        spectrum[(size_t) k] = -30.0f;
     paintOnce();
-    EXPECT_TRUE (rig.display.areaToRepaint().isEmpty());
+    EXPECT_EQ (asked().getBounds(), bounds);
+    EXPECT_TRUE (asked().isEmpty());
+
+    spectrum.clear();
+    EXPECT_TRUE (is (asked(), plot)); // the frame without it
+    paintOnce();
+    EXPECT_TRUE (asked().isEmpty());
 
     rig.processor.meters.eqBandDynDb[1].store (-1.0f); // a band's momentary gain
-    EXPECT_EQ (rig.display.areaToRepaint(), whole);
+    EXPECT_TRUE (is (asked(), whole));
+}
+
+TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
+{
+    // The window keeps what it was last shown and repaints only what the timer asks for, the
+    // pieces of the plot a spectrum moved through among them. After every tick its picture must
+    // be what painting the whole display shows, at every pixel scale. The spectra are the
+    // analyser's own, of noise whose level wanders and of a sine, both coming and going.
+    struct Tick
+    {
+        float inputGain, outputGain; // 0: that spectrum off
+        bool sine = false;
+        std::function<void (DisplayRig&)> change = {};
+    };
+    std::vector<Tick> ticks;
+    for (int t = 0; t < 12; ++t)
+        ticks.push_back ({ 0.3f, 0.2f + 0.02f * (float) t });
+    ticks.push_back ({ 0.3f, 0.0f });
+    ticks.push_back ({ 0.3f, 0.25f, true });
+    ticks.push_back ({ 0.3f, 0.25f, true, [] (DisplayRig& rig) { rig.processor.setParam ("eq_b2_gain", 5.0f); } });
+    for (int t = 0; t < 4; ++t)
+        ticks.push_back ({ 0.05f, 0.25f, t % 2 == 0 });
+    ticks.push_back ({ 0.0f, 0.0f });
+    ticks.push_back ({ 1.0f, 1.0f }); // up against the top of the plot
+
+    // At 96 kHz the spectra reach the plot's right edge (30 kHz) and move its side line.
+    const std::pair<float, double> cases[] = { { 1.0f, 48000.0 }, { 2.0f, 48000.0 }, { 0.75f, 48000.0 }, { 1.0f, 96000.0 } };
+    for (const auto& scaleAndRate : cases)
+    {
+        const float pixelScale = scaleAndRate.first;
+        const double rate = scaleAndRate.second;
+        SCOPED_TRACE ("pixel scale " + juce::String (pixelScale) + " at " + juce::String (rate));
+        DisplayRig rig (rate);
+        setBand (rig.processor, 1, { bell, 300.0f, 4.0f, 1.0f });
+        setBand (rig.processor, 4, { highShelf, 6000.0f, -3.0f, 0.707f });
+        auto& display = rig.display;
+        display.setSize (857, 340); // the plot's right edge on a stripe's, so its side line reaches into the next
+        const int pw = juce::roundToInt ((float) display.getWidth() * pixelScale);
+        const int ph = juce::roundToInt ((float) display.getHeight() * pixelScale);
+
+        // As the window does: the asked-for pieces in its pixels cleared, then painted under a
+        // clip to them.
+        auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& r : area)
+                pixels.add ((r.toFloat() * pixelScale).getSmallestIntegerContainer());
+            for (const auto& r : pixels)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (pixelScale));
+            display.paintEntireComponent (g, false);
+        };
+        juce::Image window (juce::Image::ARGB, pw, ph, true);
+        paintInto (window, display.areaToRepaint());
+
+        juce::Random random (7);
+        double repaintedShare = 0.0;
+        int noiseTicks = 0;
+        const double plotPixels = (double) display.plotArea().getWidth() * (double) display.plotArea().getHeight();
+        for (size_t t = 0; t < ticks.size(); ++t)
+        {
+            SCOPED_TRACE ("tick " + juce::String ((int) t));
+            const auto& tick = ticks[t];
+            if (tick.change)
+                tick.change (rig);
+            auto feed = [&] (std::vector<float>& samples, std::vector<float>& spectrum, float gain)
+            {
+                if (gain <= 0.0f)
+                {
+                    spectrum.clear();
+                    return;
+                }
+                for (size_t n = 0; n < samples.size(); ++n)
+                    samples[n] = tick.sine ? gain * (float) std::sin (2.0 * kPi * 1000.0 / 48000.0 * (double) n)
+                                           : gain * (random.nextFloat() * 2.0f - 1.0f);
+                rig.analyzer.compute (samples, spectrum);
+            };
+            feed (rig.analyzer.inputWindow, rig.analyzer.inputSpectrum, tick.inputGain);
+            feed (rig.analyzer.outputWindow, rig.analyzer.outputSpectrum, tick.outputGain);
+
+            const auto area = display.areaToRepaint();
+            if (t > 0 && t < 12)
+            {
+                double pixels = 0.0;
+                for (const auto& r : area)
+                    pixels += (double) r.getWidth() * (double) r.getHeight();
+                repaintedShare += pixels / plotPixels;
+                ++noiseTicks;
+            }
+            paintInto (window, area);
+
+            juce::Image whole (juce::Image::ARGB, pw, ph, true);
+            paintInto (whole, display.getLocalBounds());
+            int differing = 0;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x)
+                    differing += window.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+            ASSERT_EQ (differing, 0);
+        }
+        // Noise whose level creeps up moves each column by a few pixels at a time, so most of
+        // the plot is never asked for.
+        EXPECT_LT (repaintedShare / noiseTicks, 0.5);
+        std::printf ("pixel scale %.2f: %.1f %% of the plot repainted per tick of noise\n", (double) pixelScale,
+                     100.0 * repaintedShare / noiseTicks);
+    }
 }

@@ -132,6 +132,63 @@ bool spectrumOutline (const FreqMap& map, const AnalyzerData& data, bool output,
     return true;
 }
 
+void addSpectrumChanges (const FreqMap& map, const std::vector<float>& before, const std::vector<float>& after, int stripe,
+                         juce::RectangleList<int>& area)
+{
+    const auto plot = juce::Rectangle<float> (map.x, map.y, map.width, map.height).expanded (1.0f).getSmallestIntegerContainer();
+    if ((before.empty() && after.empty()) || plot.isEmpty())
+        return;
+    if (before.size() != after.size() || stripe < 1)
+    {
+        area.add (plot);
+        return;
+    }
+
+    // The rows each stripe must show again, from the top down.
+    const float bottom = map.y + map.height;
+    const int first = plot.getX() / stripe, stripes = plot.getRight() / stripe - first + 1;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    std::vector<float> highest ((size_t) stripes, none), lowest ((size_t) stripes, -none);
+    auto add = [&] (float left, float right, float upper, float lower)
+    {
+        if (! (std::isfinite (upper) && std::isfinite (lower)))
+            upper = map.y, lower = bottom; // an outline that is no number: its whole height
+        const int from = juce::jlimit (0, stripes - 1, (int) std::floor (left) / stripe - first);
+        const int to = juce::jlimit (0, stripes - 1, (int) std::floor (right) / stripe - first);
+        for (int s = from; s <= to; ++s)
+        {
+            highest[(size_t) s] = std::min (highest[(size_t) s], upper);
+            lowest[(size_t) s] = std::max (lowest[(size_t) s], lower);
+        }
+    };
+
+    // A pixel column between corners k and k + 1 is drawn from those two alone: the area under
+    // them and the line along them, which reaches half a pixel beyond the column each way (the
+    // lines down the plot's sides too).
+    const int n = (int) after.size();
+    auto same = [&] (int k) { return before[(size_t) k] == after[(size_t) k]; };
+    for (int k = 0; k + 1 < n; ++k)
+        if (! same (k) || ! same (k + 1))
+        {
+            const float x = map.x + (float) k;
+            add (x - 0.5f, x + 1.5f, std::min ({ before[(size_t) k], before[(size_t) k + 1], after[(size_t) k], after[(size_t) k + 1] }),
+                 std::max ({ before[(size_t) k], before[(size_t) k + 1], after[(size_t) k], after[(size_t) k + 1] }));
+        }
+    // On a map whose width is no whole number the edge runs on from the last corner down to the
+    // bottom right corner.
+    const float lastX = map.x + (float) (n - 1), foot = map.x + map.width;
+    if (! same (n - 1) && foot > lastX)
+        add (lastX - 0.5f, foot + 0.5f, std::min (before.back(), after.back()), bottom);
+
+    constexpr float spare = 1.5f; // half the line's width and a pixel
+    for (int s = 0; s < stripes; ++s)
+        if (highest[(size_t) s] <= lowest[(size_t) s])
+        {
+            const int top = (int) std::floor (highest[(size_t) s] - spare), end = (int) std::ceil (lowest[(size_t) s] + spare);
+            area.add (juce::Rectangle<int> ((first + s) * stripe, top, stripe, end - top).getIntersection (plot));
+        }
+}
+
 void drawSpectrum (juce::Graphics& g, const FreqMap& map, const AnalyzerData& data, bool output,
                    juce::Colour fill, juce::Colour line)
 {

@@ -57,6 +57,14 @@ private:
     nothing to draw: an empty spectrum, or a map without width or height. ys keeps its storage. */
 bool spectrumOutline (const FreqMap& map, const AnalyzerData& data, bool output, std::vector<float>& ys);
 
+/** Adds to `area` the pixels (in the map's units) where the picture of the outline `after`
+    can differ from that of `before`, both from spectrumOutline for this map: per stripe of
+    `stripe` columns the rows from the highest to the lowest place either outline takes in a
+    column where they differ, with the line's width and a pixel to spare. A spectrum that comes
+    or goes changes the whole plot. */
+void addSpectrumChanges (const FreqMap& map, const std::vector<float>& before, const std::vector<float>& after, int stripe,
+                         juce::RectangleList<int>& area);
+
 /** Blends the picture drawSpectrum draws for this outline straight into pixels, without a path:
     `pixels` hold the part `part` of a picture that has `scale` pixels per unit of the map.
     Each pixel column gets the area under the outline's mean height within it and the line along

@@ -45,22 +45,54 @@ EqDisplay::~EqDisplay()
     endDrag();
 }
 
-juce::Rectangle<int> EqDisplay::areaToRepaint() const
+juce::RectangleList<int> EqDisplay::areaToRepaint()
 {
-    // A spectrum moves every tick while it is shown; the rest changes only when what it is
-    // drawn from does. A frame that would look like the last one is not painted.
+    // A spectrum moves on most ticks, but in each column only between where it was and where it
+    // is; the rest changes only when what it is drawn from does. What would look like the last
+    // frame is not painted again.
+    updateOutlines();
+    juce::RectangleList<int> area;
+    area.swapWith (owedArea);
+    takeOutlinesAsShown (area);
     if (curvesLayerKey() != paintedKey)
-        return getLocalBounds();
-    const bool spectra = ! analyzerData->inputSpectrum.empty() || ! analyzerData->outputSpectrum.empty();
-    if (spectra || paintedSpectra)
-        return plotArea().expanded (1.0f).getSmallestIntegerContainer();
-    return {};
+        area = getLocalBounds();
+    return area;
+}
+
+void EqDisplay::takeOutlinesAsShown (juce::RectangleList<int>& area)
+{
+    const auto map = spectrumMap();
+    ui::addSpectrumChanges (map, shownInput, inputOutline, spectrumStripe, area);
+    ui::addSpectrumChanges (map, shownOutput, outputOutline, spectrumStripe, area);
+    shownInput = inputOutline;
+    shownOutput = outputOutline;
 }
 
 void EqDisplay::timerCallback()
 {
-    if (const auto area = areaToRepaint(); ! area.isEmpty())
+    for (const auto& area : areaToRepaint())
         repaint (area);
+}
+
+void EqDisplay::updateOutlines()
+{
+    // The timer and every part a frame is painted in ask for them; the spectra change once a tick.
+    const auto map = spectrumMap();
+    const auto& data = *analyzerData;
+    if (data.inputSpectrum == outlinedInput && data.outputSpectrum == outlinedOutput && map.x == outlinedMap.x
+        && map.y == outlinedMap.y && map.width == outlinedMap.width && map.height == outlinedMap.height)
+        return;
+    ui::spectrumOutline (map, data, false, inputOutline);
+    ui::spectrumOutline (map, data, true, outputOutline);
+    outlinedInput = data.inputSpectrum;
+    outlinedOutput = data.outputSpectrum;
+    outlinedMap = map;
+}
+
+ui::FreqMap EqDisplay::spectrumMap() const
+{
+    const auto plot = plotArea();
+    return { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), 10.0, 30000.0 };
 }
 
 //==============================================================================
@@ -358,8 +390,7 @@ void EqDisplay::Face::paint (juce::Graphics& g)
 void EqDisplay::paintFrame (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    const auto plot = plotArea();
-    const ui::FreqMap map { plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), 10.0, 30000.0 };
+    const auto map = spectrumMap();
 
     // Background and grids change only with the size, the level scale and the pixel scale
     // (which the kept picture follows itself); drawn anew they would cost as much as the rest.
@@ -372,9 +403,14 @@ void EqDisplay::paintFrame (juce::Graphics& g)
     // Each frame is the kept background, the spectra blended into its pixels and the curves laid
     // over them. The curves, nodes and texts are drawn again only when something they show
     // changed: as paths they would cost more than the rest of the frame, every frame.
-    const bool inputShown = ui::spectrumOutline (map, *analyzerData, false, inputOutline);
-    const bool outputShown = ui::spectrumOutline (map, *analyzerData, true, outputOutline);
-    paintedSpectra = inputShown || outputShown;
+    updateOutlines();
+    // Spectra newer than the window was asked to show are painted here alone; the rest of the
+    // window follows on the next tick.
+    if (inputOutline != shownInput || outputOutline != shownOutput)
+        takeOutlinesAsShown (owedArea);
+
+    // A repaint of what moved is many narrow pieces: the frame is composed in those alone.
+    const auto areas = ui::clipAreas (g, getLocalBounds(), spectrumStripe);
     const auto key = curvesLayerKey();
     staticLayer.drawComposed (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); },
                               [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
@@ -390,7 +426,8 @@ void EqDisplay::paintFrame (juce::Graphics& g)
                                       paintedKey = key;
                                   }
                                   curvesLayer.blendInto (pixels, part);
-                              });
+                              },
+                              &areas);
 }
 
 EqDisplay::LayerKey EqDisplay::curvesLayerKey() const

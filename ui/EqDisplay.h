@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/EqDesign.h"
+#include "ui/Drawing.h"
 #include "ui/PixelCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,10 +57,10 @@ public:
         also counts at exactly 14 px), else -1. */
     int bandAt (juce::Point<float> p) const;
 
-    /** What the timer repaints: the whole display when something the curves, nodes or texts
-        show changed since the last paint, the plot while a spectrum is shown or after it went,
-        else nothing. */
-    juce::Rectangle<int> areaToRepaint() const;
+    /** What the timer repaints, from then on taken as shown: the whole display when something
+        the curves, nodes or texts show changed since the last paint, else where a spectrum
+        moved (addSpectrumChanges) since the last frame asked for or painted, else nothing. */
+    juce::RectangleList<int> areaToRepaint();
 
     /** The text of a band's info bubble. */
     juce::String bubbleText (int band) const;
@@ -189,8 +190,21 @@ private:
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
     ui::OverLayer curvesLayer;
     LayerKey paintedKey;            // what the curves layer shows
-    std::vector<float> inputOutline, outputOutline; // the spectra's columns, kept for their storage
-    bool paintedSpectra = false;    // whether the last frame showed a spectrum
+    /** The frequency axis the spectra are drawn over. */
+    ui::FreqMap spectrumMap() const;
+    /** Brings the spectra's outlines up to date with the analyser and the plot. */
+    void updateOutlines();
+    /** Adds where the outlines moved from those shown, and takes them as shown. */
+    void takeOutlinesAsShown (juce::RectangleList<int>& area);
+
+    static constexpr int spectrumStripe = 16; // columns per piece of a repaint where spectra moved
+    std::vector<float> inputOutline, outputOutline; // the spectra's columns
+    std::vector<float> outlinedInput, outlinedOutput; // the spectra they were worked out from
+    ui::FreqMap outlinedMap {};                         // over this plot
+    // The outlines the window shows or has been asked to show, and where a paint showed newer
+    // ones than that: the next timer tick repaints there.
+    std::vector<float> shownInput, shownOutput;
+    juce::RectangleList<int> owedArea;
     Face face { *this };
     int evaluations = 0;
 

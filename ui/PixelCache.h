@@ -16,6 +16,27 @@ inline juce::uint8 overByte (juce::uint8 dest, juce::uint8 src, juce::uint32 kee
     return (juce::uint8) (src + ((dest * keep) >> 8));
 }
 
+/** The pieces of g's clip inside `area`, found stripe by stripe: per stripe of `stripe`
+    columns the bounds of the clip there. A clip of many narrow pieces (a repaint of what moved
+    in each stripe) is known this way, where the clip's bounds would take in all between. */
+inline juce::RectangleList<int> clipAreas (juce::Graphics& g, juce::Rectangle<int> area, int stripe)
+{
+    juce::RectangleList<int> areas;
+    area = area.getIntersection (g.getClipBounds());
+    if (area.isEmpty() || stripe < 1)
+        return areas;
+    for (int x = area.getX() - area.getX() % stripe; x < area.getRight(); x += stripe)
+    {
+        const auto column = area.withLeft (std::max (x, area.getX())).withRight (std::min (x + stripe, area.getRight()));
+        if (! g.clipRegionIntersects (column))
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (column);
+        areas.add (g.getClipBounds().getIntersection (column));
+    }
+    return areas;
+}
+
 /** A picture that does not change from one frame to the next (a background, a card with its
     headings), drawn once for the pixel scale it is shown at and copied on every later paint.
     The copy lands on whole pixels, so it shows the same picture; only the part inside the
@@ -27,11 +48,17 @@ class PixelCache
 {
 public:
     /** Copies the picture of a width x height area at the origin, drawing it first when there is
-        none for this scale yet. Leaves an opaque black brush on g. */
+        none for this scale yet. Leaves an opaque black brush on g.
+
+        `areas` (in units, as clipAreas finds them, covering g's clip) are copied one by one
+        where the clip is many small pieces: a copy of their bounds would be clipped to every
+        piece in every row it spans, which costs more than copying the pixels. (drawComposed
+        composes only these areas.) */
     template <typename PaintLayer>
-    void draw (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer)
+    void draw (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer,
+               const juce::RectangleList<int>* areas = nullptr)
     {
-        copyParts (g, width, height, opaque, paintLayer, [this] (bool inOpaqueBlock, juce::Rectangle<int>) -> const juce::Image&
+        copyParts (g, width, height, opaque, paintLayer, areas, [this] (bool inOpaqueBlock, juce::Rectangle<int>) -> const juce::Image&
                    { return inOpaqueBlock ? opaqueBand : image; });
     }
 
@@ -40,17 +67,17 @@ public:
         of the picture, which has `scale` pixels per unit across and down. The frame is kept, so
         a frame allocates nothing once the size is settled. */
     template <typename PaintLayer, typename Compose>
-    void drawComposed (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer, Compose&& compose)
+    void drawComposed (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer, Compose&& compose,
+                       const juce::RectangleList<int>* areas = nullptr)
     {
-        copyParts (g, width, height, opaque, paintLayer, [&] (bool inOpaqueBlock, juce::Rectangle<int> part) -> const juce::Image&
+        copyParts (g, width, height, opaque, paintLayer, areas, [&] (bool inOpaqueBlock, juce::Rectangle<int> part) -> const juce::Image&
         {
             const auto& from = inOpaqueBlock ? opaqueBand : image;
             auto& frame = inOpaqueBlock ? opaqueFrame : edgeFrame;
             if (frame.getWidth() != from.getWidth() || frame.getHeight() != from.getHeight() || frame.getFormat() != from.getFormat())
                 frame = juce::Image (from.getFormat(), from.getWidth(), from.getHeight(), false);
 
-            const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
-            const auto local = part - origin;
+            const auto local = part - (inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>());
             const juce::Image::BitmapData source (from, local.getX(), local.getY(), local.getWidth(), local.getHeight());
             const juce::Image::BitmapData pixels (frame, local.getX(), local.getY(), local.getWidth(), local.getHeight(),
                                                   juce::Image::BitmapData::readWrite);
@@ -76,7 +103,8 @@ private:
         and what lies above, below, left and right of it. `source (inOpaqueBlock, part)` gives the
         image that holds the part (at the block's origin for the block, else at the picture's). */
     template <typename PaintLayer, typename Source>
-    void copyParts (juce::Graphics& g, float width, float height, bool opaque, PaintLayer& paintLayer, Source&& source)
+    void copyParts (juce::Graphics& g, float width, float height, bool opaque, PaintLayer& paintLayer,
+                    const juce::RectangleList<int>* areas, Source&& source)
     {
         if (! (width > 0.0f && height > 0.0f))
             return;
@@ -105,14 +133,35 @@ private:
             return;
 
         g.setColour (juce::Colours::black); // the copy takes the brush's alpha
+        auto blit = [&] (const juce::Image& from, bool inOpaqueBlock, juce::Rectangle<int> part)
+        {
+            const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
+            g.drawImageTransformed (from.getClippedImage (part - origin),
+                                    juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+        };
+        // Piece by piece only where the picture's pixels are the window's: at a scale that is no
+        // whole number the copy is resampled, and pieces resampled apart would show their seams.
+        const bool pieceByPiece = areas != nullptr && device == std::round (device);
+        juce::RectangleList<int> pieces; // the areas in the picture's pixels
+        if (areas != nullptr)
+            for (const auto& area : *areas)
+                pieces.add (area.toFloat().transformedBy (juce::AffineTransform::scale (scale.x, scale.y)).getSmallestIntegerContainer());
         auto copy = [&] (bool inOpaqueBlock, juce::Rectangle<int> part)
         {
             if (part.isEmpty())
                 return;
-            const auto& from = source (inOpaqueBlock, part);
-            const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
-            g.drawImageTransformed (from.getClippedImage (part - origin),
-                                    juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+            if (areas == nullptr)
+                return blit (source (inOpaqueBlock, part), inOpaqueBlock, part);
+            const juce::Image* from = nullptr;
+            for (const auto& piece : pieces)
+                if (const auto inPart = piece.getIntersection (part); ! inPart.isEmpty())
+                {
+                    from = &source (inOpaqueBlock, inPart);
+                    if (pieceByPiece)
+                        blit (*from, inOpaqueBlock, inPart);
+                }
+            if (from != nullptr && ! pieceByPiece)
+                blit (*from, inOpaqueBlock, part);
         };
         const auto inner = whole.getIntersection (opaqueArea);
         if (inner.isEmpty())
