@@ -188,7 +188,7 @@ TEST (EditorTimer, MeterReadingsAreRepaintedWhenTheyChangeAndTheKnobsAreNot)
 
     // Track colour, name and role; both columns with a mark one pixel beyond either end; the
     // loudness value. Not the knobs, nor the headings.
-    const juce::Rectangle<int> track (14, 28, 178, 42), columns (57, 213, 90, 208), loudness (14, 464, 176, 34);
+    const juce::Rectangle<int> track (14, 28, 178, 42), columns (56, 213, 92, 208), loudness (14, 464, 176, 34);
     o.editor().tick();
     for (auto r : { track, columns, loudness })
         EXPECT_TRUE (areas.containsRectangle (r)) << r.toString();
@@ -201,24 +201,26 @@ TEST (EditorTimer, MeterReadingsAreRepaintedWhenTheyChangeAndTheKnobsAreNot)
         o.editor().tick();
     EXPECT_EQ (repaints, afterFirst);
 
-    // Each reading on its own when what it shows changed.
+    // Each reading on its own when what it shows changed; of the columns only the rows where
+    // the mark moved (from the scale's foot to -6 dB, 420 - 206 * 42 / 51 = 250.4).
     struct Change
     {
         const char* name;
         std::function<void()> make;
-        juce::Rectangle<int> area;
+        juce::Rectangle<int> area, shown;
     };
+    const juce::Rectangle<int> mark (116, 249, 32, 3);
     const Change changes[] = {
-        { "the loudness", [&] { o.processor.meters.outShortTerm.store (-14.0f); }, loudness },
+        { "the loudness", [&] { o.processor.meters.outShortTerm.store (-14.0f); }, loudness, loudness },
         { "the track name", [&]
           {
               juce::AudioProcessor::TrackProperties properties;
               properties.name = "Bass";
               o.processor.updateTrackProperties (properties);
           },
-          track },
+          track, track },
         // Last: the columns fall for many ticks after it.
-        { "a peak", [&] { o.processor.meters.outPeakHold.store (-6.0f); }, columns },
+        { "a peak", [&] { o.processor.meters.outPeakHold.store (-6.0f); }, columns, mark },
     };
     for (const auto& change : changes)
     {
@@ -226,7 +228,8 @@ TEST (EditorTimer, MeterReadingsAreRepaintedWhenTheyChangeAndTheKnobsAreNot)
         areas.clear();
         change.make();
         o.editor().tick();
-        EXPECT_TRUE (areas.containsRectangle (change.area));
+        EXPECT_TRUE (areas.containsRectangle (change.shown));
+        EXPECT_TRUE (change.area.contains (areas.getBounds())) << areas.getBounds().toString();
         for (auto other : { track, columns, loudness })
         {
             if (other != change.area)

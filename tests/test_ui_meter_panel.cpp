@@ -207,3 +207,69 @@ TEST (MeterPanel, GainKnobsFollowTheirParameters)
     EXPECT_DOUBLE_EQ (m.panel.inputKnob.slider.getValue(), -6.5);
     EXPECT_DOUBLE_EQ (m.panel.outputKnob.slider.getValue(), 3.0);
 }
+
+TEST (MeterPanel, RepaintedRowsShowWhatAWholePanelShows)
+{
+    // The window keeps what it was shown and repaints only what the panel asks for, of a column
+    // only the rows its bar's top and its mark moved through. After every step its picture must
+    // be what painting the whole panel shows. The steps pass the gradient's top, full scale,
+    // bars about as short as their rounded corners and marks turning red.
+    struct Step
+    {
+        float levelIn, peakIn, levelOut, peakOut;
+    };
+    const Step steps[] = {
+        { 0.5f, 0.5f, 0.25f, 0.25f },   { 0.45f, 0.5f, 0.3f, 0.3f },     { 1.0f, 1.0f, 0.3f, 0.3f },
+        { 1.2f, 1.2f, 0.9f, 1.0f },     { 1.4f, 1.4f, 1.0f, 1.0f },      { 1.3f, 1.4f, 0.02f, 1.0f },
+        { 0.0f, 1.4f, 0.0045f, 0.9f },  { 0.0042f, 0.0f, 0.0041f, 0.9f }, { 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0.01f, 0.01f, 1.5f, 1.5f },
+    };
+
+    for (const float pixelScale : { 1.0f, 2.0f, 0.75f })
+    {
+        SCOPED_TRACE ("pixel scale " + juce::String (pixelScale));
+        VelkProcessor p;
+        Panel m (p);
+        auto& panel = m.panel;
+        const int pw = juce::roundToInt ((float) panel.getWidth() * pixelScale);
+        const int ph = juce::roundToInt ((float) panel.getHeight() * pixelScale);
+
+        // As the window does: the asked-for areas in its pixels cleared, then painted under a
+        // clip to them.
+        auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& r : area)
+                pixels.add ((r.toFloat() * pixelScale).getSmallestIntegerContainer());
+            for (const auto& r : pixels)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (pixelScale));
+            panel.paintEntireComponent (g, false);
+        };
+        juce::Image window (juce::Image::ARGB, pw, ph, true);
+        paintInto (window, panel.getLocalBounds());
+        panel.areaToRepaint(); // what the first paint showed
+
+        for (size_t s = 0; s < std::size (steps); ++s)
+        {
+            SCOPED_TRACE ("step " + juce::String ((int) s));
+            panel.levelIn = steps[s].levelIn;
+            panel.peakIn = steps[s].peakIn;
+            panel.levelOut = steps[s].levelOut;
+            panel.peakOut = steps[s].peakOut;
+            const auto area = panel.areaToRepaint();
+            EXPECT_LT (area.getBounds().getHeight(), panel.getHeight());
+            paintInto (window, area);
+
+            juce::Image whole (juce::Image::ARGB, pw, ph, true);
+            paintInto (whole, panel.getLocalBounds());
+            int differing = 0;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x)
+                    differing += window.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+            ASSERT_EQ (differing, 0);
+        }
+    }
+}

@@ -66,8 +66,10 @@ std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
 {
     const float w = (float) getWidth();
     return { juce::Rectangle<float> (14.0f, 28.0f, std::max (w - 26.0f, 0.0f), 42.0f).getSmallestIntegerContainer(),
-             // A mark at either end of the scale reaches one pixel beyond the columns.
-             juce::Rectangle<float> (firstBarX(), levelArea.getY() - 1.0f, 90.0f, levelArea.getHeight() + 2.0f)
+             // A mark at either end of the scale reaches one pixel beyond the columns. A pixel
+             // more each side: where a repaint's edge cuts through a filled shape, the toolkit
+             // leaves the last pixel inside a hair short of full cover.
+             juce::Rectangle<float> (firstBarX() - 1.0f, levelArea.getY() - 1.0f, 92.0f, levelArea.getHeight() + 2.0f)
                  .getSmallestIntegerContainer(),
              juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(), 34.0f)
                  .getSmallestIntegerContainer() };
@@ -75,8 +77,15 @@ std::array<juce::Rectangle<int>, 3> MeterPanel::readingAreas() const
 
 void MeterPanel::repaintReadings()
 {
+    for (const auto& area : areaToRepaint())
+        repaint (area);
+}
+
+juce::RectangleList<int> MeterPanel::areaToRepaint()
+{
     // Each reading only when what it shows changed: a silent track or a steady name costs no
     // frame. Compared by what the texts are made of, so that a tick builds no text.
+    juce::RectangleList<int> area;
     const auto areas = readingAreas();
     const auto name = processor->getTrackName();
     const std::array<int, 3> trackKey { (int) processor->getTrackColour(), (int) processor->getEffectiveRole(),
@@ -85,21 +94,53 @@ void MeterPanel::repaintReadings()
     {
         shownTrackKey = trackKey;
         shownName = name;
-        repaint (areas[0]);
+        area.add (areas[0]);
     }
+
+    // A column changes only between where its bar's top and its mark were and are: below the
+    // top the bar's gradient stands still.
     const std::array<float, 4> levels { levelIn, peakIn, levelOut, peakOut };
     if (levels != shownLevels)
     {
+        const bool firstTime = shownLevels[0] < 0.0f;
+        const float bar1X = firstBarX();
+        for (int c = 0; c < 2 && ! firstTime; ++c)
+            addColumnChanges (bar1X + 60.0f * (float) c, shownLevels[(size_t) (2 * c)], levels[(size_t) (2 * c)],
+                              shownLevels[(size_t) (2 * c + 1)], levels[(size_t) (2 * c + 1)], area);
+        if (firstTime)
+            area.add (areas[1]);
         shownLevels = levels;
-        repaint (areas[1]);
     }
+
     // The loudness as its text shows it: a dash, or tenths of a unit.
     const int loudness = lufs <= -69.9f ? std::numeric_limits<int>::min() : (int) std::lround ((double) lufs * 10.0);
     if (loudness != shownLoudness)
     {
         shownLoudness = loudness;
-        repaint (areas[2]);
+        area.add (areas[2]);
     }
+    return area;
+}
+
+void MeterPanel::addColumnChanges (float barX, float levelWas, float level, float peakWas, float peak,
+                                   juce::RectangleList<int>& area) const
+{
+    // As wide as the column and a pixel more (see readingAreas).
+    const float bottom = levelArea.getBottom();
+    const auto column = readingAreas()[1];
+    auto add = [&] (float from, float to)
+    { area.add (juce::Rectangle<float> (barX - 1.0f, from, 32.0f, to - from).getSmallestIntegerContainer().getIntersection (column)); };
+    if (level != levelWas)
+    {
+        // The bar's top with its rounded corners and a pixel to spare; a bar about as short as its
+        // corners are round is rounded at its foot too.
+        const float a = std::min (levelY (levelWas), bottom), b = std::min (levelY (level), bottom);
+        const float to = std::max (a, b) + 5.0f;
+        add (std::min (a, b) - 1.0f, to > bottom - 6.0f ? bottom + 1.0f : to);
+    }
+    if (peak != peakWas)
+        for (const float p : { peakWas, peak })
+            add (levelY (p) - 1.0f, levelY (p) + 1.0f);
 }
 
 void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float peak) const

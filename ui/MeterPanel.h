@@ -27,6 +27,9 @@ public:
         columns with their marks, the loudness value, each on its own. Headings, scale labels
         and the knobs (which repaint themselves) stay as they are. */
     void repaintReadings();
+    /** What repaintReadings repaints, from then on taken as shown: each reading whose parts
+        changed, of a level column only the rows its bar's top and its mark moved through. */
+    juce::RectangleList<int> areaToRepaint();
     /** The areas repaintReadings repaints, in the panel's coordinates. */
     std::array<juce::Rectangle<int>, 3> readingAreas() const;
 
@@ -48,6 +51,8 @@ public:
 private:
     void paintStaticLayer (juce::Graphics& g) const;
     void paintBar (juce::Graphics& g, float barX, float level, float peak) const;
+    /** Adds the rows of a column that change when its level and mark move. */
+    void addColumnChanges (float barX, float levelWas, float level, float peakWas, float peak, juce::RectangleList<int>& area) const;
     float firstBarX() const noexcept;
 
     PixelCache staticLayer; // card, headings, scale and captions

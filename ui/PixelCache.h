@@ -48,7 +48,7 @@ class PixelCache
 {
 public:
     /** Copies the picture of a width x height area at the origin, drawing it first when there is
-        none for this scale yet. Leaves an opaque black brush on g.
+        none for this scale yet.
 
         `areas` (in units, as clipAreas finds them, covering g's clip) are copied one by one
         where the clip is many small pieces: a copy of their bounds would be clipped to every
@@ -110,6 +110,8 @@ private:
             return;
 
         const float device = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (! (device > 0.0f && std::isfinite (device)))
+            return;
         const int pw = juce::jmax (1, juce::roundToInt (width * device));
         const int ph = juce::jmax (1, juce::roundToInt (height * device));
         if (image.getWidth() != pw || image.getHeight() != ph)
@@ -117,14 +119,18 @@ private:
             image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pw, ph, true);
             {
                 juce::Graphics ig (image);
-                ig.addTransform (juce::AffineTransform::scale ((float) pw / width, (float) ph / height));
+                ig.addTransform (juce::AffineTransform::scale (device));
                 paintLayer (ig);
             }
             keepOpaqueArea();
         }
 
-        const float sx = width / (float) pw, sy = height / (float) ph;
-        scale = { (float) pw / width, (float) ph / height };
+        // One pixel of the picture is one of the window's, so the copy is a plain copy of pixels,
+        // the same picture whatever part of it is copied, on whole pixels (the low resampling
+        // quality rounds a translation that is a fraction of a pixel, where the window's scale
+        // puts the component).
+        const float sx = 1.0f / device, sy = 1.0f / device;
+        scale = { device, device };
         const auto clip = g.getClipBounds().toFloat();
         const auto whole = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
                                .getSmallestIntegerContainer()
@@ -132,6 +138,8 @@ private:
         if (whole.isEmpty())
             return;
 
+        juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.setColour (juce::Colours::black); // the copy takes the brush's alpha
         auto blit = [&] (const juce::Image& from, bool inOpaqueBlock, juce::Rectangle<int> part)
         {
@@ -139,29 +147,19 @@ private:
             g.drawImageTransformed (from.getClippedImage (part - origin),
                                     juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
         };
-        // Piece by piece only where the picture's pixels are the window's: at a scale that is no
-        // whole number the copy is resampled, and pieces resampled apart would show their seams.
-        const bool pieceByPiece = areas != nullptr && device == std::round (device);
         juce::RectangleList<int> pieces; // the areas in the picture's pixels
         if (areas != nullptr)
             for (const auto& area : *areas)
-                pieces.add (area.toFloat().transformedBy (juce::AffineTransform::scale (scale.x, scale.y)).getSmallestIntegerContainer());
+                pieces.add (area.toFloat().transformedBy (juce::AffineTransform::scale (device)).getSmallestIntegerContainer());
         auto copy = [&] (bool inOpaqueBlock, juce::Rectangle<int> part)
         {
             if (part.isEmpty())
                 return;
             if (areas == nullptr)
                 return blit (source (inOpaqueBlock, part), inOpaqueBlock, part);
-            const juce::Image* from = nullptr;
             for (const auto& piece : pieces)
                 if (const auto inPart = piece.getIntersection (part); ! inPart.isEmpty())
-                {
-                    from = &source (inOpaqueBlock, inPart);
-                    if (pieceByPiece)
-                        blit (*from, inOpaqueBlock, inPart);
-                }
-            if (from != nullptr && ! pieceByPiece)
-                blit (*from, inOpaqueBlock, part);
+                    blit (source (inOpaqueBlock, inPart), inOpaqueBlock, inPart);
         };
         const auto inner = whole.getIntersection (opaqueArea);
         if (inner.isEmpty())
