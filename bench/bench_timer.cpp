@@ -8,6 +8,7 @@
 #include "bench/Allocations.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
+#include "ui/EqDisplay.h"
 #include "ui/VelkEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -79,47 +80,91 @@ void tick (benchmark::State& state, int analyserMode)
     state.counters["allocs"] = benchmark::Counter ((double) allocs, benchmark::Counter::kAvgIterations);
 }
 
+/** Takes what a component asks to repaint, as the window would, and paints it as it is. */
+struct RepaintCapture : juce::CachedComponentImage
+{
+    explicit RepaintCapture (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return areas.add (component.getLocalBounds()), true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { return areas.add (area), true; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};
+
 /** What the toolkit paints after a tick into the window's backing image (ARGB on Linux), with
-    everything under it: the meter panel's readings (repainted on every tick), the shown page's
-    display (the equaliser page's display repaints itself 30 times a second, with the spectra the
-    analyser shows), and the strip when a status changed. */
+    everything under it: what the meter panel asks for in the tick, what the equaliser page's
+    display asks for on its own timer (where the spectra moved), and the strip when a status
+    changed. */
 struct Frame
 {
     Frame (OpenEditor& o, float scale)
         : open (o), image (juce::Image::ARGB, juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale), true)
     {
+        auto& panel = open.editor().getMeters();
+        capture = new RepaintCapture (panel);
+        panel.setCachedComponentImage (capture); // the panel owns it
+        eqDisplay = find<EqDisplay> (open.editor());
+        // The whole window once, as when it opens.
+        juce::Graphics g (image);
+        open.editor().paintEntireComponent (g, true);
+        if (eqDisplay != nullptr)
+            eqDisplay->areaToRepaint();
+        capture->areas.clear();
     }
 
-    enum Parts { meters = 1, display = 2, strip = 4 };
+    template <typename Type>
+    static Type* find (juce::Component& c)
+    {
+        if (auto* found = dynamic_cast<Type*> (&c))
+            return found;
+        for (auto* child : c.getChildren())
+            if (auto* found = find<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    enum Parts { meters = 1, display = 2, strip = 4, wholeDisplay = 8 };
 
     void paint (int parts)
     {
         auto& editor = open.editor();
-        const float s = (float) editor.getWidth() / 1100.0f;
         auto& panel = editor.getMeters();
-
-        juce::Graphics g (image);
         juce::RectangleList<int> dirty;
+        auto add = [&] (juce::Component& from, juce::Rectangle<int> r)
+        { dirty.add (editor.getLocalArea (&from, r.toFloat()).getSmallestIntegerContainer()); };
         if ((parts & meters) != 0)
-            for (auto r : panel.readingAreas())
-                dirty.add ((r.translated (panel.getX(), panel.getY()).toFloat() * s).getSmallestIntegerContainer());
-        if ((parts & display) != 0)
-            dirty.add ((juce::Rectangle<float> (16.0f, 170.0f, 856.0f, 340.0f) * s).getSmallestIntegerContainer());
+            for (auto r : capture->areas)
+                add (panel, r);
+        capture->areas.clear();
+        if ((parts & display) != 0 && eqDisplay != nullptr)
+            for (auto r : eqDisplay->areaToRepaint())
+                add (*eqDisplay, r);
+        if ((parts & wholeDisplay) != 0 && eqDisplay != nullptr)
+            add (*eqDisplay, eqDisplay->getLocalBounds());
         if ((parts & strip) != 0)
-            dirty.add ((juce::Rectangle<float> (16.0f, 110.0f, 1068.0f, 50.0f) * s).getSmallestIntegerContainer());
+            dirty.add ((juce::Rectangle<float> (16.0f, 110.0f, 1068.0f, 50.0f) * ((float) editor.getWidth() / 1100.0f))
+                           .getSmallestIntegerContainer());
+        if (dirty.isEmpty())
+            return;
+        for (auto r : dirty)
+            image.clear (r);
+        juce::Graphics g (image);
         g.reduceClipRegion (dirty);
         editor.paintEntireComponent (g, true);
     }
 
     OpenEditor& open;
     juce::Image image;
+    RepaintCapture* capture = nullptr;
+    EqDisplay* eqDisplay = nullptr;
 };
 
 void frame (benchmark::State& state, float scale, int parts, int analyserMode)
 {
     OpenEditor open (analyserMode, scale);
     Frame f (open, scale);
-    f.paint (parts); // the editor's background is drawn once per scale
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -135,7 +180,6 @@ void tickAndFrame (benchmark::State& state, float scale)
 {
     OpenEditor open (3, scale);
     Frame f (open, scale);
-    f.paint (Frame::meters | Frame::display);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -197,7 +241,7 @@ BENCHMARK (computeOneSpectrum)->Name ("editor/analyser/compute_one_spectrum")->U
 BENCHMARK (drawOneSpectrum)->Name ("editor/analyser/draw_one_spectrum_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters, 3)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip, 3)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::display, 0)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::wholeDisplay, 0)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (tickAndFrame, x1, 1.0f)->Name ("editor/tick_and_frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);

@@ -25,6 +25,7 @@ inline juce::RectangleList<int> clipAreas (juce::Graphics& g, juce::Rectangle<in
     area = area.getIntersection (g.getClipBounds());
     if (area.isEmpty() || stripe < 1)
         return areas;
+    juce::Rectangle<int> run; // neighbouring stripes of the same rows, as one area
     for (int x = area.getX() - area.getX() % stripe; x < area.getRight(); x += stripe)
     {
         const auto column = area.withLeft (std::max (x, area.getX())).withRight (std::min (x + stripe, area.getRight()));
@@ -32,8 +33,16 @@ inline juce::RectangleList<int> clipAreas (juce::Graphics& g, juce::Rectangle<in
             continue;
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (column);
-        areas.add (g.getClipBounds().getIntersection (column));
+        const auto piece = g.getClipBounds().getIntersection (column);
+        if (run.getRight() == piece.getX() && run.getY() == piece.getY() && run.getBottom() == piece.getBottom())
+            run.setRight (piece.getRight());
+        else
+        {
+            areas.addWithoutMerging (run);
+            run = piece;
+        }
     }
+    areas.addWithoutMerging (run);
     return areas;
 }
 
