@@ -62,6 +62,51 @@ inline int countNear (const juce::Image& image, juce::Rectangle<int> r, juce::Co
     return n;
 }
 
+/** A window's picture of one component at a pixel scale, repainted as the Linux peer repaints
+    it: the areas asked for, in the window's pixels, cleared and then painted under a clip to them.
+    What was not asked for keeps what it showed before. */
+struct WindowPicture
+{
+    WindowPicture (juce::Component& c, float pixelScale)
+        : component (c), scale (pixelScale),
+          image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * pixelScale),
+                 juce::roundToInt ((float) c.getHeight() * pixelScale), true)
+    {
+    }
+
+    void repaint (const juce::RectangleList<int>& area) { paintInto (image, area); }
+
+    /** How many pixels differ from a whole paint of the component as it is now. */
+    int differingFromWholePaint() const
+    {
+        juce::Image whole (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        paintInto (whole, component.getLocalBounds());
+        int differing = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                differing += image.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    }
+
+    juce::Component& component;
+    float scale;
+    juce::Image image;
+
+private:
+    void paintInto (juce::Image& target, const juce::RectangleList<int>& area) const
+    {
+        juce::RectangleList<int> pixels;
+        for (const auto& r : area)
+            pixels.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+        for (const auto& r : pixels)
+            target.clear (r);
+        juce::Graphics g (target);
+        g.reduceClipRegion (pixels);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, false);
+    }
+};
+
 /** Clicks a button with the mouse: pressed and released over its centre. */
 inline void click (juce::Button& button)
 {

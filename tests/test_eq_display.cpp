@@ -686,25 +686,8 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
         setBand (rig.processor, 4, { highShelf, 6000.0f, -3.0f, 0.707f });
         auto& display = rig.display;
         display.setSize (857, 340); // the plot's right edge on a stripe's, so its side line reaches into the next
-        const int pw = juce::roundToInt ((float) display.getWidth() * pixelScale);
-        const int ph = juce::roundToInt ((float) display.getHeight() * pixelScale);
-
-        // As the window does: the asked-for pieces in its pixels cleared, then painted under a
-        // clip to them.
-        auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area)
-        {
-            juce::RectangleList<int> pixels;
-            for (const auto& r : area)
-                pixels.add ((r.toFloat() * pixelScale).getSmallestIntegerContainer());
-            for (const auto& r : pixels)
-                image.clear (r);
-            juce::Graphics g (image);
-            g.reduceClipRegion (pixels);
-            g.addTransform (juce::AffineTransform::scale (pixelScale));
-            display.paintEntireComponent (g, false);
-        };
-        juce::Image window (juce::Image::ARGB, pw, ph, true);
-        paintInto (window, display.areaToRepaint());
+        uitest::WindowPicture window (display, pixelScale);
+        window.repaint (display.areaToRepaint());
 
         juce::Random random (7);
         double repaintedShare = 0.0;
@@ -740,15 +723,8 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
                 repaintedShare += pixels / plotPixels;
                 ++noiseTicks;
             }
-            paintInto (window, area);
-
-            juce::Image whole (juce::Image::ARGB, pw, ph, true);
-            paintInto (whole, display.getLocalBounds());
-            int differing = 0;
-            for (int y = 0; y < ph; ++y)
-                for (int x = 0; x < pw; ++x)
-                    differing += window.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-            ASSERT_EQ (differing, 0);
+            window.repaint (area);
+            ASSERT_EQ (window.differingFromWholePaint(), 0);
         }
         // Noise whose level creeps up moves each column by a few pixels at a time, so most of
         // the plot is never asked for.

@@ -231,25 +231,8 @@ TEST (MeterPanel, RepaintedRowsShowWhatAWholePanelShows)
         VelkProcessor p;
         Panel m (p);
         auto& panel = m.panel;
-        const int pw = juce::roundToInt ((float) panel.getWidth() * pixelScale);
-        const int ph = juce::roundToInt ((float) panel.getHeight() * pixelScale);
-
-        // As the window does: the asked-for areas in its pixels cleared, then painted under a
-        // clip to them.
-        auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area)
-        {
-            juce::RectangleList<int> pixels;
-            for (const auto& r : area)
-                pixels.add ((r.toFloat() * pixelScale).getSmallestIntegerContainer());
-            for (const auto& r : pixels)
-                image.clear (r);
-            juce::Graphics g (image);
-            g.reduceClipRegion (pixels);
-            g.addTransform (juce::AffineTransform::scale (pixelScale));
-            panel.paintEntireComponent (g, false);
-        };
-        juce::Image window (juce::Image::ARGB, pw, ph, true);
-        paintInto (window, panel.getLocalBounds());
+        uitest::WindowPicture window (panel, pixelScale);
+        window.repaint (panel.getLocalBounds());
         panel.areaToRepaint(); // what the first paint showed
 
         for (size_t s = 0; s < std::size (steps); ++s)
@@ -261,15 +244,8 @@ TEST (MeterPanel, RepaintedRowsShowWhatAWholePanelShows)
             panel.peakOut = steps[s].peakOut;
             const auto area = panel.areaToRepaint();
             EXPECT_LT (area.getBounds().getHeight(), panel.getHeight());
-            paintInto (window, area);
-
-            juce::Image whole (juce::Image::ARGB, pw, ph, true);
-            paintInto (whole, panel.getLocalBounds());
-            int differing = 0;
-            for (int y = 0; y < ph; ++y)
-                for (int x = 0; x < pw; ++x)
-                    differing += window.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-            ASSERT_EQ (differing, 0);
+            window.repaint (area);
+            ASSERT_EQ (window.differingFromWholePaint(), 0);
         }
     }
 }

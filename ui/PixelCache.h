@@ -57,24 +57,22 @@ class PixelCache
 {
 public:
     /** Copies the picture of a width x height area at the origin, drawing it first when there is
-        none for this scale yet.
-
-        `areas` (in units, as clipAreas finds them, covering g's clip) are copied one by one
-        where the clip is many small pieces: a copy of their bounds would be clipped to every
-        piece in every row it spans, which costs more than copying the pixels. (drawComposed
-        composes only these areas.) */
+        none for this scale yet. */
     template <typename PaintLayer>
-    void draw (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer,
-               const juce::RectangleList<int>* areas = nullptr)
+    void draw (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer)
     {
-        copyParts (g, width, height, opaque, paintLayer, areas, [this] (bool inOpaqueBlock, juce::Rectangle<int>) -> const juce::Image&
+        copyParts (g, width, height, opaque, paintLayer, nullptr, [this] (bool inOpaqueBlock, juce::Rectangle<int>) -> const juce::Image&
                    { return inOpaqueBlock ? opaqueBand : image; });
     }
 
     /** As draw, but what is copied is first laid into a frame of its own, where `compose` paints
         over it pixel by pixel: compose (pixels, part, scale) gets the pixels of the part `part`
         of the picture, which has `scale` pixels per unit across and down. The frame is kept, so
-        a frame allocates nothing once the size is settled. */
+        a frame allocates nothing once the size is settled.
+
+        `areas` (in units, as clipAreas finds them, covering g's clip) are composed and copied
+        one by one where the clip is many small pieces: a copy of their bounds would be clipped
+        to every piece in every row it spans, which costs more than copying the pixels. */
     template <typename PaintLayer, typename Compose>
     void drawComposed (juce::Graphics& g, float width, float height, bool opaque, PaintLayer&& paintLayer, Compose&& compose,
                        const juce::RectangleList<int>* areas = nullptr)
@@ -138,12 +136,8 @@ private:
         // the same picture whatever part of it is copied, on whole pixels (the low resampling
         // quality rounds a translation that is a fraction of a pixel, where the window's scale
         // puts the component).
-        const float sx = 1.0f / device, sy = 1.0f / device;
         scale = { device, device };
-        const auto clip = g.getClipBounds().toFloat();
-        const auto whole = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
-                               .getSmallestIntegerContainer()
-                               .getIntersection (image.getBounds());
+        const auto whole = (g.getClipBounds().toFloat() * device).getSmallestIntegerContainer().getIntersection (image.getBounds());
         if (whole.isEmpty())
             return;
 
@@ -154,12 +148,12 @@ private:
         {
             const auto origin = inOpaqueBlock ? opaqueArea.getPosition() : juce::Point<int>();
             g.drawImageTransformed (from.getClippedImage (part - origin),
-                                    juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+                                    juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / device));
         };
         juce::RectangleList<int> pieces; // the areas in the picture's pixels
         if (areas != nullptr)
             for (const auto& area : *areas)
-                pieces.add (area.toFloat().transformedBy (juce::AffineTransform::scale (device)).getSmallestIntegerContainer());
+                pieces.add ((area.toFloat() * device).getSmallestIntegerContainer());
         auto copy = [&] (bool inOpaqueBlock, juce::Rectangle<int> part)
         {
             if (part.isEmpty())
