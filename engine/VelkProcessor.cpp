@@ -1,5 +1,4 @@
 #include "engine/VelkProcessor.h"
-#include "ui/VelkEditor.h"
 
 VelkProcessor::Meters::Meters() noexcept
 {
@@ -36,11 +35,6 @@ VelkProcessor::~VelkProcessor()
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
         wrapperType == wrapperType_LV2 && mm != nullptr && ! mm->isThisTheMessageThread())
         teardownLock = std::make_unique<juce::MessageManagerLock>();
-}
-
-juce::AudioProcessorEditor* VelkProcessor::createEditor()
-{
-    return new VelkEditor (*this);
 }
 
 void VelkProcessor::setParam (const juce::String& id, float value)
