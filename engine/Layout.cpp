@@ -1,4 +1,5 @@
 #include "engine/Layout.h"
+#include "engine/ParameterTypes.h"
 #include "engine/Params.h"
 #include "engine/VelkProcessor.h"
 
@@ -141,11 +142,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
         return r;
     };
 
-    // Each factory adds the new parameter to its group and notes it in `out`.
+    // Each factory adds the new parameter to its group and notes it in `out`. The parameters are
+    // the project's own kinds (engine/ParameterTypes.h), which take a host's value as it can be used.
     auto addFloat = [] (Group& g, juce::AudioParameterFloat*& slot, const juce::String& id, const juce::String& name,
                         Range range, float def, TextFn text)
     {
-        auto p = std::make_unique<juce::AudioParameterFloat> (
+        auto p = std::make_unique<param::Float> (
             juce::ParameterID (id, 1), name, range, def,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction ([text] (float v, int len) { return text (v, len); }));
         slot = p.get();
@@ -154,7 +156,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
     auto addBool = [] (Group& g, juce::AudioParameterBool*& slot, const juce::String& id, const juce::String& name,
                        bool def, bool automatable)
     {
-        auto p = std::make_unique<juce::AudioParameterBool> (
+        auto p = std::make_unique<param::Bool> (
             juce::ParameterID (id, 1), name, def, juce::AudioParameterBoolAttributes().withAutomatable (automatable));
         slot = p.get();
         g.addChild (std::move (p));
@@ -162,7 +164,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
     auto addChoice = [] (Group& g, juce::AudioParameterChoice*& slot, const juce::String& id, const juce::String& name,
                          const juce::StringArray& choices, int def, bool automatable)
     {
-        auto p = std::make_unique<juce::AudioParameterChoice> (
+        auto p = std::make_unique<param::Choice> (
             juce::ParameterID (id, 1), name, choices, def, juce::AudioParameterChoiceAttributes().withAutomatable (automatable));
         slot = p.get();
         g.addChild (std::move (p));

@@ -346,6 +346,13 @@ void VelkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameters.replaceState (tree);
 
+    // A host keeps the values it last sent or was told. The tree tells it only of the parameters
+    // that the recall changed, so one that had written a value the parameters made sound (a
+    // stray 0.3 to a switch, which is kept as off) would go on showing its own value where the
+    // recall left the parameter as it was. Every value in use is told again.
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners (p->getValue());
+
     auto& registry = mix::Registry::get();
     if (tree.hasProperty ("mix_genre"))
         registry.genre.store (clampedInt (tree.getProperty ("mix_genre"), 0, 4));

@@ -248,11 +248,13 @@ TEST (Processor, FixedAnswers)
 
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
+    // Hosts list the one program by name and show an empty one as a blank entry.
+    EXPECT_EQ (p.getProgramName (0), juce::String ("Standard"));
+    EXPECT_EQ (p.getProgramName (1), juce::String());
     p.setCurrentProgram (0);
     p.changeProgramName (0, "Neu");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
+    EXPECT_EQ (p.getProgramName (0), juce::String ("Standard"));
 }
 
 TEST (Processor, BusLayouts)

@@ -7,11 +7,22 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+// The VST3 program list as Steinberg's interface reports it (JUCE's host lists programs only
+// through a program-change parameter, which the wrapper makes for more than one program).
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Weverything"
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#pragma clang diagnostic pop
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -585,3 +596,276 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2),
                           [] (const testing::TestParamInfo<Format>& format) { return std::string (formatName (format.param)); });
+
+namespace
+{
+/** The hosted switches: polarity, the six modules, each band's two. */
+std::vector<std::string> switchIds()
+{
+    std::vector<std::string> ids { "phase", "gate_on", "eq_on", "comp_on", "trans_on", "sat_on", "unmask_on" };
+    for (int band = 1; band <= 8; ++band)
+        for (const char* suffix : { "used", "on" })
+            ids.push_back ("eq_b" + std::to_string (band) + "_" + suffix);
+    return ids;
+}
+
+/** A silent block: delivers what the host wrote to the plugin, and (LV2) what the plugin reports back. */
+void deliver (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+float peak (const juce::AudioBuffer<float>& b)
+{
+    float p = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        p = std::max (p, b.getMagnitude (c, 0, b.getNumSamples()));
+    return p;
+}
+} // namespace
+
+TEST_P (Host, SwitchesHoldExactlyTheirSavedValueAfterARecall)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, 48000.0, 512);
+    const auto byId = parametersById (format(), *instance);
+    const auto switches = switchIds();
+    ASSERT_EQ (switches.size(), 23u);
+
+    // A project saved with every switch off, and one with every switch on.
+    juce::MemoryBlock saved[2];
+    for (int on = 0; on < 2; ++on)
+    {
+        for (const auto& id : switches)
+            byId.at (id)->setValue ((float) on);
+        deliver (*instance);
+        instance->getStateInformation (saved[on]);
+    }
+
+    struct Case
+    {
+        float written;
+        bool savedOn;
+    };
+    // The stray value on the saved side of the threshold is the one a recall used to leave alone.
+    const Case cases[] = { { 0.3f, false }, { 0.7f, true }, { 0.3f, true }, { 0.7f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("written " + std::to_string (c.written) + ", recalled " + (c.savedOn ? "on" : "off"));
+        for (const auto& id : switches)
+            byId.at (id)->setValue (c.written);
+        deliver (*instance);
+
+        const auto& state = saved[c.savedOn ? 1 : 0];
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        deliver (*instance);
+
+        for (const auto& id : switches)
+            EXPECT_EQ (byId.at (id)->getValue(), c.savedOn ? 1.0f : 0.0f) << id << ": the host reads what the plugin uses";
+    }
+}
+
+TEST_P (Host, NonFiniteHostValuesLeaveTheOutputAsTheClampedValuesWould)
+{
+    // Each non-finite value and what it stands for: NaN the default, the infinities the ends.
+    struct Value
+    {
+        const char* what;
+        float written;
+        std::function<float (juce::AudioProcessorParameter*)> clamped;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Value values[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), [] (juce::AudioProcessorParameter* p) { return p->getDefaultValue(); } },
+        { "+inf", inf, [] (juce::AudioProcessorParameter*) { return 1.0f; } },
+        { "-inf", -inf, [] (juce::AudioProcessorParameter*) { return 0.0f; } },
+    };
+
+    for (const auto& v : values)
+        for (const bool allAtOnce : { false, true })
+        {
+            SCOPED_TRACE (std::string (v.what) + (allAtOnce ? " to all at once" : " to one parameter at a time"));
+            // Two instances on the same audio: one gets the non-finite values, the reference the
+            // values they stand for, written at the same moments.
+            auto tested = create();
+            auto reference = create();
+            ASSERT_NE (tested, nullptr);
+            ASSERT_NE (reference, nullptr);
+            prepare (*tested, 48000.0, 512);
+            prepare (*reference, 48000.0, 512);
+            const auto params = inLayoutOrder (format(), *tested);
+            const auto refParams = inLayoutOrder (format(), *reference);
+
+            // Every module on, so that every parameter is heard.
+            const auto byId = parametersById (format(), *tested);
+            const auto refById = parametersById (format(), *reference);
+            for (const char* sw : { "gate_on", "eq_on", "comp_on", "trans_on", "sat_on", "unmask_on", "eq_b2_used", "eq_b7_used" })
+            {
+                byId.at (sw)->setValue (1.0f);
+                refById.at (sw)->setValue (1.0f);
+            }
+
+            Signal signal (31, 48000.0);
+            juce::AudioBuffer<float> input (2, 512), out (2, 512), refOut (2, 512);
+            juce::MidiBuffer midi;
+            std::string bad;
+            float worstExcess = 0.0f;
+            auto run = [&] (int blocks)
+            {
+                for (int b = 0; b < blocks && bad.empty(); ++b)
+                {
+                    signal.fill (input, 512);
+                    out.makeCopyOf (input);
+                    refOut.makeCopyOf (input);
+                    tested->processBlock (out, midi);
+                    reference->processBlock (refOut, midi);
+                    bad = findBadSample (out, 512);
+                    worstExcess = std::max (worstExcess, peak (out) - peak (refOut) * 1.001f - 1e-6f);
+                }
+            };
+            run (2);
+
+            const size_t count = params.size();
+            for (size_t k = 0; k < count && bad.empty(); ++k)
+            {
+                ASSERT_NE (params[k], nullptr);
+                params[k]->setValue (v.written);
+                refParams[k]->setValue (v.clamped (refParams[k]));
+                if (! allAtOnce)
+                    run (1);
+            }
+            run (4);
+            EXPECT_EQ (bad, "") << "the output must stay finite";
+            EXPECT_LE (worstExcess, 0.0f) << "the output must not exceed what the clamped values give";
+
+            // The host reads back what the plugin uses once it reads the plugin's values again:
+            // a saved project recalled, then a block (LV2 reports with it).
+            juce::MemoryBlock state;
+            tested->getStateInformation (state);
+            tested->setStateInformation (state.getData(), (int) state.getSize());
+            deliver (*tested);
+            for (size_t k = 0; k < count; ++k)
+            {
+                const float read = params[k]->getValue();
+                ASSERT_TRUE (std::isfinite (read)) << expectedParameters()[k].id;
+                EXPECT_NEAR (read, refParams[k]->getValue(), 1e-4f) << expectedParameters()[k].id;
+            }
+        }
+}
+
+namespace
+{
+/** The names in the hosted VST3's program lists, read through its IUnitInfo as a validator does. */
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+
+    juce::StringArray names;
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (visitor.component == nullptr
+        || visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk
+        || units == nullptr)
+        return names;
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+        if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+            continue;
+        for (Steinberg::int32 k = 0; k < info.programCount; ++k)
+        {
+            Steinberg::Vst::String128 name {};
+            if (units->getProgramName (info.id, k, name) == Steinberg::kResultOk)
+                names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+    units->release();
+    return names;
+}
+} // namespace
+
+TEST_P (Host, TheOneProgramHasAName)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, 48000.0, 512);
+    // VST3: the wrapper's program list; LV2: the label of the bundle's one preset, read by lilv.
+    if (format() == Format::vst3)
+    {
+        EXPECT_EQ (vst3ProgramNames (*instance).joinIntoString ("|"), "Standard");
+    }
+    else
+    {
+        ASSERT_EQ (instance->getNumPrograms(), 1);
+        EXPECT_EQ (instance->getProgramName (0), "Standard");
+    }
+
+    // Choosing it keeps the plugin as it is: a host's program change is no recall of defaults.
+    const auto byId = parametersById (format(), *instance);
+    byId.at ("gate_on")->setValue (1.0f);
+    deliver (*instance);
+    instance->setCurrentProgram (0);
+    deliver (*instance);
+    EXPECT_EQ (byId.at ("gate_on")->getValue(), 1.0f);
+}
+
+namespace
+{
+/** Runs a Debian LV2 tool on the built bundle's folder alone and returns what it printed. */
+juce::String runLv2Tool (const juce::StringArray& command)
+{
+    const auto folder = juce::File (ZARNHOLT_LV2_BUNDLE_DIR).getParentDirectory();
+    // The child inherits the environment: LV2_PATH names only the build's bundle.
+    setenv ("LV2_PATH", folder.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess tool;
+    if (! tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    auto out = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (20000);
+    unsetenv ("LV2_PATH");
+    return out;
+}
+} // namespace
+
+TEST (HostLv2Description, NamesTheMakersPageAndItsOneProgram)
+{
+    if (! juce::File ("/usr/bin/lv2info").existsAsFile())
+        GTEST_SKIP() << "lv2info (Debian lilv-utils, in scripts/packages.txt) is not installed";
+
+    const auto info = runLv2Tool ({ "/usr/bin/lv2info", "https://oskelwerk.de/plugins/zarnholt" });
+    ASSERT_TRUE (info.contains ("Zarnholt")) << info;
+
+    juce::StringArray lines;
+    lines.addLines (info);
+    auto field = [&] (const char* label)
+    {
+        for (const auto& line : lines)
+            if (line.upToFirstOccurrenceOf (":", false, false).trim() == label)
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+        return juce::String();
+    };
+
+    EXPECT_EQ (field ("Author"), "Oskel Werk");
+    // The page the editor header's link opens, not the description file itself.
+    EXPECT_EQ (field ("Author Homepage"), "https://oskelwerk.de");
+    // The maker gives no e-mail address: none is named (an empty one is the description file).
+    EXPECT_EQ (field ("Author Email"), "");
+    for (const auto& line : lines)
+        if (line.trim().startsWith ("Author"))
+            EXPECT_FALSE (line.contains ("file:")) << line;
+
+    // The one program as the bundle describes it: a preset with a label.
+    juce::StringArray presets;
+    presets.addLines (info.fromFirstOccurrenceOf ("Presets:", false, false).upToFirstOccurrenceOf ("\n\n", false, false));
+    presets.trim();
+    presets.removeEmptyStrings();
+    EXPECT_EQ (presets.joinIntoString ("|"), "Standard") << info;
+}
