@@ -7,6 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
+// The LV2 headers (bundled with JUCE, not system headers here) cast between event pointers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-align"
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -16,6 +19,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 
