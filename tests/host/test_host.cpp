@@ -729,10 +729,18 @@ TEST_P (Host, NonFiniteHostValuesLeaveTheOutputAsTheClampedValuesWould)
             };
             run (2);
 
+            // The LV2 describes switches and choices as booleans and integers, which cannot hold a
+            // non-finite value: a host sends those as whole numbers (JUCE's LV2 host would convert
+            // the float itself, which is undefined for NaN), so only its floats are written here.
+            const auto canCarry = [this] (size_t k)
+            { return format() == Format::vst3 || expectedParameters()[k].kind == Kind::floating; };
+
             const size_t count = params.size();
             for (size_t k = 0; k < count && bad.empty(); ++k)
             {
                 ASSERT_NE (params[k], nullptr);
+                if (! canCarry (k))
+                    continue;
                 params[k]->setValue (v.written);
                 refParams[k]->setValue (v.clamped (refParams[k]));
                 if (! allAtOnce)
