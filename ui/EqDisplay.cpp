@@ -639,6 +639,14 @@ void EqDisplay::endDrag()
     dragBand = -1;
 }
 
+juce::RangedAudioParameter* EqDisplay::heldByDrag (int index, const char* suffix) const
+{
+    if (index != dragBand)
+        return nullptr;
+    auto* p = bandParameter (index, suffix);
+    return p != nullptr && (p == dragParams[0] || p == dragParams[1]) ? p : nullptr;
+}
+
 void EqDisplay::select (int index)
 {
     if (index == selected)
@@ -830,7 +838,18 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const float d = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const auto v = band (b);
     if (e.mods.isAltDown())
-        writeBand (b, pid::band::range, limit (v.range + 12.0f * d, -30.0f, 30.0f));
+    {
+        const float range = limit (v.range + 12.0f * d, -30.0f, 30.0f);
+        if (auto* held = heldByDrag (b, pid::band::range))
+        {
+            // The band's range is being dragged: a gesture of its own would open inside the
+            // drag's. The step goes into the drag's gesture, and the drag goes on from it.
+            setInGesture (held, range);
+            startRange += band (b).range - v.range;
+        }
+        else
+            writeBand (b, pid::band::range, range);
+    }
     else
         writeBand (b, pid::band::q, limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
     repaint();

@@ -166,6 +166,8 @@ private:
     static void setInGesture (juce::RangedAudioParameter* p, float value);
     /** Closes the gestures the current drag opened and leaves the drag. */
     void endDrag();
+    /** The parameter of a band when the current drag holds its gesture open, else nullptr. */
+    juce::RangedAudioParameter* heldByDrag (int index, const char* suffix) const;
     void select (int index);
 
     /** Everything eq::design reads, plus the rate: when it is unchanged, so is the curve. */
