@@ -4,6 +4,7 @@
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
+#include "ui/Finite.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -18,6 +19,13 @@ using ui::utf8;
 /** v below lo becomes lo, otherwise it is at most hi; a NaN stays NaN. */
 float limit (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 double limit (double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+/** A float parameter's value, or its default where a host or a fault left it not finite. */
+float finiteValue (const juce::AudioParameterFloat& p)
+{
+    const juce::RangedAudioParameter& ranged = p;
+    return ui::finiteOr (p.get(), ranged.convertFrom0to1 (ranged.getDefaultValue()));
+}
 
 /** A number with fixed decimals; a reading of zero carries no minus sign. */
 juce::String fixed (double v, int decimals)
@@ -115,6 +123,7 @@ juce::String EqDisplay::describeFrequency (float hz)
 float EqDisplay::scaleDb() const
 {
     static const float scales[] = { 6.0f, 12.0f, 24.0f, 30.0f };
+    // The choice the scale's buttons show, also for a value that is not finite.
     return scales[juce::jlimit (0, 3, processor->params().eqScale->getIndex())];
 }
 
@@ -162,12 +171,25 @@ EqDisplay::BandValues EqDisplay::band (int index) const
     const auto& p = processor->params().bands[index & 7];
     BandValues v;
     static_cast<eq::BandSettings&> (v) = p.settings();
+    // A host or a fault can leave a value that is not finite: the band is drawn, described and
+    // moved from the parameter's default instead.
+    v.freq = finiteValue (*p.freq);
+    v.gain = finiteValue (*p.gain);
+    v.q = finiteValue (*p.q);
+    v.range = finiteValue (*p.range);
+    v.thresh = finiteValue (*p.thresh);
+    v.attack = finiteValue (*p.attack);
+    v.release = finiteValue (*p.release);
     v.used = p.used->get();
     v.on = p.on->get();
     return v;
 }
 
-float EqDisplay::dynamicOffset (int index) const { return processor->meters.eqBandDynDb[index & 7].load(); }
+float EqDisplay::dynamicOffset (int index) const
+{
+    // Not finite only by a fault: then the band is drawn at rest.
+    return ui::finiteOr (processor->meters.eqBandDynDb[index & 7].load(), 0.0f);
+}
 
 double EqDisplay::sampleRate() const
 {
