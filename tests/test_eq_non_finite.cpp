@@ -56,6 +56,8 @@ struct PageRig
         setBand (processor, 3, { highShelf, 9000.0f, 2.5f, 0.707f });
         processor.meters.eqBandDynDb[2].store (-2.0f);
         panel.setSize (856, 574);
+        panel.display.selected = 0; // as a click on band 0 selects it: the controls are bound to it
+        panel.display.onSelect (0);
         panel.display.hover = 2;
         panel.refresh();
     }
