@@ -121,7 +121,8 @@ public:
         return none;
     }
 
-    /** Every gesture closed, none closed twice or left open, and every change inside one. */
+    /** Every gesture closed, none closed twice or left open, none begun while the same
+        parameter's was open, and every change inside one. */
     bool balanced() const
     {
         for (auto& e : entries)
@@ -158,7 +159,7 @@ public:
                 auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
                 text += (withId != nullptr ? withId->paramID.toStdString() : std::string ("?")) + " begins "
                       + std::to_string (e.begins) + " ends " + std::to_string (e.ends) + " outside "
-                      + std::to_string (e.changesOutside) + "; ";
+                      + std::to_string (e.changesOutside) + (e.neverUnbalanced ? "" : " nested or ended unopened") + "; ";
             }
         }
         return text.empty() ? "balanced" : text;

@@ -7,6 +7,7 @@
 
 #include "ui/Analyzer.h"
 #include "ui/EqDisplay.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -731,5 +732,148 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
         EXPECT_LT (repaintedShare / noiseTicks, 0.5);
         std::printf ("pixel scale %.2f: %.1f %% of the plot repainted per tick of noise\n", (double) pixelScale,
                      100.0 * repaintedShare / noiseTicks);
+    }
+}
+
+namespace
+{
+/** The display's background at row y of a display h high: a vertical gradient from 0xff081a3a
+    at the top to 0xff040c1e at the bottom. */
+juce::Colour backgroundAt (double y, double h)
+{
+    return juce::Colour (0xff081a3a).interpolatedWith (juce::Colour (0xff040c1e), (float) (y / h));
+}
+
+/** `over` with its alpha, covering `coverage` of a pixel of `under`. */
+juce::Colour blended (juce::Colour under, juce::Colour over, double coverage)
+{
+    const double a = (double) over.getFloatAlpha() * coverage;
+    auto mix = [a] (int u, int o) { return (juce::uint8) std::lround (u + (o - u) * a); };
+    return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()),
+                         mix (under.getBlue(), over.getBlue()));
+}
+
+/** How much of the pixel [p, p + 1) a line [from, from + width) covers. */
+double coverage (int p, double from, double width)
+{
+    return std::max (0.0, std::min ((double) p + 1.0, from + width) - std::max ((double) p, from));
+}
+} // namespace
+
+TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
+{
+    // Every value here is typed from the display's description, every position worked out here
+    // from its formulas: labels and lines are compared with a picture of them drawn apart, and
+    // every other pixel of a column and of a row through the plot with the bare background.
+    struct Scale
+    {
+        int choice;
+        double S, step;
+        std::vector<const char*> labels; // bottom to top
+    };
+    const Scale scales[] = {
+        { 0, 6.0, 2.0, { "-6", "-4", "-2", "0", "+2", "+4", "+6" } },
+        { 1, 12.0, 3.0, { "-12", "-9", "-6", "-3", "0", "+3", "+6", "+9", "+12" } },
+        { 2, 24.0, 6.0, { "-24", "-18", "-12", "-6", "0", "+6", "+12", "+18", "+24" } },
+        { 3, 30.0, 6.0, { "-30", "-24", "-18", "-12", "-6", "0", "+6", "+12", "+18", "+24", "+30" } },
+    };
+    // The frequency grid: a line at every multiple 1..9 of 10, 100, 1000 and 10000 Hz up to
+    // 30 kHz (the decades stronger), labels at 20, 50, 100, ... 20 kHz.
+    struct Line
+    {
+        double hz;
+        bool decade;
+    };
+    std::vector<Line> lines;
+    for (double decade : { 10.0, 100.0, 1000.0, 10000.0 })
+        for (int m = 1; m <= 9; ++m)
+            if (m * decade <= 30000.0)
+                lines.push_back ({ m * decade, m == 1 });
+    ASSERT_EQ (lines.size(), (size_t) 30);
+    const std::pair<double, const char*> frequencyLabels[] = { { 20.0, "20" },   { 50.0, "50" },   { 100.0, "100" }, { 200.0, "200" },
+                                                              { 500.0, "500" }, { 1000.0, "1k" }, { 2000.0, "2k" }, { 5000.0, "5k" },
+                                                              { 10000.0, "10k" }, { 20000.0, "20k" } };
+    const juce::Colour decadeLine (0xe61d3b66), minorLine (0x731d3b66), levelLine (0x8c1d3b66), labelColour (0xbfa9bbd6),
+        zeroLabel (0xff8fd0ff);
+
+    for (const auto& sc : scales)
+    {
+        SCOPED_TRACE ("+-" + juce::String (sc.S) + " dB");
+        DisplayRig rig; // no band: nothing but the hint, the flat sum on the 0 dB row and the grids
+        rig.processor.setParam ("eq_scale", (float) sc.choice);
+        const int w = rig.display.getWidth(), h = rig.display.getHeight();
+        const double W = w - 42.0, H = h - 22.0;
+        const auto image = render (rig.display);
+
+        auto x = [W] (double hz) { return 1.0 + W * std::log (hz / 10.0) / std::log (3000.0); };
+        auto y = [&sc, H] (double db) { return 1.0 + H / 2.0 - db / sc.S * (H / 2.0 - 14.0); };
+
+        // The labels, drawn apart over the background in their places.
+        juce::Image labels (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (labels);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff081a3a), 0.0f, juce::Colour (0xff040c1e), (float) h));
+            g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 12.0f);
+            g.setFont (oskel::font (10.5f, 0));
+            for (auto* text : sc.labels)
+            {
+                const double db = juce::String (text).getDoubleValue();
+                g.setColour (db == 0.0 ? zeroLabel : labelColour);
+                g.drawText (text, juce::Rectangle<float> ((float) (1.0 + W + 2.0), (float) (y (db) - 7.0), 34.0f, 14.0f),
+                            juce::Justification::centredLeft, true);
+            }
+            g.setColour (labelColour);
+            for (auto [hz, text] : frequencyLabels)
+                g.drawText (text, juce::Rectangle<float> ((float) (x (hz) - 20.0), (float) (1.0 + H + 3.0), 40.0f, 14.0f),
+                            juce::Justification::centred, true);
+        }
+        // Right of the plot only the level labels, below it only the frequency labels (each
+        // clear of the rounded corners, where the display's own picture fades out).
+        const juce::Rectangle<int> labelAreas[] = { { (int) W + 3, 2, w - 14 - (int) W - 3, (int) H },
+                                                    { 14, (int) H + 2, w - 28, h - (int) H - 4 } };
+        for (auto area : labelAreas)
+        {
+            int differing = 0;
+            for (int py = area.getY(); py < area.getBottom(); ++py)
+                for (int px = area.getX(); px < area.getRight(); ++px)
+                {
+                    if (px < (int) W + 6 && std::abs (py - y (0.0)) < 4.0)
+                        continue; // the round end of the flat sum
+                    differing += uitest::near (image.getPixelAt (px, py), labels.getPixelAt (px, py), 2) ? 0 : 1;
+                }
+            EXPECT_EQ (differing, 0) << "labels in " << area.toString();
+        }
+
+        // A column between the 10 Hz and 20 Hz lines, left of the hint: the background and the
+        // level lines, 1 px high, except the 0 dB line, which the flat sum covers.
+        const int column = 40;
+        for (int py = 2; py < (int) H; ++py)
+        {
+            if (std::abs (py - y (0.0)) < 4.0)
+                continue;
+            auto expected = backgroundAt (py, h);
+            for (double db = -sc.S; db <= sc.S; db += sc.step)
+                expected = blended (expected, levelLine, coverage (py, y (db), 1.0));
+            ASSERT_TRUE (uitest::near (image.getPixelAt (column, py), expected, 3))
+                << "row " << py << ": " << image.getPixelAt (column, py).toString() << " for " << expected.toString();
+        }
+
+        // Rows between two level lines, one above the hint and one below the sum: the background
+        // and the frequency lines, 1 px wide over the plot's height.
+        for (double between : { sc.S - sc.step / 2.0, -sc.S + sc.step / 2.0 })
+        {
+            const int row = (int) y (between);
+            for (int px = 2; px < w - 2; ++px)
+            {
+                auto expected = backgroundAt (row, h);
+                for (auto& line : lines)
+                    expected = blended (expected, line.decade ? decadeLine : minorLine, coverage (px, x (line.hz), 1.0));
+                if (px >= (int) W + 3)
+                    expected = labels.getPixelAt (px, row); // the level labels' column
+                ASSERT_TRUE (uitest::near (image.getPixelAt (px, row), expected, 3))
+                    << "column " << px << " row " << row << ": " << image.getPixelAt (px, row).toString() << " for "
+                    << expected.toString();
+            }
+        }
     }
 }

@@ -261,6 +261,23 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
           [] (Rig& r) { setBand (r.processor, 3, { bell, 900.0f, -3.0f, 1.0f }); },
           [] (Rig& r) { r.wheelAt (r.node (3), -4.0f); },
           [] (Rig& r) { EXPECT_NEAR (r.get (3, "q"), 0.1f, 1e-5f); } },
+        { "alt-wheel on the band being alt-dragged joins the drag's open range gesture",
+          [] (Rig& r) { setBand (r.processor, 0, { bell, 700.0f, 2.0f, 1.0f, 3, -2.0f }); },
+          [] (Rig& r)
+          {
+              const auto from = r.node (0), to = from + juce::Point<float> (0.0f, -29.0f);
+              const auto held = alt.withFlags (juce::ModifierKeys::leftButtonModifier);
+              r.display->mouseDown (mouse (*r.display, from, from, held));
+              r.display->mouseDrag (mouse (*r.display, to, from, held));
+              r.wheelAt (from, 0.25f, false, held);
+              r.display->mouseDrag (mouse (*r.display, to, from, held));
+              r.display->mouseUp (mouse (*r.display, to, from, alt));
+          },
+          [] (Rig& r)
+          {
+              // The wheel's 3 dB stay on top of what the drag set.
+              EXPECT_NEAR (r.get (0, "range"), -2.0 + 29.0 / (r.H() / 2.0 - 14.0) * r.S() + 3.0, 0.006);
+          } },
         { "alt-wheel sets the range, also of a cut",
           [] (Rig& r) { setBand (r.processor, 3, { lowCut, 50.0f, 0.0f, 1.0f, 3, 1.0f }); },
           [] (Rig& r) { r.wheelAt (r.node (3), 0.25f, false, alt); },
@@ -631,5 +648,30 @@ TEST (EqDisplayMends, OpenDragGesturesCloseWhateverEndsTheDrag)
         e.end (rig);
         EXPECT_TRUE (ledger.balanced()) << ledger.report();
         EXPECT_TRUE (allFinite (rig.processor));
+    }
+}
+
+TEST (EqGestureLedger, RejectsAGestureBegunInsideAnotherOfTheSameParameter)
+{
+    // The ledger the mouse cases are checked with: a begin while the same parameter's gesture is
+    // open is a fault even when every begin is ended in the end.
+    VelkProcessor processor;
+    auto& range = *processor.parameters.getParameter (VelkProcessor::bandId (0, "range"));
+    auto& q = *processor.parameters.getParameter (VelkProcessor::bandId (0, "q"));
+    {
+        GestureLedger ledger (processor);
+        range.beginChangeGesture();
+        q.beginChangeGesture(); // another parameter's inside it is fine
+        q.endChangeGesture();
+        range.endChangeGesture();
+        EXPECT_TRUE (ledger.balanced()) << ledger.report();
+    }
+    {
+        GestureLedger ledger (processor);
+        range.beginChangeGesture();
+        range.beginChangeGesture();
+        range.endChangeGesture();
+        range.endChangeGesture();
+        EXPECT_FALSE (ledger.balanced());
     }
 }

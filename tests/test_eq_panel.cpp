@@ -413,3 +413,101 @@ TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
     rig.panel.reset();
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 }
+
+TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
+{
+    // The level scale's buttons lie over the plot's top right corner. A node drawn there, at any
+    // frequency and any scale, takes the press at its centre (and so the drag, wheel,
+    // double-click and right-click that follow it), is seen over the buttons, and its bubble
+    // stays clear of them; the buttons take the mouse wherever no node lies.
+    PanelRig rig ([] (VelkProcessor& p) { setBand (p, 0, { bell, 1000.0f, 0.0f }); });
+    auto& panel = *rig.panel;
+    panel.setVisible (true); // as on its editor: the mouse finds only what is shown
+    auto& display = panel.display;
+    auto& selector = *panel.scaleSelector;
+    ASSERT_EQ (selector.buttons.size(), (size_t) 4);
+    const double W = display.getWidth() - 42.0, H = display.getHeight() - 22.0;
+    const double scales[] = { 6.0, 12.0, 24.0, 30.0 };
+
+    // Where the node of band 0 is drawn, worked out here.
+    auto nodeCentre = [&] (double S)
+    {
+        const double x = 1.0 + W * std::log ((double) raw (rig.processor, 0, "freq") / 10.0) / std::log (3000.0);
+        const double y = 1.0 + H / 2.0 - (double) raw (rig.processor, 0, "gain") / S * (H / 2.0 - 14.0);
+        return juce::Point<float> ((float) x, (float) std::clamp (y, 10.0, H - 8.0));
+    };
+    auto set = [&] (const char* suffix, double value) { rig.processor.setParam (VelkProcessor::bandId (0, suffix), (float) value); };
+
+    for (int choice = 0; choice < 4; ++choice)
+    {
+        const double S = scales[choice];
+        SCOPED_TRACE ("+-" + juce::String (S) + " dB");
+        rig.processor.setParam ("eq_scale", (float) choice);
+        for (int k = 0; k <= 80; ++k)
+        {
+            const double hz = 10.0 * std::pow (3000.0, k / 80.0);
+            // From the top edge down to below the buttons.
+            for (double row : { 10.0, 16.0, 22.0, 28.0, 34.0 })
+            {
+                set ("freq", hz);
+                set ("gain", std::min (30.0, S * (1.0 + H / 2.0 - row) / (H / 2.0 - 14.0)));
+                const auto centre = nodeCentre (S);
+                auto* target = panel.getComponentAt (centre);
+                ASSERT_EQ (target, &display) << hz << " Hz, row " << row;
+
+                // The press starts the node's drag there, and the release ends it.
+                const auto at = display.getLocalPoint (&panel, centre);
+                display.mouseDown (mouse (display, at, at));
+                EXPECT_EQ (display.dragBand, 0);
+                display.mouseUp (mouse (display, at, at, {}));
+
+                // Its bubble lies in the plot, clear of the buttons.
+                const auto bubble = display.bubbleBounds (0);
+                EXPECT_FALSE (bubble.intersects (selector.getBounds().toFloat())) << hz << " Hz, row " << row;
+                EXPECT_TRUE (juce::Rectangle<float> (1.0f, 1.0f, (float) W, (float) H).contains (bubble));
+            }
+        }
+
+        // A +6 dB high shelf at 8 kHz at +-6 dB, say: seen over the buttons, its bubble where
+        // its bounds say.
+        set ("freq", 8000.0);
+        set ("gain", S);
+        const auto centre = nodeCentre (S);
+        ASSERT_TRUE (selector.getBounds().toFloat().contains (centre));
+        display.hover = 0;
+        const auto image = render (panel);
+        display.hover = -1;
+        EXPECT_EQ (image.getPixelAt ((int) centre.x + 4, (int) centre.y - 4), EqDisplay::bandColour (0))
+            << image.getPixelAt ((int) centre.x + 4, (int) centre.y - 4).toString();
+        const auto bubble = display.bubbleBounds (0);
+        EXPECT_TRUE (uitest::near (image.getPixelAt ((int) bubble.getX() + 5, (int) bubble.getCentreY()), juce::Colour (0xff061430), 12))
+            << image.getPixelAt ((int) bubble.getX() + 5, (int) bubble.getCentreY()).toString();
+
+        // Every button takes a press where no node lies, with the node there and without it.
+        for (bool withNode : { true, false })
+        {
+            set ("used", withNode ? 1.0 : 0.0);
+            for (int i = 0; i < 4; ++i)
+            {
+                auto& button = *selector.buttons[(size_t) i];
+                const auto area = panel.getLocalArea (&button, button.getLocalBounds());
+                // The point of the button farthest from the node.
+                juce::Point<int> far = area.getCentre();
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        if (centre.getDistanceFrom ({ (float) x, (float) y }) > centre.getDistanceFrom (far.toFloat()))
+                            far = { x, y };
+                ASSERT_GT (centre.getDistanceFrom (far.toFloat()), 15.0f);
+                ASSERT_EQ (panel.getComponentAt (far), &button) << i;
+
+                rig.processor.setParam ("eq_scale", (float) ((i + 1) % 4));
+                const auto p = button.getLocalPoint (&panel, far).toFloat();
+                static_cast<juce::Component&> (button).mouseDown (mouse (button, p, p));
+                static_cast<juce::Component&> (button).mouseUp (mouse (button, p, p, {}));
+                EXPECT_EQ (rig.processor.params().eqScale->getIndex(), i);
+            }
+            rig.processor.setParam ("eq_scale", (float) choice);
+        }
+        set ("used", 1.0);
+    }
+}

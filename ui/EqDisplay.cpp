@@ -4,6 +4,7 @@
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
+#include "ui/Finite.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -18,6 +19,13 @@ using ui::utf8;
 /** v below lo becomes lo, otherwise it is at most hi; a NaN stays NaN. */
 float limit (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 double limit (double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+/** A float parameter's value, or its default where a host or a fault left it not finite. */
+float finiteValue (const juce::AudioParameterFloat& p)
+{
+    const juce::RangedAudioParameter& ranged = p;
+    return ui::finiteOr (p.get(), ranged.convertFrom0to1 (ranged.getDefaultValue()));
+}
 
 /** A number with fixed decimals; a reading of zero carries no minus sign. */
 juce::String fixed (double v, int decimals)
@@ -115,6 +123,7 @@ juce::String EqDisplay::describeFrequency (float hz)
 float EqDisplay::scaleDb() const
 {
     static const float scales[] = { 6.0f, 12.0f, 24.0f, 30.0f };
+    // The choice the scale's buttons show, also for a value that is not finite.
     return scales[juce::jlimit (0, 3, processor->params().eqScale->getIndex())];
 }
 
@@ -162,12 +171,25 @@ EqDisplay::BandValues EqDisplay::band (int index) const
     const auto& p = processor->params().bands[index & 7];
     BandValues v;
     static_cast<eq::BandSettings&> (v) = p.settings();
+    // A host or a fault can leave a value that is not finite: the band is drawn, described and
+    // moved from the parameter's default instead.
+    v.freq = finiteValue (*p.freq);
+    v.gain = finiteValue (*p.gain);
+    v.q = finiteValue (*p.q);
+    v.range = finiteValue (*p.range);
+    v.thresh = finiteValue (*p.thresh);
+    v.attack = finiteValue (*p.attack);
+    v.release = finiteValue (*p.release);
     v.used = p.used->get();
     v.on = p.on->get();
     return v;
 }
 
-float EqDisplay::dynamicOffset (int index) const { return processor->meters.eqBandDynDb[index & 7].load(); }
+float EqDisplay::dynamicOffset (int index) const
+{
+    // Not finite only by a fault: then the band is drawn at rest.
+    return ui::finiteOr (processor->meters.eqBandDynDb[index & 7].load(), 0.0f);
+}
 
 double EqDisplay::sampleRate() const
 {
@@ -521,72 +543,21 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
     }
 
     // Nodes, the selected one on top.
-    auto drawNode = [&] (int b)
-    {
-        const auto v = band (b);
-        const auto node = nodePosition (b);
-        const float nx = node.x, ny = node.y;
-        const auto colour = v.active() ? bandColour (b) : juce::Colour (0xffa9bbd6);
-
-        if (v.hasGain() && std::abs (v.range) > 0.05f)
-        {
-            auto inPlot = [py, H] (float y) { return y < py ? py : juce::jmin (y, py + H); };
-            const float yr = inPlot (yForLevel (v.gain + v.range));
-            const float yl = inPlot (yForLevel (v.gain + dynamicOffset (b)));
-            g.setColour (colour.withAlpha ((juce::uint8) 0x59));
-            g.fillRoundedRectangle (nx - 3.0f, juce::jmin (yr, ny), 6.0f, std::abs (yr - ny), 3.0f);
-            g.setColour (colour);
-            g.fillRect (juce::Rectangle<float> (nx - 7.0f, yr - 1.0f, 14.0f, 2.0f));
-            g.drawEllipse (nx - 6.0f, yl - 6.0f, 12.0f, 12.0f, 2.0f);
-        }
-
-        const bool isSelected = b == selected;
-        const float r = isSelected ? 10.5f : 9.0f;
-        g.setColour (juce::Colour (0x73000000));
-        g.fillEllipse (nx - r, ny - r + 1.5f, 2.0f * r, 2.0f * r);
-        g.setColour (v.active() ? colour : colour.withAlpha ((juce::uint8) 0x73));
-        g.fillEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r);
-        if (isSelected)
-            g.setColour (juce::Colours::white);
-        else
-            g.setColour (b == hover ? juce::Colour (0xffcfe3ff) : colour.darker (0.5f));
-        g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
-
-        g.setColour (juce::Colour (0xff061430));
-        g.setFont (oskel::font (11.5f, 1));
-        g.drawText (juce::String (b + 1), juce::Rectangle<float> (nx - r, ny - r, 2.0f * r, 2.0f * r),
-                    juce::Justification::centred, false);
-    };
-    for (int b = 0; b < 8; ++b)
-        if (b != selected && c.inUse[(size_t) b])
-            drawNode (b);
-    if (selected >= 0 && selected < 8 && c.inUse[(size_t) selected])
-        drawNode (selected);
+    paintNodes (g);
 
     // Info bubble of the dragged band, else of the hovered one.
     const int shown = (dragBand >= 0 && dragBand < 8) ? dragBand : hover;
     if (shown >= 0 && shown < 8 && c.inUse[(size_t) shown])
     {
-        const auto text = bubbleText (shown);
-        const auto font = oskel::font (12.0f, 1);
-        const float bw = font.getStringWidthFloat (text) + 20.0f;
-        const auto node = nodePosition (shown);
-        float left = node.x - bw * 0.5f;
-        float top = node.y - 37.0f;
-        if (top < py + 2.0f)
-            top = node.y + 16.0f;
-        left = limit (left, px + 4.0f, px + 4.0f + juce::jmax (W - 8.0f - bw, 0.0f));
-        top = limit (top, py + 4.0f, py + 4.0f + juce::jmax (H - 30.0f, 0.0f));
-        const juce::Rectangle<float> bubble (left, top, juce::jmin (bw, juce::jmax (W - 8.0f, 0.0f)),
-                                             juce::jmin (22.0f, juce::jmax (H - 8.0f, 0.0f)));
+        const auto bubble = bubbleBounds (shown);
         g.setColour (juce::Colour (0xe6061430));
         g.fillRoundedRectangle (bubble, 11.0f);
         g.setColour (bandColour (shown).withAlpha ((juce::uint8) 0xe6));
         g.drawRoundedRectangle (bubble.getX() + 0.5f, bubble.getY() + 0.5f, juce::jmax (bubble.getWidth() - 1.0f, 0.0f),
                                 juce::jmax (bubble.getHeight() - 1.0f, 0.0f), 11.0f, 1.0f);
         g.setColour (juce::Colours::white);
-        g.setFont (font);
-        g.drawText (text, bubble, juce::Justification::centred, true);
+        g.setFont (oskel::font (12.0f, 1));
+        g.drawText (bubbleText (shown), bubble, juce::Justification::centred, true);
     }
 
     // With no band yet, how to make one.
@@ -606,6 +577,88 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
     g.setColour (juce::Colour (0xff1d3b66));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 12.0f, 1.0f);
     g.restoreState();
+}
+
+void EqDisplay::paintNodes (juce::Graphics& g) const
+{
+    if (! hasPlotArea())
+        return;
+    for (int b = 0; b < 8; ++b)
+        if (b != selected && band (b).used)
+            paintNode (g, b);
+    if (selected >= 0 && selected < 8 && band (selected).used)
+        paintNode (g, selected);
+}
+
+void EqDisplay::paintNode (juce::Graphics& g, int b) const
+{
+    const auto plot = plotArea();
+    const float py = plot.getY(), H = plot.getHeight();
+    const auto v = band (b);
+    const auto node = nodePosition (b);
+    const float nx = node.x, ny = node.y;
+    const auto colour = v.active() ? bandColour (b) : juce::Colour (0xffa9bbd6);
+
+    if (v.hasGain() && std::abs (v.range) > 0.05f)
+    {
+        auto inPlot = [py, H] (float y) { return y < py ? py : juce::jmin (y, py + H); };
+        const float yr = inPlot (yForLevel (v.gain + v.range));
+        const float yl = inPlot (yForLevel (v.gain + dynamicOffset (b)));
+        g.setColour (colour.withAlpha ((juce::uint8) 0x59));
+        g.fillRoundedRectangle (nx - 3.0f, juce::jmin (yr, ny), 6.0f, std::abs (yr - ny), 3.0f);
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (nx - 7.0f, yr - 1.0f, 14.0f, 2.0f));
+        g.drawEllipse (nx - 6.0f, yl - 6.0f, 12.0f, 12.0f, 2.0f);
+    }
+
+    const bool isSelected = b == selected;
+    const float r = isSelected ? 10.5f : 9.0f;
+    g.setColour (juce::Colour (0x73000000));
+    g.fillEllipse (nx - r, ny - r + 1.5f, 2.0f * r, 2.0f * r);
+    g.setColour (v.active() ? colour : colour.withAlpha ((juce::uint8) 0x73));
+    g.fillEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r);
+    if (isSelected)
+        g.setColour (juce::Colours::white);
+    else
+        g.setColour (b == hover ? juce::Colour (0xffcfe3ff) : colour.darker (0.5f));
+    g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
+
+    g.setColour (juce::Colour (0xff061430));
+    g.setFont (oskel::font (11.5f, 1));
+    g.drawText (juce::String (b + 1), juce::Rectangle<float> (nx - r, ny - r, 2.0f * r, 2.0f * r),
+                juce::Justification::centred, false);
+}
+
+juce::Rectangle<float> EqDisplay::bubbleBounds (int index) const
+{
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();
+    const float bw = oskel::font (12.0f, 1).getStringWidthFloat (bubbleText (index)) + 20.0f;
+    const auto node = nodePosition (index);
+    auto at = [&] (float top)
+    {
+        const float left = limit (node.x - bw * 0.5f, px + 4.0f, px + 4.0f + juce::jmax (W - 8.0f - bw, 0.0f));
+        return juce::Rectangle<float> (left, limit (top, py + 4.0f, py + 4.0f + juce::jmax (H - 30.0f, 0.0f)),
+                                       juce::jmin (bw, juce::jmax (W - 8.0f, 0.0f)), juce::jmin (22.0f, juce::jmax (H - 8.0f, 0.0f)));
+    };
+    auto bubble = at (node.y - 37.0f < py + 2.0f ? node.y + 16.0f : node.y - 37.0f);
+    // Under a control lying over the plot it could not be read: it goes below its node there,
+    // and below the control when the node lies beside it.
+    const auto covered = coveredArea.toFloat();
+    if (bubble.intersects (covered))
+        bubble = at (node.y + 16.0f);
+    if (bubble.intersects (covered))
+        bubble = at (covered.getBottom() + 4.0f);
+    return bubble;
+}
+
+void EqDisplay::setCoveredArea (juce::Rectangle<int> area)
+{
+    if (area == coveredArea)
+        return;
+    coveredArea = area;
+    curvesLayer.reset();
+    repaint();
 }
 
 //==============================================================================
@@ -637,6 +690,14 @@ void EqDisplay::endDrag()
         p = nullptr;
     }
     dragBand = -1;
+}
+
+juce::RangedAudioParameter* EqDisplay::heldByDrag (int index, const char* suffix) const
+{
+    if (index != dragBand)
+        return nullptr;
+    auto* p = bandParameter (index, suffix);
+    return p != nullptr && (p == dragParams[0] || p == dragParams[1]) ? p : nullptr;
 }
 
 void EqDisplay::select (int index)
@@ -830,7 +891,18 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const float d = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const auto v = band (b);
     if (e.mods.isAltDown())
-        writeBand (b, pid::band::range, limit (v.range + 12.0f * d, -30.0f, 30.0f));
+    {
+        const float range = limit (v.range + 12.0f * d, -30.0f, 30.0f);
+        if (auto* held = heldByDrag (b, pid::band::range))
+        {
+            // The band's range is being dragged: a gesture of its own would open inside the
+            // drag's. The step goes into the drag's gesture, and the drag goes on from it.
+            setInGesture (held, range);
+            startRange += band (b).range - v.range;
+        }
+        else
+            writeBand (b, pid::band::range, range);
+    }
     else
         writeBand (b, pid::band::q, limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
     repaint();

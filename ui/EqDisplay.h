@@ -64,6 +64,16 @@ public:
 
     /** The text of a band's info bubble. */
     juce::String bubbleText (int band) const;
+    /** Where a band's info bubble is drawn: over its node, or below it near the plot's top, and
+        clear of the area a control covers. */
+    juce::Rectangle<float> bubbleBounds (int band) const;
+
+    /** The part of the display a control lies over (the level scale's buttons): the info bubble
+        keeps clear of it. */
+    void setCoveredArea (juce::Rectangle<int> area);
+    /** Draws the nodes of the bands in use as the display does, for a page that draws them again
+        over a control lying over the plot. */
+    void paintNodes (juce::Graphics& g) const;
 
     //==============================================================================
     /** The band menu, built and answered apart from showing it, so both can run without a
@@ -166,6 +176,9 @@ private:
     static void setInGesture (juce::RangedAudioParameter* p, float value);
     /** Closes the gestures the current drag opened and leaves the drag. */
     void endDrag();
+    /** The parameter of a band when the current drag holds its gesture open, else nullptr. */
+    juce::RangedAudioParameter* heldByDrag (int index, const char* suffix) const;
+    void paintNode (juce::Graphics& g, int index) const;
     void select (int index);
 
     /** Everything eq::design reads, plus the rate: when it is unchanged, so is the curve. */
@@ -186,6 +199,7 @@ private:
     Curves curves;
     std::array<DesignKey, 8> liveKeys, staticKeys;
     float curveWidth = -1.0f; // the plot width the columns were laid out for
+    juce::Rectangle<int> coveredArea; // where a control lies over the display
     ui::PixelCache staticLayer;
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
     ui::OverLayer curvesLayer;

@@ -25,6 +25,27 @@ const KnobRow knobRows[EqPanel::numKnobs] = {
     { "Release", "Wie schnell sie wieder loslaesst", pid::band::release },
 };
 
+/** The level scale's buttons lie over the plot's top right corner, where the nodes of high bands
+    with a gain near the top of the scale lie too: there the press, drag, wheel and clicks belong
+    to the node, and the buttons take the mouse everywhere else. */
+class ScaleSelector : public ui::Segmented
+{
+public:
+    ScaleSelector (juce::RangedAudioParameter& parameter, EqDisplay& displayBelow)
+        : ui::Segmented (parameter, juce::StringArray()), display (displayBelow)
+    {
+    }
+
+    bool hitTest (int x, int y) override
+    {
+        const auto inDisplay = display.getLocalPoint (this, juce::Point<int> (x, y)).toFloat();
+        const bool overNode = display.hasPlotArea() && display.bandAt (inDisplay) >= 0;
+        return ! overNode && ui::Segmented::hitTest (x, y);
+    }
+
+private:
+    EqDisplay& display;
+};
 } // namespace
 
 //==============================================================================
@@ -39,7 +60,7 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
 {
     addAndMakeVisible (display);
 
-    scaleSelector = std::make_unique<ui::Segmented> (*processor.params().eqScale, juce::StringArray());
+    scaleSelector = std::make_unique<ScaleSelector> (*processor.params().eqScale, display);
     addAndMakeVisible (*scaleSelector);
 
     for (int i = 0; i < 8; ++i)
@@ -274,7 +295,10 @@ void EqPanel::resized()
     const int w = getWidth(), h = getHeight();
     display.setBounds (0, 0, w, 340);
     if (scaleSelector != nullptr)
+    {
         scaleSelector->setBounds (w - 246, 8, 200, 22);
+        display.setCoveredArea (display.getLocalArea (this, scaleSelector->getBounds()));
+    }
 
     bandArea = { 0, 350, 262, h - 350 };
     knobArea = { 270, 350, w - 270, h - 350 };
@@ -291,6 +315,17 @@ void EqPanel::resized()
     for (int i = 0; i < numKnobs; ++i)
         knobs[(size_t) i]->setBounds (knobArea.getX() + 8 + i * kw, knobArea.getY() + 30, kw, 150);
     dynamicsX = knobArea.getX() + 3 * kw + 18;
+}
+
+void EqPanel::paintOverChildren (juce::Graphics& g)
+{
+    // A node under the buttons is pressed there (ScaleSelector), so it is seen there too.
+    if (scaleSelector == nullptr || ! g.clipRegionIntersects (scaleSelector->getBounds()))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (scaleSelector->getBounds());
+    g.setOrigin (display.getPosition());
+    display.paintNodes (g);
 }
 
 void EqPanel::paint (juce::Graphics& g)

@@ -24,6 +24,8 @@ public:
     void refresh() override;
 
     void paint (juce::Graphics& g) override;
+    /** The nodes under the level scale's buttons, drawn over them. */
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     /** Knob table: name, tooltip and band parameter suffix. */

@@ -71,6 +71,21 @@ render::AddScene fourBands ("eq_four_bands", [] (VelkProcessor& p, VelkEditor& e
     page.refresh();
 });
 
+// A node under the level scale's buttons, hovered: drawn over them, its bubble below them.
+render::AddScene nodeUnderScale ("eq_node_under_scale", [] (VelkProcessor& p, VelkEditor& e)
+{
+    e.selectModule (1);
+    p.setParam ("eq_scale", 0.0f);                   // +-6 dB
+    setBand (p, 0, 1, 120.0f, -2.0f, 0.707f);        // low shelf
+    setBand (p, 1, 2, 8000.0f, 6.0f, 0.707f);        // high shelf at the top of the scale
+    feedMusic (p, e, 60);
+    auto& page = eqPage (e);
+    page.display.selected = 1;
+    page.display.onSelect (1);
+    page.display.hover = 1;
+    page.refresh();
+});
+
 render::AddScene newPage ("eq_new_instance", [] (VelkProcessor& p, VelkEditor& e)
 {
     e.selectModule (1);
