@@ -307,6 +307,27 @@ int VelkEditor::listenedSeconds (bool stillListening, double nowMs, double start
     return seconds > 0.0 ? (int) seconds : 0;
 }
 
+juce::String VelkEditor::tenthsDownTo (float seconds)
+{
+    if (! (seconds > 0.0f)) // none yet, or nothing readable
+        return "0.0";
+    // The largest tenth whose value, as a float, is not above the seconds: 2.99 s shows 2.9,
+    // and 3.0 appears exactly where the assistant's own test (at least 3 s) passes.
+    auto tenths = (juce::int64) std::floor ((double) juce::jmin (seconds, 1.0e9f) * 10.0);
+    if ((float) ((double) (tenths + 1) / 10.0) <= seconds)
+        ++tenths;
+    while (tenths > 0 && (float) ((double) tenths / 10.0) > seconds)
+        --tenths;
+    return juce::String (tenths / 10) + "." + juce::String (tenths % 10);
+}
+
+juce::String VelkEditor::listeningStatus (int heardSeconds, float activeSeconds)
+{
+    return listeningCaption (heardSeconds) + ", davon " + tenthsDownTo (activeSeconds) + " s mit Signal. "
+           + (activeSeconds >= 3.0f ? juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil.")
+                                    : juce::String ("Mindestens 3 Sekunden Signal."));
+}
+
 void VelkEditor::tick()
 {
     auto& registry = mix::Registry::get();
@@ -319,10 +340,7 @@ void VelkEditor::tick()
             const float active = processorRef.getTrackActiveSeconds();
             const int heard = listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
                                                processorRef.getTrackListenStartMs(), processorRef.getTrackListenStopMs());
-            overlay.statusText = listeningCaption (heard) + ", davon "
-                               + juce::String ((double) active, 1) + " s mit Signal. "
-                               + (active < 3.0f ? juce::String ("Mindestens 3 Sekunden Signal.")
-                                                : juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil."));
+            overlay.statusText = listeningStatus (heard, active);
             overlay.repaint();
         }
         else if (processorRef.getEffectiveRole() != overlay.lastRole

@@ -44,6 +44,14 @@ public:
         runs, else up to stopMs; never negative. */
     static int listenedSeconds (bool stillListening, double nowMs, double startMs, double stopMs) noexcept;
 
+    /** The track assistant's status while it listens: the seconds heard, the seconds with signal
+        cut (not rounded) to one decimal, so that "3.0" shows only once 3 s are there, and what to
+        do next. */
+    static juce::String listeningStatus (int heardSeconds, float activeSeconds);
+
+    /** Seconds with signal as the status shows them: whole tenths, never more than there are. */
+    static juce::String tenthsDownTo (float seconds);
+
     /** Paints the header and parents every control. */
     class Content : public juce::Component
     {
