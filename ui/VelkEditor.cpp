@@ -137,6 +137,12 @@ void VelkEditor::Content::paint (juce::Graphics& g)
                                 juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
 }
 
+void VelkEditor::Content::fillBackground (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    g.setGradientFill (background);
+    g.fillRect (area);
+}
+
 void VelkEditor::Content::paintHeader (juce::Graphics& g) const
 {
     const float w = (float) getWidth();
@@ -244,9 +250,16 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
 
     content.sendLookAndFeelChange();
 
-    setResizable (true, true);
+    // In an LV2 host the window is the host's: the wrapper only asks it for a new size, and a
+    // host that does not grant the request (Ardour's plugin window) leaves the editor's own
+    // corner doing nothing. There the host's frame is the one handle, and the editor takes the
+    // size the host gives it as it is, any shape, and fits the design into it. Elsewhere the
+    // corner and the host keep the design's ratio.
+    const bool hostSizesTheWindow = processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    setResizable (true, ! hostSizesTheWindow);
     setResizeLimits (825, 570, 2200, 1520);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    if (! hostSizesTheWindow)
+        getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 
     selectModule (processorRef.currentModule.load());
@@ -260,28 +273,39 @@ VelkEditor::~VelkEditor()
     setLookAndFeel (nullptr);
 }
 
-void VelkEditor::paint (juce::Graphics&) {}
+void VelkEditor::paint (juce::Graphics& g)
+{
+    // Where a host forced another shape on the window, the header's background runs on around
+    // the design space, as if it were wider or taller; at the design's ratio nothing is left.
+    const auto toContent = content.getTransform();
+    if (content.getBounds().toFloat().transformedBy (toContent).contains (getLocalBounds().toFloat()))
+        return;
+    g.addTransform (toContent);
+    content.fillBackground (g, getLocalBounds().toFloat().transformedBy (toContent.inverted()));
+}
 
 void VelkEditor::resized()
 {
-    // The height follows from the fixed ratio; only the width sets the scale. A collapsed window
-    // keeps a tiny positive scale, since a zero scale has no inverse.
+    // The design space as a whole, scaled to fit inside the window whatever shape a host gives
+    // it, so that every control stays on the screen.
+    const auto place = layout::placeDesign (getWidth(), getHeight());
     content.setBounds (0, 0, designWidth, designHeight);
-    content.setTransform (juce::AffineTransform::scale ((float) juce::jmax (getWidth(), 1) / (float) designWidth));
+    content.setTransform (juce::AffineTransform::scale ((float) place.scale)
+                              .translated ((float) place.x, (float) place.y));
 
-    const auto place = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
-    place (link, layout::makerLink);
-    place (trackButton, layout::trackButton);
-    place (mixButton, layout::mixButton);
+    const auto put = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
+    put (link, layout::makerLink);
+    put (trackButton, layout::trackButton);
+    put (mixButton, layout::mixButton);
     if (analyzerSelector != nullptr)
-        place (*analyzerSelector, layout::analyzerSelector);
-    place (analyzerLabel, layout::analyzerLabel);
-    place (strip, layout::strip);
+        put (*analyzerSelector, layout::analyzerSelector);
+    put (analyzerLabel, layout::analyzerLabel);
+    put (strip, layout::strip);
     for (auto& panel : panels)
         if (panel != nullptr)
-            place (*panel, layout::page);
-    place (meters, layout::meters);
-    place (overlay, layout::page);
+            put (*panel, layout::page);
+    put (meters, layout::meters);
+    put (overlay, layout::page);
     analyzerLabel.setJustificationType (juce::Justification::centredLeft);
 }
 
