@@ -4,6 +4,7 @@
 #include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
+#include "ui/Finite.h"
 #include "ui/RoutingPanels.h"
 #include "ui/TonePanels.h"
 #include "ui/assistants/MixPanel.h"
@@ -22,7 +23,7 @@ using ui::utf8;
     the mark is taken by a peak that reaches it, held for 50 ticks, then falls by 0.93 per tick. */
 void runBallistics (std::atomic<float>& heldDb, float& level, float& peak, int& hold) noexcept
 {
-    const float d = heldDb.exchange (kFloorDb);
+    const float d = ui::finiteOr (heldDb.exchange (kFloorDb), kFloorDb);
     const float lin = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
 
     level = level < lin ? lin : level * 0.86f;
@@ -406,7 +407,7 @@ void VelkEditor::tick()
     // 4. The level meters, from the peaks the audio thread held since the last tick.
     runBallistics (processorRef.meters.inPeakHold, meters.levelIn, meters.peakIn, meters.holdIn);
     runBallistics (processorRef.meters.outPeakHold, meters.levelOut, meters.peakOut, meters.holdOut);
-    meters.lufs = processorRef.meters.outShortTerm.load();
+    meters.lufs = ui::finiteOr (processorRef.meters.outShortTerm.load(), kFloorDb);
     meters.repaintReadings();
 
     // 5. The shown page, also under the overlay.
