@@ -103,6 +103,10 @@ public:
     Shot grab (juce::Rectangle<int> area);
     juce::Rectangle<int> screenSize() const;
 
+    /** Where on the screen the innermost window under a point lies (an embedded plugin's own
+        window, under its host's); empty where there is none but the root. */
+    juce::Rectangle<int> innermostWindowAt (juce::Point<int> p);
+
 private:
     void* display = nullptr;
     bool usable = false;

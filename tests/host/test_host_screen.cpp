@@ -346,9 +346,11 @@ TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
         ASSERT_NE (embedding, nullptr);
         embedding->setBounds (0, 0, w, h);
     }
+    const auto window = juce::Rectangle<int> (editor.getScreenX(), editor.getScreenY(), w, h);
+    ASSERT_TRUE (pumpUntil ([&] { return screen.innermostWindowAt (window.getPosition() + juce::Point<int> (5, 5)) == window; }))
+        << "the plugin's window did not take the shape: " << screen.innermostWindowAt (window.getPosition() + juce::Point<int> (5, 5)).toString();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     const auto map = ScreenMapping::ofWindow (editor, editor.getScreenPosition(), w, h);
-    const auto window = juce::Rectangle<int> (editor.getScreenX(), editor.getScreenY(), w, h);
     rest (screen);
 
     // The design's far corner, the meters' bottom, is painted inside the window.
@@ -366,8 +368,14 @@ TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
 
     // A control along the design's bottom takes its click: the gate's threshold knob, set to
     // the end of its range by the host, goes back to its default on a double-click.
+    const auto brightnessAt = [&] (design::Point at)
+    {
+        const auto s = map.toScreen (at);
+        return Shot::brightness (screen.grab ({ s.x, s.y, 1, 1 }).at (s.x, s.y));
+    };
     screen.click (map.toScreen (design::tileBody (0)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (pumpUntil ([&] { return brightnessAt (design::tileTop (0)) > brightnessAt (design::tileTop (1)); }))
+        << "the gate's tile did not light up";
     values["gate_thresh"].setValueNotifyingHost (0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return values.plainValue ("gate_thresh") < -79.0f; }));
     screen.doubleClick (map.toScreen (design::pageKnobDial (0)));
