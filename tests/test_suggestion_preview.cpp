@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -266,16 +267,103 @@ TEST (TrackOverlayDrawing, LongTrackNameStaysInItsBox)
     EXPECT_FALSE (anyPixel (image, { w - 115, 8, 100, 20 }, nameGrey, 120));
 }
 
+namespace
+{
+/** Vertical centre (pixel rows count from their middle) of the pixels near a colour in a
+    rectangle; NaN when there are none. */
+double inkCentreY (const juce::Image& image, juce::Rectangle<int> r, juce::Colour c, int tolerance)
+{
+    double sum = 0.0;
+    int n = 0;
+    r = r.getIntersection (image.getBounds());
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), c, tolerance) && image.getPixelAt (x, y).getAlpha() > 200)
+            {
+                sum += y + 0.5;
+                ++n;
+            }
+    return n > 0 ? sum / n : std::numeric_limits<double>::quiet_NaN();
+}
+
+/** How far below the middle of its box a line of text in the notes' font has its ink, as the
+    toolkit draws it centred in a box: the reference for where a note's row is. */
+double noteInkBelowBoxCentre (const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 200, 60, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colour (0xffff7a2a));
+        g.setFont (oskel::font (12.0f, 1));
+        g.drawText (text, juce::Rectangle<float> (10.0f, 20.0f, 180.0f, 20.0f), juce::Justification::centredLeft, true);
+    }
+    return inkCentreY (image, image.getBounds(), juce::Colour (0xffff7a2a), 40) - 30.0;
+}
+} // namespace
+
+TEST (TrackOverlayDrawing, RowsShareALowLinesAreaFromTheTop)
+{
+    // The lines area starts at y 354, 404 px above the overlay's bottom. Each of the five rows
+    // takes up to 24 px of what is left, each note up to 20; a row's dot and text are centred in
+    // the height it got, and a row that got nothing sits on the area's bottom edge, its text unseen.
+    struct Case
+    {
+        int linesHeight;
+        double dotCentres[5];
+        double noteCentres[2]; // 0: no room left, nothing drawn
+    };
+    const Case cases[] = {
+        { 16, { 362, 370, 370, 370, 370 }, { 0, 0 } },
+        { 60, { 366, 390, 408, 414, 414 }, { 0, 0 } },
+        { 130, { 366, 390, 414, 438, 462 }, { 479, 0 } },
+        { 200, { 366, 390, 414, 438, 462 }, { 484, 504 } },
+    };
+    const juce::Colour yellow (0xffffcf3f), orange (0xffff7a2a);
+    const juce::String note ("Notiz zur Spur");
+    const double noteOffset = noteInkBelowBoxCentre (note);
+    ASSERT_TRUE (std::isfinite (noteOffset));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.linesHeight);
+        for (int row = 0; row < 5; ++row)
+        {
+            // Rows up to this one, only this one marked active (a yellow dot), drawn last on top.
+            LoneOverlay lone;
+            showProposal (lone.overlay);
+            lone.overlay.suggestion.lines.resize ((size_t) row + 1);
+            for (auto& line : lone.overlay.suggestion.lines)
+                line.active = false;
+            lone.overlay.suggestion.lines.back().active = true;
+            const auto image = lone.paint (856, c.linesHeight + 404);
+            ASSERT_EQ (lone.overlay.linesArea.getHeight(), c.linesHeight);
+            // The dots' column: 2 ... 10 px into the area, which starts at x 20.
+            EXPECT_NEAR (inkCentreY (image, { 22, 350, 8, 200 }, yellow, 40), c.dotCentres[row], 0.75) << "row " << row;
+        }
+        for (int n = 0; n < 2; ++n)
+        {
+            // All five rows, then the notes up to this one, only this one with text.
+            LoneOverlay lone;
+            showProposal (lone.overlay);
+            lone.overlay.suggestion.notes.clear();
+            for (int k = 0; k < n; ++k)
+                lone.overlay.suggestion.notes.add ({});
+            lone.overlay.suggestion.notes.add (note);
+            const auto image = lone.paint (856, c.linesHeight + 404);
+            const auto centre = inkCentreY (image, { 38, 350, 300, 240 }, orange, 40);
+            if (c.noteCentres[n] == 0)
+                EXPECT_TRUE (std::isnan (centre)) << "note " << n << " has no room but shows at " << centre;
+            else
+                EXPECT_NEAR (centre, c.noteCentres[n] + noteOffset, 0.75) << "note " << n;
+        }
+    }
+}
+
 TEST (TrackOverlayDrawing, LowLinesAreaAndTinyOverlays)
 {
     LoneOverlay lone;
     showProposal (lone.overlay);
-    // 420 px high leaves a lines area of 16 px for five rows and two notes.
-    const auto image = lone.paint (856, 420);
-    ASSERT_EQ (lone.overlay.linesArea.getHeight(), 16);
-    // The first row takes the 16 px; its dot is centred in them.
-    EXPECT_TRUE (anyPixel (image, { 24, 354 + 8 - 1, 4, 3 }, juce::Colour (0xffffcf3f), 30));
-
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (60, 40), juce::Point<int> (300, 120) })
         lone.paint (size.x, size.y);
     SUCCEED();

@@ -84,6 +84,27 @@ TEST (DesignPoints, HeaderButtonsSitWhereTheLayoutSays)
     EXPECT_TRUE (d.editor->getOverlay().isVisible());
 }
 
+TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
+{
+    DesignEditor d;
+    // The pages whose knobs get their full 110 units: gate, transient shaper, saturation, output.
+    for (int page : { 0, 3, 4, 6 })
+    {
+        d.editor->selectModule (page);
+        auto& panel = dynamic_cast<KnobPanel&> (d.editor->getPanel (page));
+        for (size_t i = 0; i < panel.knobs.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (page) + " " + juce::String ((int) i));
+            auto& slider = panel.knobs[i]->slider;
+            EXPECT_EQ (d.hit (design::pageKnobDial ((int) i)), &slider);
+            // The middle of the dial as the look draws it: the slider's area above its value box.
+            const auto dial = d.content().getLocalArea (&slider, slider.getLocalBounds().withTrimmedBottom (18)).toDouble();
+            EXPECT_NEAR (dial.getCentreX(), design::pageKnobDial ((int) i).x, 0.5);
+            EXPECT_NEAR (dial.getCentreY(), design::pageKnobDial ((int) i).y, 0.5);
+        }
+    }
+}
+
 TEST (DesignPoints, EqualiserPlotAndItsFrequencyAxis)
 {
     DesignEditor d;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <cmath>
 
@@ -319,9 +320,75 @@ TEST (EditorTimer, TrackAssistantStatusWhileListeningOnlyWhenShown)
     const float active = o.processor.getTrackActiveSeconds();
     ASSERT_GE (active, 3.0f);
     o.editor().tick();
-    EXPECT_TRUE (overlay.statusText.endsWith (" s, davon " + juce::String ((double) active, 1)
+    // The measurement counts 10 ms blocks; the status shows whole tenths of them, cut.
+    const int blocks = (int) std::lround (active * 100.0f);
+    const auto shown = juce::String (blocks / 100) + "." + juce::String ((blocks / 10) % 10);
+    EXPECT_TRUE (overlay.statusText.endsWith (" s, davon " + shown
                                               + " s mit Signal. Mehr ist genauer: der ganze Song oder sein lautester Teil."))
         << overlay.statusText;
+    o.processor.stopTrackListening();
+}
+
+TEST (EditorTimer, ShownSecondsWithSignalNeverRoundUpToTheThreshold)
+{
+    const auto more = juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil.");
+    const auto atLeast = juce::String ("Mindestens 3 Sekunden Signal.");
+    struct Case
+    {
+        float active;
+        const char* shown;
+        bool enough;
+    };
+    const Case cases[] = {
+        { 0.0f, "0.0", false },   { 0.05f, "0.0", false }, { 0.7f, "0.7", false },  { 2.94f, "2.9", false },
+        { 2.95f, "2.9", false },  { 2.96f, "2.9", false }, { 2.99f, "2.9", false }, { std::nextafter (3.0f, 0.0f), "2.9", false },
+        { 3.0f, "3.0", true },    { 3.04f, "3.0", true },  { 3.09f, "3.0", true },  { 3.1f, "3.1", true },
+        { 12.345f, "12.3", true }, { 599.99f, "599.9", true },
+        // Nothing readable counts as nothing.
+        { std::numeric_limits<float>::quiet_NaN(), "0.0", false }, { -1.0f, "0.0", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.active);
+        EXPECT_EQ (VelkEditor::listeningStatus (4, c.active),
+                   utf8 ("H\u00f6rt zu \u2026 4 s, davon ") + c.shown + " s mit Signal. " + (c.enough ? more : atLeast));
+    }
+
+    // Every count of 10 ms blocks as the measurement makes it: the shown tenths are the blocks
+    // divided by ten, and "3.0" or more appears exactly where the proposal is allowed.
+    for (int blocks = 0; blocks <= 2000; ++blocks)
+    {
+        const float active = (float) ((double) blocks * 0.01);
+        const auto text = VelkEditor::listeningStatus (0, active);
+        const auto shown = juce::String (blocks / 100) + "." + juce::String ((blocks / 10) % 10);
+        ASSERT_TRUE (text.contains (" davon " + shown + " s mit Signal. ")) << blocks << ": " << text;
+        ASSERT_EQ (text.endsWith (more), blocks >= 300) << blocks;
+    }
+}
+
+TEST (EditorTimer, TrackStatusJustBeforeThreeSecondsShowsLessThanThree)
+{
+    // 296 of 301 blocks of 10 ms with signal: 2.96 s, which rounded would read "3.0". (The
+    // measurement publishes after its first block and then every quarter second, so the 301st
+    // block's end is a publication.)
+    Open o;
+    auto& overlay = o.editor().getOverlay();
+    overlay.setVisible (true);
+    o.processor.startTrackListening();
+    long long n = 0;
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 301; ++block)
+    {
+        const float level = block < 5 ? 0.0f : 0.25f;
+        for (int i = 0; i < 480; ++i, ++n)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, level * (float) std::sin (0.05 * (double) n));
+        o.processor.processBlock (buffer, midi);
+    }
+    ASSERT_NEAR (o.processor.getTrackActiveSeconds(), 2.96f, 1.0e-6f);
+    o.editor().tick();
+    EXPECT_TRUE (overlay.statusText.endsWith (", davon 2.9 s mit Signal. Mindestens 3 Sekunden Signal.")) << overlay.statusText;
     o.processor.stopTrackListening();
 }
 

@@ -224,3 +224,154 @@ TEST (UiLook, LabelsAreDrawnInTheLabelFontWhateverTheirOwnFont)
     ASSERT_GT (ink (plain), 20.0);
     EXPECT_EQ (differingPixels (plain, bold), 0);
 }
+
+namespace
+{
+/** What a look-and-feel routine draws, four image pixels to a unit, so that a 1-unit outline
+    fills whole pixels to probe. */
+template <typename Draw>
+juce::Image drawAtFour (int w, int h, Draw&& draw)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (4 * w, 1), juce::jmax (4 * h, 1), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (4.0f));
+    draw (g);
+    return image;
+}
+
+/** The colour at a point in units (the middle of the image pixel there). */
+juce::Colour atUnit (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) (4.0f * x), (int) (4.0f * y)); }
+
+/** A colour between two, as a two-stop gradient has it at t. */
+juce::Colour between (juce::Colour a, juce::Colour b, float t) { return a.interpolatedWith (b, t); }
+
+bool within (juce::Colour c, juce::Colour want, int tolerance)
+{
+    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
+        && std::abs (c.getBlue() - want.getBlue()) <= tolerance && c.getAlpha() > 245;
+}
+
+const juce::Colour kCardLine2 (0xff2f5f9e), kSoftBlue (0xff2aa7ff), kHeading (0xff8fd0ff), kDarkest (0xff061430),
+    kAmber (0xffffcf3f), kOrange (0xffff7a2a), kTrack (0xff1d3b66);
+} // namespace
+
+TEST (UiLook, ComboBoxBodyOutlineAndArrow)
+{
+    // A 120 x 28 box: body gradient from 0xff12386e at the top to 0xff0a2147 at the bottom, a
+    // 1-unit outline along (0.5, 0.5, 119, 27) with corners of radius 6, and a 9 x 5 arrow
+    // pointing down with its tip 14 units from the right edge.
+    OskelLookAndFeel lnf;
+    for (const bool enabled : { true, false })
+    {
+        SCOPED_TRACE (enabled);
+        juce::ComboBox box;
+        box.setSize (120, 28);
+        box.setEnabled (enabled);
+        const auto image = drawAtFour (120, 28, [&] (juce::Graphics& g) { lnf.drawComboBox (g, 120, 28, false, 0, 0, 0, 0, box); });
+
+        const juce::Colour top (0xff12386e), bottom (0xff0a2147);
+        EXPECT_TRUE (within (atUnit (image, 40.0f, 4.0f), between (top, bottom, 4.0f / 28.0f), 3));
+        EXPECT_TRUE (within (atUnit (image, 40.0f, 24.0f), between (top, bottom, 24.0f / 28.0f), 3));
+        // The outline, not under the mouse: the resting colour, top, bottom, left and right.
+        for (auto p : { juce::Point<float> (60.0f, 0.5f), juce::Point<float> (60.0f, 27.5f), juce::Point<float> (0.5f, 14.0f),
+                        juce::Point<float> (119.5f, 14.0f) })
+            EXPECT_TRUE (within (atUnit (image, p.x, p.y), kCardLine2, 2)) << p.toString() << " " << atUnit (image, p.x, p.y).toDisplayString (true);
+        // Rounded corners: nothing at the very corner.
+        EXPECT_LT (atUnit (image, 0.3f, 0.3f).getAlpha(), 10);
+        // The arrow: filled between its corners (106, 12), (101.5 .. 110.5 at 12), tip at (106, 17).
+        EXPECT_TRUE (within (atUnit (image, 106.0f, 13.0f), kHeading, 2));
+        EXPECT_TRUE (within (atUnit (image, 103.0f, 12.5f), kHeading, 2));
+        EXPECT_FALSE (within (atUnit (image, 106.0f, 18.0f), kHeading, 30)) << "below the tip";
+        EXPECT_FALSE (within (atUnit (image, 99.0f, 12.5f), kHeading, 30)) << "left of the arrow";
+        EXPECT_FALSE (within (atUnit (image, 113.0f, 12.5f), kHeading, 30)) << "right of the arrow";
+    }
+
+    // Boxes too small for their corners or of no size draw inside themselves only.
+    juce::ComboBox tiny;
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (4, 30) })
+    {
+        juce::Image image (juce::Image::ARGB, 20, 40, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin (5, 5);
+            lnf.drawComboBox (g, size.x, size.y, false, 0, 0, 0, 0, tiny);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0 && x >= 5 + juce::jmax (size.x, 1) + 14)
+                    ADD_FAILURE() << "ink at " << x << ", " << y << " for " << size.toString();
+    }
+}
+
+TEST (UiLook, TickBoxFillOutlineAndTick)
+{
+    // A 20 x 20 button area: the box (1, 1, 18, 18) with corners of radius 4; the tick from
+    // (4.96, 10) to (8.74, 14.5) to (15.4, 5.5), stroked 2 wide in white.
+    struct Case
+    {
+        const char* name;
+        bool ticked, enabled, highlighted;
+        juce::Colour fill, outline;
+    };
+    const Case cases[] = {
+        { "ticked at rest", true, true, false, kSoftBlue, kCardLine2 },
+        { "ticked and highlighted", true, true, true, kSoftBlue, kHeading },
+        { "not ticked, highlighted", false, true, true, kDarkest, kHeading },
+        { "not ticked at rest", false, true, false, kDarkest, kCardLine2 },
+        { "highlighted but disabled", true, false, true, kSoftBlue, kCardLine2 },
+    };
+    OskelLookAndFeel lnf;
+    juce::ToggleButton button;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const bool down : { false, true }) // the button-down flag changes nothing
+        {
+            const auto image = drawAtFour (20, 20, [&] (juce::Graphics& g)
+                                           { lnf.drawTickBox (g, button, 0.0f, 0.0f, 20.0f, 20.0f, c.ticked, c.enabled, c.highlighted, down); });
+            EXPECT_TRUE (within (atUnit (image, 15.0f, 16.0f), c.fill, 2)) << atUnit (image, 15.0f, 16.0f).toDisplayString (true);
+            EXPECT_TRUE (within (atUnit (image, 10.0f, 1.0f), c.outline, 2)) << atUnit (image, 10.0f, 1.0f).toDisplayString (true);
+            EXPECT_TRUE (within (atUnit (image, 1.0f, 10.0f), c.outline, 2));
+            EXPECT_LT (atUnit (image, 10.0f, 0.2f).getAlpha(), 10) << "the box starts one unit in";
+            // On the tick's long stroke, half way along it, and on its short one.
+            EXPECT_EQ (within (atUnit (image, 12.07f, 10.0f), juce::Colours::white, 2), c.ticked);
+            EXPECT_EQ (within (atUnit (image, 6.85f, 12.25f), juce::Colours::white, 2), c.ticked);
+        }
+    }
+}
+
+TEST (UiLook, LinearSliderTrackValueBarAndThumb)
+{
+    // A 200 x 20 slider at (10, 0): the track (10, 7, 200, 6), the value bar from the track's left
+    // end to the thumb in the amber-to-orange gradient of the whole track, the thumb a white
+    // circle of diameter 16 on the track's middle line.
+    OskelLookAndFeel lnf;
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    const auto draw = [&] (float p)
+    {
+        return drawAtFour (220, 20, [&] (juce::Graphics& g)
+                           { lnf.drawLinearSlider (g, 10, 0, 200, 20, p, 10.0f, 210.0f, juce::Slider::LinearHorizontal, slider); });
+    };
+    const auto gradientAt = [] (float x) { return between (kAmber, kOrange, (x - 10.0f) / 200.0f); };
+
+    const auto middle = draw (110.0f);
+    EXPECT_TRUE (within (atUnit (middle, 40.0f, 10.0f), gradientAt (40.0f), 4)) << atUnit (middle, 40.0f, 10.0f).toDisplayString (true);
+    EXPECT_TRUE (within (atUnit (middle, 95.0f, 10.0f), gradientAt (95.0f), 4));
+    EXPECT_TRUE (within (atUnit (middle, 160.0f, 10.0f), kTrack, 2));
+    EXPECT_LT (atUnit (middle, 160.0f, 6.0f).getAlpha(), 10) << "the track is 6 high";
+    for (auto p : { juce::Point<float> (110.0f, 10.0f), juce::Point<float> (110.0f, 3.0f), juce::Point<float> (103.0f, 10.0f),
+                    juce::Point<float> (117.0f, 10.0f) })
+        EXPECT_TRUE (within (atUnit (middle, p.x, p.y), juce::Colours::white, 2)) << p.toString();
+    EXPECT_LT (atUnit (middle, 110.0f, 1.5f).getAlpha(), 10) << "the thumb is 16 across";
+
+    // At the left end the value bar is empty: beside the thumb only the track.
+    const auto atStart = draw (10.0f);
+    EXPECT_TRUE (within (atUnit (atStart, 25.0f, 10.0f), kTrack, 2)) << atUnit (atStart, 25.0f, 10.0f).toDisplayString (true);
+    EXPECT_TRUE (within (atUnit (atStart, 10.0f, 10.0f), juce::Colours::white, 2));
+    // At the right end the bar has the whole gradient, orange towards the end.
+    const auto atEnd = draw (210.0f);
+    EXPECT_TRUE (within (atUnit (atEnd, 190.0f, 10.0f), gradientAt (190.0f), 4));
+    // A thumb left of the track (automation below the range) draws no bar at all.
+    const auto before = draw (2.0f);
+    EXPECT_TRUE (within (atUnit (before, 25.0f, 10.0f), kTrack, 2));
+}

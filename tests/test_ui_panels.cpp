@@ -4,9 +4,13 @@
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
+#include "tests/UiTestSupport.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -179,4 +183,86 @@ TEST (UiPanels, TitleInCapitalsWithCapitalUmlautsAndGraphCallbackArea)
     EXPECT_NEAR (top.getGreen(), want.getGreen(), 2);
     EXPECT_NEAR (top.getBlue(), want.getBlue(), 2);
     EXPECT_EQ (top.getAlpha(), 255);
+}
+
+TEST (UiPanels, KnobTablesOfTheSixKnobPages)
+{
+    // Name, parameter and tooltip of every knob, in the row's order, as the pages' texts give them.
+    struct Knob
+    {
+        const char* paramId;
+        const char* label;
+        const char* tooltip;
+    };
+    struct Page
+    {
+        int index;
+        std::vector<Knob> knobs;
+    };
+    const Page pages[] = {
+        { 0,
+          { { "gate_thresh", "Schwelle", "Unter diesem Pegel schließt das Gate" },
+            { "gate_range", "Bereich", "So weit wird abgesenkt, wenn das Gate zu ist (wenig dB = sanfter Expander)" },
+            { "gate_attack", "Attack", "Wie schnell das Gate öffnet" },
+            { "gate_hold", "Hold", "Mindestzeit, die das Gate offen bleibt" },
+            { "gate_release", "Release", "Wie schnell das Gate schließt" } } },
+        { 2,
+          { { "comp_thresh", "Schwelle", "Ab diesem Pegel wird komprimiert" },
+            { "comp_ratio", "Ratio", "Verhältnis oberhalb der Schwelle" },
+            { "comp_knee", "Knie", "Weicher Übergang um die Schwelle" },
+            { "comp_attack", "Attack", "Wie schnell der Kompressor zugreift. Länger lässt Anschläge durch" },
+            { "comp_release", "Release", "Wie schnell er wieder loslässt" },
+            { "comp_makeup", "Aufholen", "Pegel nach der Kompression anheben" },
+            { "comp_mix", "Mix", "Parallelkompression: Anteil des komprimierten Signals" },
+            { "comp_sc", "SC-Hochpass", "Bässe im Regelsignal ausblenden, damit sie nicht alles herunterdrücken" } } },
+        { 3,
+          { { "trans_attack", "Anschlag", "Positiv: Anschläge betonen (mehr Punch). Negativ: weicher" },
+            { "trans_sustain", "Ausklang", "Positiv: mehr Raum und Ausklang. Negativ: trockener, kürzer" } } },
+        { 4,
+          { { "sat_drive", "Drive", "Stärke der Sättigung. Der Pegel wird automatisch ausgeglichen" },
+            { "sat_mix", "Mix", "Anteil des gesättigten Signals" } } },
+        { 5,
+          { { "unmask_amount", "Menge", "Größte Absenkung je Band" },
+            { "unmask_sens", "Empfindlichkeit",
+              "Wie früh diese Spur als verdeckend gilt: 0 % nur wenn sie lauter ist als das Ziel, 100 % schon 20 dB darunter" },
+            { "unmask_speed", "Tempo", "Wie schnell die Absenkung greift (losgelassen wird viermal langsamer)" },
+            { "unmask_low", "Von", "Unterste Frequenz, in der Platz gemacht wird" },
+            { "unmask_high", "Bis", "Oberste Frequenz, in der Platz gemacht wird" } } },
+        { 6,
+          { { "out_gain", "Pegel", "Ausgangspegel. Den stellt auch der Mix-Assistent ein" },
+            { "pan", "Panorama", "Links/rechts (bei Stereospuren als Balance)" },
+            { "width", "Breite", "Stereobreite: 0 % mono, 100 % unverändert, 200 % doppelt so breit" } } },
+    };
+
+    VelkProcessor processor;
+    VelkEditor editor (processor);
+    for (const auto& page : pages)
+    {
+        auto* panel = dynamic_cast<KnobPanel*> (&editor.getPanel (page.index));
+        ASSERT_NE (panel, nullptr) << page.index;
+        ASSERT_EQ (panel->knobs.size(), page.knobs.size()) << "page " << page.index;
+        for (size_t k = 0; k < page.knobs.size(); ++k)
+        {
+            const auto& want = page.knobs[k];
+            auto& knob = *panel->knobs[k];
+            SCOPED_TRACE (want.paramId);
+            EXPECT_EQ (knob.label.getText(), juce::String::fromUTF8 (want.label));
+            EXPECT_EQ (knob.slider.getTooltip(), juce::String::fromUTF8 (want.tooltip));
+
+            // Bound to that parameter and no other: moving the knob moves exactly it.
+            std::vector<std::unique_ptr<uitest::GestureCounter>> counters;
+            for (auto* any : processor.getParameters())
+                counters.push_back (std::make_unique<uitest::GestureCounter> (*any));
+            auto& s = knob.slider;
+            const double proportion = s.valueToProportionOfLength (s.getValue()) < 0.5 ? 0.8 : 0.2;
+            s.setValue (s.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+            std::vector<juce::String> moved;
+            for (auto& c : counters)
+                if (c->changes > 0)
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&c->parameter))
+                        moved.push_back (ranged->paramID);
+            ASSERT_EQ (moved.size(), 1u);
+            EXPECT_EQ (moved[0], want.paramId);
+        }
+    }
 }

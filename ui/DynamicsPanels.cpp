@@ -78,6 +78,8 @@ void drawStatusAndHelp (juce::Graphics& g, juce::Rectangle<float> column, const 
 
 void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, float range, const juce::String& caption)
 {
+    // A gain that is not a number changes nothing: no bar, 0 dB.
+    value = ui::finiteOr (value, 0.0f);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     g.setColour (juce::Colour (0xff061430));
     g.fillRoundedRectangle (area, 4.0f);
@@ -85,7 +87,7 @@ void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, f
     const bool centred = range > 0.0f;
     const float avail = centred ? h * 0.5f : h;
     const float share = std::abs (value / range);
-    const float length = share < 1.0f ? share * avail : (share >= 1.0f ? avail : 0.0f); // a NaN draws no bar
+    const float length = share < 1.0f ? share * avail : avail;
     const float top = centred ? (value >= 0.0f ? y + h * 0.5f - length : y + h * 0.5f) : y;
     if (length > 0.0f)
     {
@@ -169,7 +171,9 @@ void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::fu
 
 //==============================================================================
 GatePanel::GatePanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
-    : KnobPanel (processorToUse, analyzerDataToUse, "Gate", { std::begin (gateKnobSpecs), std::end (gateKnobSpecs) })
+    : KnobPanel (processorToUse, analyzerDataToUse, "Gate", { std::begin (gateKnobSpecs), std::end (gateKnobSpecs) }),
+      thresh (processorToUse.parameters, pid::gateThresh),
+      range (processorToUse.parameters, pid::gateRange)
 {
     graph.draw = [this] (juce::Graphics& g, juce::Rectangle<float> r) { drawGraph (g, r); };
 }
@@ -184,21 +188,22 @@ juce::Rectangle<float> GatePanel::transferArea (juce::Rectangle<float> r)
 
 juce::Rectangle<float> GatePanel::barArea (juce::Rectangle<float> r) { return graphSide (restOf (r)).bar; }
 
-juce::String GatePanel::statusText() const { return processor.meters.gateGrDb.load() < -1.0f ? "Gate zu" : "Gate offen"; }
+juce::String GatePanel::statusText() const
+{
+    return ui::finiteOr (processor.meters.gateGrDb.load(), 0.0f) < -1.0f ? "Gate zu" : "Gate offen";
+}
 
 float GatePanel::transfer (float inDb) const
 {
-    const auto& pp = processor.params();
-    return (float) ch::Gate::staticOutputDb ((double) inDb, pp.gateThresh->get(), pp.gateRange->get());
+    return (float) ch::Gate::staticOutputDb ((double) inDb, thresh.get(), range.get());
 }
 
 void GatePanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto& pp = processor.params();
-    const float thr = pp.gateThresh->get(), range = pp.gateRange->get();
-    const float level = processor.isModuleOn (0) ? processor.meters.inPeakNow.load() : kFloorDb;
-    drawTransfer (g, transferArea (r), [thr, range] (float in) { return (float) ch::Gate::staticOutputDb ((double) in, thr, range); },
-                  level, thr, curveCache, { thr, range, 0.0f, 0.0f });
+    const float thr = thresh.get(), depth = range.get();
+    const float level = processor.isModuleOn (0) ? ui::finiteOr (processor.meters.inPeakNow.load(), kFloorDb) : kFloorDb;
+    drawTransfer (g, transferArea (r), [thr, depth] (float in) { return (float) ch::Gate::staticOutputDb ((double) in, thr, depth); },
+                  level, thr, curveCache, { thr, depth, 0.0f, 0.0f });
 
     const auto side = graphSide (restOf (r));
     drawGainBar (g, side.bar, processor.meters.gateGrDb.load(), -80.0f, "GATE");
@@ -211,7 +216,11 @@ void GatePanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 
 //==============================================================================
 CompPanel::CompPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
-    : KnobPanel (processorToUse, analyzerDataToUse, "Kompressor", { std::begin (compKnobSpecs), std::end (compKnobSpecs) })
+    : KnobPanel (processorToUse, analyzerDataToUse, "Kompressor", { std::begin (compKnobSpecs), std::end (compKnobSpecs) }),
+      thresh (processorToUse.parameters, pid::compThresh),
+      ratio (processorToUse.parameters, pid::compRatio),
+      knee (processorToUse.parameters, pid::compKnee),
+      makeup (processorToUse.parameters, pid::compMakeup)
 {
     graph.draw = [this] (juce::Graphics& g, juce::Rectangle<float> r) { drawGraph (g, r); };
 }
@@ -220,18 +229,16 @@ CompPanel::~CompPanel() = default;
 
 juce::String CompPanel::statusText() const
 {
-    const auto& pp = processor.params();
-    return layout::ratioText (pp.compRatio->get()) + " ab " + juce::String ((double) pp.compThresh->get(), 1) + " dB";
+    return layout::ratioText (ratio.get()) + " ab " + juce::String ((double) thresh.get(), 1) + " dB";
 }
 
 ch::Compressor::Params CompPanel::curveParams() const
 {
-    const auto& pp = processor.params();
     ch::Compressor::Params p;
-    p.thresh = pp.compThresh->get();
-    p.ratio = pp.compRatio->get();
-    p.knee = pp.compKnee->get();
-    p.makeup = pp.compMakeup->get();
+    p.thresh = thresh.get();
+    p.ratio = ratio.get();
+    p.knee = knee.get();
+    p.makeup = makeup.get();
     return p;
 }
 
@@ -240,7 +247,7 @@ float CompPanel::transfer (float inDb) const { return ch::Compressor::staticOutp
 void CompPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const auto p = curveParams();
-    const float level = processor.isModuleOn (2) ? processor.meters.compInPeak.load() : kFloorDb;
+    const float level = processor.isModuleOn (2) ? ui::finiteOr (processor.meters.compInPeak.load(), kFloorDb) : kFloorDb;
     drawTransfer (g, GatePanel::transferArea (r), [&p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
                   level, p.thresh, curveCache, { p.thresh, p.ratio, p.knee, p.makeup });
 

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Compressor.h"
 #include "ui/ModulePanel.h"
+#include "ui/ParamReader.h"
 
 #include <array>
 #include <functional>
@@ -86,6 +87,7 @@ public:
     static juce::Rectangle<float> barArea (juce::Rectangle<float> r);
 
     CachedStroke curveCache;
+    ui::ParamReader thresh, range;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
@@ -106,6 +108,7 @@ public:
     float transfer (float inDb) const;
 
     CachedStroke curveCache;
+    ui::ParamReader thresh, ratio, knee, makeup;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);

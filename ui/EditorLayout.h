@@ -5,6 +5,8 @@
 // cannot link the editor, aims its clicks with the same numbers. Plain C++ on purpose: nothing
 // of JUCE, so that any binary can include it.
 
+#include <cmath>
+
 namespace layout
 {
 /** A rectangle in design units (whole numbers, as the editor places its children). */
@@ -18,8 +20,27 @@ struct Box
     constexpr double centreY() const noexcept { return y + h * 0.5; }
 };
 
-/** The design space; the whole of it is scaled to the window's width. */
+/** The design space; the whole of it is scaled to fit the window. */
 inline constexpr int designWidth = 1100, designHeight = 760;
+
+/** Where the design space lies in a window of a size: scaled as a whole to fit inside both its
+    width and its height, centred across it on a whole unit, at its top. A host may force any
+    shape on the window; what the design space leaves free is the editor's background. A window
+    of no size keeps a small positive scale, since a zero scale has no inverse. */
+struct Placement
+{
+    double scale, x, y;
+};
+
+inline Placement placeDesign (int width, int height) noexcept
+{
+    const double w = width > 1 ? width : 1, h = height > 1 ? height : 1;
+    const double byWidth = w / designWidth, byHeight = h / designHeight;
+    const double scale = byWidth < byHeight ? byWidth : byHeight;
+    // At the design's own ratio nothing is left over (and a rounding error must not make -1).
+    const double across = std::floor ((w - designWidth * scale) * 0.5 + 1.0e-6);
+    return { scale, across > 0.0 ? across : 0.0, 0.0 };
+}
 
 // The editor's children, in design units.
 inline constexpr Box makerLink { 18, 8, 330, 92 };

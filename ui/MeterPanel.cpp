@@ -19,7 +19,8 @@ namespace ui
 MeterPanel::MeterPanel (VelkProcessor& processorToUse)
     : processor (&processorToUse),
       inputKnob ("Eingang", "Pegel vor dem Kanalzug"),
-      outputKnob ("Ausgang", "Pegel nach dem Kanalzug (setzt auch der Mix-Assistent)")
+      outputKnob ("Ausgang", "Pegel nach dem Kanalzug (setzt auch der Mix-Assistent)"),
+      role (processorToUse.parameters, pid::role)
 {
     inputKnob.attach (processor->parameters, pid::inGain);
     outputKnob.attach (processor->parameters, pid::outGain);
@@ -31,7 +32,7 @@ MeterPanel::~MeterPanel() = default;
 
 juce::String MeterPanel::loudnessText (float lufs)
 {
-    if (lufs <= -69.9f)
+    if (! (lufs > -69.9f) || ! std::isfinite (lufs))
         return juce::String::fromUTF8 ("\u2013");
     return juce::String ((double) lufs, 1);
 }
@@ -39,14 +40,16 @@ juce::String MeterPanel::loudnessText (float lufs)
 juce::String MeterPanel::roleText() const
 {
     // The role parameter at "Automatisch": the role shown was recognised, not chosen.
-    const bool recognised = processor->params().role->getIndex() == mix::automatic;
+    const bool recognised = role.index() == mix::automatic;
     auto text = mix::roleName (processor->getEffectiveRole());
     return recognised ? text + " (erkannt)" : text;
 }
 
 float MeterPanel::levelY (float amplitude) const noexcept
 {
-    const float db = amplitude > 0.0f ? std::max (20.0f * std::log10 (amplitude), kScaleBottomDb) : kScaleBottomDb;
+    // An amplitude that is not a number shows as none.
+    const float db = amplitude > 0.0f && std::isfinite (amplitude) ? std::max (20.0f * std::log10 (amplitude), kScaleBottomDb)
+                                                                   : kScaleBottomDb;
     return levelArea.getBottom() - levelArea.getHeight() * (std::min (db, kScaleTopDb) - kScaleBottomDb) / kScaleSpanDb;
 }
 
@@ -89,7 +92,7 @@ juce::RectangleList<int> MeterPanel::areaToRepaint()
     const auto areas = readingAreas();
     const auto name = processor->getTrackName();
     const std::array<int, 3> trackKey { (int) processor->getTrackColour(), (int) processor->getEffectiveRole(),
-                                        processor->params().role->getIndex() == mix::automatic ? 1 : 0 };
+                                        role.index() == mix::automatic ? 1 : 0 };
     if (trackKey != shownTrackKey || name != shownName)
     {
         shownTrackKey = trackKey;
@@ -113,7 +116,8 @@ juce::RectangleList<int> MeterPanel::areaToRepaint()
     }
 
     // The loudness as its text shows it: a dash, or tenths of a unit.
-    const int loudness = lufs <= -69.9f ? std::numeric_limits<int>::min() : (int) std::lround ((double) lufs * 10.0);
+    const int loudness = ! (lufs > -69.9f) || ! std::isfinite (lufs) ? std::numeric_limits<int>::min()
+                                                                      : (int) std::lround ((double) lufs * 10.0);
     if (loudness != shownLoudness)
     {
         shownLoudness = loudness;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PixelCache.h"
+#include "ui/ParamReader.h"
 #include "ui/Widgets.h"
 
 #include <array>
@@ -33,7 +34,8 @@ public:
     /** The areas repaintReadings repaints, in the panel's coordinates. */
     std::array<juce::Rectangle<int>, 3> readingAreas() const;
 
-    /** The loudness readout: an en dash at -69.9 LUFS and below, else one decimal. */
+    /** The loudness readout: an en dash at -69.9 LUFS and below (and for what is not a number),
+        else one decimal. */
     static juce::String loudnessText (float lufs);
     /** The role line: the effective role, marked as recognised while none is chosen. */
     juce::String roleText() const;
@@ -47,6 +49,7 @@ public:
     int holdIn = 0, holdOut = 0;           // ticks before a mark starts to fall
     float lufs = -120.0f;
     juce::Rectangle<float> levelArea, loudArea;
+    ParamReader role; // chosen, or "Automatisch" for a recognised one
 
 private:
     void paintStaticLayer (juce::Graphics& g) const;

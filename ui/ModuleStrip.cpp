@@ -9,7 +9,12 @@
 
 namespace ui
 {
-ModuleStrip::ModuleStrip (VelkProcessor& processorToUse) : processor (&processorToUse) {}
+ModuleStrip::ModuleStrip (VelkProcessor& processorToUse)
+    : processor (&processorToUse),
+      drive (processorToUse.parameters, pid::satDrive),
+      outGain (processorToUse.parameters, pid::outGain)
+{
+}
 ModuleStrip::~ModuleStrip() = default;
 
 juce::String ModuleStrip::activity (int module) const
@@ -21,8 +26,9 @@ juce::String ModuleStrip::activity (int module) const
     const auto& meters = p.meters;
     switch (module)
     {
+        // A meter that holds no number reads as no change (0 dB).
         case 0:
-            return meters.gateGrDb.load() < -1.0f ? "zu" : "offen";
+            return finiteOr (meters.gateGrDb.load(), 0.0f) < -1.0f ? "zu" : "offen";
         case 1:
         {
             int used = 0;
@@ -31,22 +37,22 @@ juce::String ModuleStrip::activity (int module) const
             return juce::String (used) + (used == 1 ? " Band" : utf8 (" B\u00e4nder"));
         }
         case 2:
-            return db (meters.compGrDb.load(), 1);
+            return db (finiteOr (meters.compGrDb.load(), 0.0f), 1);
         case 3:
-            return db (meters.transGainDb.load(), 1);
+            return db (finiteOr (meters.transGainDb.load(), 0.0f), 1);
         case 4:
-            return db (p.params().satDrive->get(), 0);
+            return db (drive.get(), 0);
         case 5:
         {
             if (p.getTargetSlot() < 0)
                 return "kein Ziel";
             float deepest = 0.0f;
             for (const auto& gain : meters.unmaskGainDb)
-                deepest = std::min (deepest, gain.load());
+                deepest = std::min (deepest, finiteOr (gain.load(), 0.0f));
             return db (deepest, 1);
         }
         case 6:
-            return db (p.params().outGain->get(), 1);
+            return db (outGain.get(), 1);
         default:
         {
             const int n = mix::Registry::get().instanceCount();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ParamReader.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -31,6 +33,7 @@ public:
     VelkProcessor* processor;
     int selected = 1;
     juce::String statusSignature; // the editor timer's, never read here
+    ParamReader drive, outGain;   // the saturation's and the output's tiles show them
 
 private:
     float tileWidth() const noexcept;

@@ -53,7 +53,9 @@ juce::String bandName (int band)
 //==============================================================================
 OutputPanel::OutputPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
     : KnobPanel (processorToUse, analyzerDataToUse, "Ausgang", { std::begin (outputKnobSpecs), std::end (outputKnobSpecs) }),
-      roleChoice ("Instrument", utf8 ("Rolle der Spur f\u00fcr den Mix-Assistenten. Automatisch: aus Spurname und Klang erkannt"))
+      roleChoice ("Instrument", utf8 ("Rolle der Spur f\u00fcr den Mix-Assistenten. Automatisch: aus Spurname und Klang erkannt")),
+      pan (processorToUse.parameters, pid::pan),
+      width (processorToUse.parameters, pid::width)
 {
     extrasWidth = 470;
 
@@ -120,19 +122,18 @@ juce::String OutputPanel::helpText() const
 
 OutputPanel::Picture OutputPanel::stereoPicture (juce::Rectangle<float> r) const
 {
-    const auto& pp = processor.params();
     const float sw = juce::jmin (r.getWidth(), 0.55f * r.getWidth());
     Picture picture;
     picture.stage = { r.getX() + 10.0f, r.getY() + 30.0f, juce::jmax (sw - 20.0f, 0.0f), juce::jmax (r.getHeight() - 60.0f, 0.0f) };
-    const float pan = pp.pan->get() / 100.0f, width = pp.width->get() / 100.0f;
+    const float panShare = pan.get() / 100.0f, widthShare = width.get() / 100.0f;
 
     // A mono track has no width to show: the blob keeps its smallest spread.
     float spread = 0.04f;
     if (processor.getTotalNumOutputChannels() >= 2)
-        spread = 0.45f * width < 0.04f ? 0.04f : juce::jmin (0.45f * width, 1.0f);
+        spread = 0.45f * widthShare < 0.04f ? 0.04f : juce::jmin (0.45f * widthShare, 1.0f);
 
     const auto& stage = picture.stage;
-    picture.centre = { stage.getX() + stage.getWidth() * 0.5f + pan * 0.45f * stage.getWidth(), stage.getCentreY() };
+    picture.centre = { stage.getX() + stage.getWidth() * 0.5f + panShare * 0.45f * stage.getWidth(), stage.getCentreY() };
     picture.width = 2.0f * spread * stage.getWidth();
     picture.height = stage.getHeight() * 0.5f;
     return picture;
@@ -180,7 +181,9 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 
 //==============================================================================
 UnmaskPanel::UnmaskPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
-    : KnobPanel (processorToUse, analyzerDataToUse, "Unmask", { std::begin (unmaskKnobSpecs), std::end (unmaskKnobSpecs) })
+    : KnobPanel (processorToUse, analyzerDataToUse, "Unmask", { std::begin (unmaskKnobSpecs), std::end (unmaskKnobSpecs) }),
+      low (processorToUse.parameters, pid::unmaskLow),
+      high (processorToUse.parameters, pid::unmaskHigh)
 {
     extrasWidth = 300;
     targetLabel.setText (utf8 ("PLATZ MACHEN F\u00dcR"), juce::dontSendNotification);
@@ -276,7 +279,7 @@ UnmaskPanel::Status UnmaskPanel::status() const
     float deepestDb = -0.1f;
     for (int i = 0; i < kBands; ++i)
     {
-        const float g = processor.meters.unmaskGainDb[i].load();
+        const float g = ui::finiteOr (processor.meters.unmaskGainDb[i].load(), 0.0f);
         if (g < deepestDb) // on equal cuts the lower band stays
         {
             deepest = i;
@@ -306,7 +309,7 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     const auto yOf = [&] (float d)
     {
         const float y = plotY - ph * d / 72.0f;
-        return y > plotY ? (y < plotBottom ? y : plotBottom) : plotY; // a NaN level lies on the top edge
+        return y > plotY ? (y < plotBottom ? y : plotBottom) : plotY;
     };
     g.setFont (oskel::font (10.0f, 0));
     for (int d = 0; d >= -72; d -= 12)
@@ -319,16 +322,15 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
                     juce::Justification::centredLeft, false);
     }
 
-    const auto& pp = processor.params();
     const auto& meters = processor.meters;
     const bool live = meters.unmaskLive.load();
     const bool on = processor.isModuleOn (5);
-    const float low = pp.unmaskLow->get(), high = pp.unmaskHigh->get();
+    const float lowHz = low.get(), highHz = high.get();
 
     // The working range. Automation can set its low end above its high end: then no band is in
     // it, and a rectangle of negative width would be drawn mirrored under a scaled editor.
-    const float rangeLeft = map.xOf ((double) juce::jmax (low, 50.0f));
-    const float rangeRight = map.xOf ((double) juce::jmin (high, 16000.0f));
+    const float rangeLeft = map.xOf ((double) juce::jmax (lowHz, 50.0f));
+    const float rangeRight = map.xOf ((double) juce::jmin (highHz, 16000.0f));
     if (rangeRight > rangeLeft)
     {
         g.setColour (juce::Colour (0x0f2aa7ff));
@@ -343,18 +345,19 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
         const float rg = map.xOf (fc * kQuarterOctave) - 2.0f;
         const float half = (rg - l) * 0.5f, mid = l + half;
 
-        float y = yOf (meters.unmaskOwnDb[i].load());
+        // A level that is not a number is the floor: no bar.
+        float y = yOf (ui::finiteOr (meters.unmaskOwnDb[i].load(), kFloorDb));
         g.setColour (juce::Colour (0x80a9bbd6));
         g.fillRect (juce::Rectangle<float> (l, y, half - 1.0f, plotBottom - y));
 
         if (live)
         {
-            y = yOf (meters.unmaskTargetDb[i].load());
+            y = yOf (ui::finiteOr (meters.unmaskTargetDb[i].load(), kFloorDb));
             g.setColour (juce::Colour (0xd92aa7ff));
             g.fillRect (juce::Rectangle<float> (mid, y, rg - mid, plotBottom - y));
         }
 
-        const float cut = meters.unmaskGainDb[i].load();
+        const float cut = ui::finiteOr (meters.unmaskGainDb[i].load(), 0.0f);
         if (cut < -0.1f)
         {
             const float depth = juce::jmin (cut / -12.0f, 1.0f) * ph * 0.35f;

@@ -33,6 +33,7 @@ public:
     juce::TextButton phaseButton, includeButton, focusButton;
     ui::Choice roleChoice;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, includeAttachment;
+    ui::ParamReader pan, width;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
@@ -73,6 +74,7 @@ public:
     juce::ComboBox targetBox;
     std::vector<juce::int64> targetIds; // item ID n + 2 stands for targetIds[n]
     int lastVersion = -1;
+    ui::ParamReader low, high;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);

@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/Finite.h"
+
 namespace oskel
 {
 namespace
@@ -148,6 +150,9 @@ void OskelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
                                          float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const auto fx = (float) x, fw = (float) width;
+    // A slider whose value is not a number (a host can write one) shows its default, or its start.
+    if (! std::isfinite (sliderPos))
+        sliderPos = ui::finiteOr ((float) slider.getPositionOfValue (slider.getDoubleClickReturnValue()), fx);
     const juce::Rectangle<float> trackArea (fx, (float) y + (float) (height - 6) * 0.5f, fw, 6.0f);
 
     g.setColour (track);
@@ -164,6 +169,10 @@ void OskelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
+    // A knob whose value is not a number (a host can write one) shows its default, or its start.
+    if (! std::isfinite (sliderPos))
+        sliderPos = ui::finiteOr ((float) slider.valueToProportionOfLength (slider.getDoubleClickReturnValue()), 0.0f);
+
     const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (3.0f);
     const float r = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
     const float cx = area.getCentreX(), cy = area.getCentreY();

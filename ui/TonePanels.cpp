@@ -51,7 +51,9 @@ juce::Path envelopePath (const std::vector<float>& values, juce::Rectangle<float
 //==============================================================================
 TransientPanel::TransientPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
     : KnobPanel (processorToUse, analyzerDataToUse, "Transienten",
-                 { std::begin (transientKnobSpecs), std::end (transientKnobSpecs) })
+                 { std::begin (transientKnobSpecs), std::end (transientKnobSpecs) }),
+      attack (processorToUse.parameters, pid::transAttack),
+      sustain (processorToUse.parameters, pid::transSustain)
 {
     graph.draw = [this] (juce::Graphics& g, juce::Rectangle<float> r) { drawGraph (g, r); };
     simulate();
@@ -88,8 +90,7 @@ void TransientPanel::simulate()
 
 void TransientPanel::refresh()
 {
-    const auto& pp = processor.params();
-    const float a = pp.transAttack->get(), s = pp.transSustain->get();
+    const float a = attack.get(), s = sustain.get();
     if (std::abs (a - simAttack) > 0.001f || std::abs (s - simSustain) > 0.001f)
     {
         simAttack = a;
@@ -138,7 +139,10 @@ void TransientPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 //==============================================================================
 SaturationPanel::SaturationPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse)
     : KnobPanel (processorToUse, analyzerDataToUse, utf8 ("S\u00e4ttigung"),
-                 { std::begin (saturationKnobSpecs), std::end (saturationKnobSpecs) })
+                 { std::begin (saturationKnobSpecs), std::end (saturationKnobSpecs) }),
+      drive (processorToUse.parameters, pid::satDrive),
+      mix (processorToUse.parameters, pid::satMix),
+      modeValue (processorToUse.parameters, pid::satMode)
 {
     extrasWidth = 380;
     modeSelector = std::make_unique<ui::Segmented> (*processor.params().satMode, juce::StringArray());
@@ -157,9 +161,9 @@ void SaturationPanel::layoutExtras (juce::Rectangle<int> area)
     modeSelector->setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 30)));
 }
 
-int SaturationPanel::mode() const { return juce::jlimit (0, 3, processor.params().satMode->getIndex()); }
+int SaturationPanel::mode() const { return juce::jlimit (0, 3, modeValue.index()); }
 
-juce::String SaturationPanel::statusText() const { return processor.params().satMode->getCurrentValueAsText(); }
+juce::String SaturationPanel::statusText() const { return processor.params().satMode->choices[mode()]; }
 
 juce::String SaturationPanel::helpText() const
 {
@@ -182,9 +186,8 @@ juce::Rectangle<float> SaturationPanel::plotArea (juce::Rectangle<float> r)
 
 void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto& pp = processor.params();
     const int m = mode();
-    const float driveDb = pp.satDrive->get(), mixPct = pp.satMix->get();
+    const float driveDb = drive.get(), mixPct = mix.get();
     const auto plot = plotArea (r);
     const float px = plot.getX(), py = plot.getY(), pw = plot.getWidth(), ph = plot.getHeight();
     const float midX = px + pw * 0.5f, midY = py + ph * 0.5f;
@@ -202,13 +205,13 @@ void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
         {
             // The engine's curve of the mode, normalised so that its larger end touches the edge.
             const double k = std::pow (10.0, 0.05 * (double) driveDb);
-            const double mix = (double) mixPct / 100.0;
+            const double wet = (double) mixPct / 100.0;
             const double norm = juce::jmax (std::abs (ch::Saturator::curve (m, -k)), std::abs (ch::Saturator::curve (m, k)), 1.0e-6);
             juce::Path p;
             for (int i = 0; i <= 400; i += 2)
             {
                 const double xv = (double) i / 200.0 - 1.0;
-                const double out = xv + mix * (ch::Saturator::curve (m, k * xv) / norm - xv);
+                const double out = xv + wet * (ch::Saturator::curve (m, k * xv) / norm - xv);
                 const juce::Point<float> point (px + (float) ((1.0 + xv) / 2.0) * pw, midY - (float) (out / 2.0) * ph);
                 if (i == 0)
                     p.startNewSubPath (point);

@@ -24,6 +24,7 @@ public:
     int simulations = 0;
 
     CachedStroke beforeCache, afterCache;
+    ui::ParamReader attack, sustain;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);
@@ -50,6 +51,7 @@ public:
     std::unique_ptr<ui::Segmented> modeSelector;
     juce::Label modeLabel;
     CachedStroke curveCache;
+    ui::ParamReader drive, mix, modeValue;
 
 private:
     void drawGraph (juce::Graphics& g, juce::Rectangle<float> r);

@@ -4,6 +4,7 @@
 #include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
+#include "ui/Finite.h"
 #include "ui/RoutingPanels.h"
 #include "ui/TonePanels.h"
 #include "ui/assistants/MixPanel.h"
@@ -22,7 +23,7 @@ using ui::utf8;
     the mark is taken by a peak that reaches it, held for 50 ticks, then falls by 0.93 per tick. */
 void runBallistics (std::atomic<float>& heldDb, float& level, float& peak, int& hold) noexcept
 {
-    const float d = heldDb.exchange (kFloorDb);
+    const float d = ui::finiteOr (heldDb.exchange (kFloorDb), kFloorDb);
     const float lin = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
 
     level = level < lin ? lin : level * 0.86f;
@@ -137,6 +138,12 @@ void VelkEditor::Content::paint (juce::Graphics& g)
                                 juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
 }
 
+void VelkEditor::Content::fillBackground (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    g.setGradientFill (background);
+    g.fillRect (area);
+}
+
 void VelkEditor::Content::paintHeader (juce::Graphics& g) const
 {
     const float w = (float) getWidth();
@@ -244,9 +251,16 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
 
     content.sendLookAndFeelChange();
 
-    setResizable (true, true);
+    // In an LV2 host the window is the host's: the wrapper only asks it for a new size, and a
+    // host that does not grant the request (Ardour's plugin window) leaves the editor's own
+    // corner doing nothing. There the host's frame is the one handle, and the editor takes the
+    // size the host gives it as it is, any shape, and fits the design into it. Elsewhere the
+    // corner and the host keep the design's ratio.
+    const bool hostSizesTheWindow = processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    setResizable (true, ! hostSizesTheWindow);
     setResizeLimits (825, 570, 2200, 1520);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    if (! hostSizesTheWindow)
+        getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
 
     selectModule (processorRef.currentModule.load());
@@ -260,28 +274,39 @@ VelkEditor::~VelkEditor()
     setLookAndFeel (nullptr);
 }
 
-void VelkEditor::paint (juce::Graphics&) {}
+void VelkEditor::paint (juce::Graphics& g)
+{
+    // Where a host forced another shape on the window, the header's background runs on around
+    // the design space, as if it were wider or taller; at the design's ratio nothing is left.
+    const auto toContent = content.getTransform();
+    if (content.getBounds().toFloat().transformedBy (toContent).contains (getLocalBounds().toFloat()))
+        return;
+    g.addTransform (toContent);
+    content.fillBackground (g, getLocalBounds().toFloat().transformedBy (toContent.inverted()));
+}
 
 void VelkEditor::resized()
 {
-    // The height follows from the fixed ratio; only the width sets the scale. A collapsed window
-    // keeps a tiny positive scale, since a zero scale has no inverse.
+    // The design space as a whole, scaled to fit inside the window whatever shape a host gives
+    // it, so that every control stays on the screen.
+    const auto place = layout::placeDesign (getWidth(), getHeight());
     content.setBounds (0, 0, designWidth, designHeight);
-    content.setTransform (juce::AffineTransform::scale ((float) juce::jmax (getWidth(), 1) / (float) designWidth));
+    content.setTransform (juce::AffineTransform::scale ((float) place.scale)
+                              .translated ((float) place.x, (float) place.y));
 
-    const auto place = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
-    place (link, layout::makerLink);
-    place (trackButton, layout::trackButton);
-    place (mixButton, layout::mixButton);
+    const auto put = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
+    put (link, layout::makerLink);
+    put (trackButton, layout::trackButton);
+    put (mixButton, layout::mixButton);
     if (analyzerSelector != nullptr)
-        place (*analyzerSelector, layout::analyzerSelector);
-    place (analyzerLabel, layout::analyzerLabel);
-    place (strip, layout::strip);
+        put (*analyzerSelector, layout::analyzerSelector);
+    put (analyzerLabel, layout::analyzerLabel);
+    put (strip, layout::strip);
     for (auto& panel : panels)
         if (panel != nullptr)
-            place (*panel, layout::page);
-    place (meters, layout::meters);
-    place (overlay, layout::page);
+            put (*panel, layout::page);
+    put (meters, layout::meters);
+    put (overlay, layout::page);
     analyzerLabel.setJustificationType (juce::Justification::centredLeft);
 }
 
@@ -307,6 +332,27 @@ int VelkEditor::listenedSeconds (bool stillListening, double nowMs, double start
     return seconds > 0.0 ? (int) seconds : 0;
 }
 
+juce::String VelkEditor::tenthsDownTo (float seconds)
+{
+    if (! (seconds > 0.0f)) // none yet, or nothing readable
+        return "0.0";
+    // The largest tenth whose value, as a float, is not above the seconds: 2.99 s shows 2.9,
+    // and 3.0 appears exactly where the assistant's own test (at least 3 s) passes.
+    auto tenths = (juce::int64) std::floor ((double) juce::jmin (seconds, 1.0e9f) * 10.0);
+    if ((float) ((double) (tenths + 1) / 10.0) <= seconds)
+        ++tenths;
+    while (tenths > 0 && (float) ((double) tenths / 10.0) > seconds)
+        --tenths;
+    return juce::String (tenths / 10) + "." + juce::String (tenths % 10);
+}
+
+juce::String VelkEditor::listeningStatus (int heardSeconds, float activeSeconds)
+{
+    return listeningCaption (heardSeconds) + ", davon " + tenthsDownTo (activeSeconds) + " s mit Signal. "
+           + (activeSeconds >= 3.0f ? juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil.")
+                                    : juce::String ("Mindestens 3 Sekunden Signal."));
+}
+
 void VelkEditor::tick()
 {
     auto& registry = mix::Registry::get();
@@ -319,10 +365,7 @@ void VelkEditor::tick()
             const float active = processorRef.getTrackActiveSeconds();
             const int heard = listenedSeconds (processorRef.isTrackListening(), juce::Time::getMillisecondCounterHiRes(),
                                                processorRef.getTrackListenStartMs(), processorRef.getTrackListenStopMs());
-            overlay.statusText = listeningCaption (heard) + ", davon "
-                               + juce::String ((double) active, 1) + " s mit Signal. "
-                               + (active < 3.0f ? juce::String ("Mindestens 3 Sekunden Signal.")
-                                                : juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil."));
+            overlay.statusText = listeningStatus (heard, active);
             overlay.repaint();
         }
         else if (processorRef.getEffectiveRole() != overlay.lastRole
@@ -364,7 +407,7 @@ void VelkEditor::tick()
     // 4. The level meters, from the peaks the audio thread held since the last tick.
     runBallistics (processorRef.meters.inPeakHold, meters.levelIn, meters.peakIn, meters.holdIn);
     runBallistics (processorRef.meters.outPeakHold, meters.levelOut, meters.peakOut, meters.holdOut);
-    meters.lufs = processorRef.meters.outShortTerm.load();
+    meters.lufs = ui::finiteOr (processorRef.meters.outShortTerm.load(), kFloorDb);
     meters.repaintReadings();
 
     // 5. The shown page, also under the overlay.

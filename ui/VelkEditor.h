@@ -18,7 +18,9 @@ class VelkProcessor;
 
 /** The plugin's one window: header, module strip, one module page at a time, meters and the
     track assistant over the pages. Laid out in a design space of 1100 x 760 that is scaled as a
-    whole to the window's width, so the window keeps its proportions at every size. */
+    whole to fit the window. The window keeps the design's proportions where the editor has a
+    say; a host that forces another shape gets the design at the size that fits, on the header's
+    background. */
 class VelkEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -44,6 +46,14 @@ public:
         runs, else up to stopMs; never negative. */
     static int listenedSeconds (bool stillListening, double nowMs, double startMs, double stopMs) noexcept;
 
+    /** The track assistant's status while it listens: the seconds heard, the seconds with signal
+        cut (not rounded) to one decimal, so that "3.0" shows only once 3 s are there, and what to
+        do next. */
+    static juce::String listeningStatus (int heardSeconds, float activeSeconds);
+
+    /** Seconds with signal as the status shows them: whole tenths, never more than there are. */
+    static juce::String tenthsDownTo (float seconds);
+
     /** Paints the header and parents every control. */
     class Content : public juce::Component
     {
@@ -53,6 +63,10 @@ public:
 
         void paint (juce::Graphics& g) override;
         void resized() override;
+
+        /** The header's background gradient over an area in the content's own units, also
+            beyond its bounds: the editor fills what a window of another shape leaves free. */
+        void fillBackground (juce::Graphics& g, juce::Rectangle<float> area) const;
 
         /** The badge from SVG text; empty when the text does not parse as SVG. */
         static std::unique_ptr<juce::Drawable> parseBadge (const juce::String& svgText);

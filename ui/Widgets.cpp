@@ -1,4 +1,5 @@
 #include "ui/Widgets.h"
+#include "ui/Finite.h"
 #include "ui/Theme.h"
 
 namespace ui
@@ -32,6 +33,14 @@ void Knob::attach (juce::AudioProcessorValueTreeState& state, const juce::String
         return;
     }
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
+
+    // A host can write what is not a number; the value box then reads the parameter's default,
+    // as the dial shows it (the look draws such a knob at its default).
+    auto parameterText = slider.textFromValueFunction;
+    const double fallback = slider.getDoubleClickReturnValue();
+    slider.textFromValueFunction = [parameterText, fallback] (double value)
+    { return parameterText != nullptr ? parameterText (std::isfinite (value) ? value : fallback) : juce::String(); };
+    slider.updateText();
 }
 
 void Knob::detach()

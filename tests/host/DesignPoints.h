@@ -41,6 +41,15 @@ inline Point tileTop (int index)
 
 inline Point centreOf (layout::Box b) { return { b.centreX(), b.centreY() }; }
 
+/** The middle of the dial of a knob in the row of a knob page with room for full-width knobs (the
+    gate, transient shaper, saturation and output pages): knobs 110 units wide side by side from
+    8 units in and 400 below the page's top; in each, a 16-unit name over the dial, whose 96
+    units are what the 18-unit value box leaves of the knob's 130. */
+inline Point pageKnobDial (int index)
+{
+    return { layout::page.x + 8 + index * 110 + 55.0, layout::page.y + 400 + 16 + 48.0 };
+}
+
 /** The equaliser's plot on its page: the display spans the page's width and its top 340 units;
     the plot leaves a 1-unit border, 40 units for the level scale and 20 for the frequency scale. */
 inline constexpr layout::Box eqPlot { layout::page.x + 1, layout::page.y + 1, layout::page.w - 42, 340 - 22 };

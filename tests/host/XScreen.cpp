@@ -90,6 +90,29 @@ Shot XScreen::grab (juce::Rectangle<int> area)
     return shot;
 }
 
+juce::Rectangle<int> XScreen::innermostWindowAt (juce::Point<int> p)
+{
+    auto* d = dpy (display);
+    XSync (d, False);
+    const Window root = DefaultRootWindow (d);
+    Window window = root;
+    for (;;)
+    {
+        Window child = None;
+        int x = 0, y = 0;
+        if (! XTranslateCoordinates (d, root, window, p.x, p.y, &x, &y, &child) || child == None)
+            break;
+        window = child;
+    }
+    XWindowAttributes attributes;
+    if (window == root || ! XGetWindowAttributes (d, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window unused = None;
+    XTranslateCoordinates (d, window, root, 0, 0, &x, &y, &unused);
+    return { x, y, attributes.width, attributes.height };
+}
+
 juce::Rectangle<int> XScreen::screenSize() const
 {
     auto* d = dpy (display);

@@ -103,6 +103,10 @@ public:
     Shot grab (juce::Rectangle<int> area);
     juce::Rectangle<int> screenSize() const;
 
+    /** Where on the screen the innermost window under a point lies (an embedded plugin's own
+        window, under its host's); empty where there is none but the root. */
+    juce::Rectangle<int> innermostWindowAt (juce::Point<int> p);
+
 private:
     void* display = nullptr;
     bool usable = false;
@@ -111,17 +115,25 @@ private:
 };
 
 /** Where the editor's design space lies on the screen: its origin in screen pixels and how many
-    screen pixels one design unit takes (the window's width over the design width, times the
-    display's own scale). */
+    screen pixels one design unit takes (the design fitted into the window as the editor places
+    it, times the display's own scale). */
 struct ScreenMapping
 {
     double originX = 0, originY = 0, scale = 1;
 
     static ScreenMapping of (juce::Component& editor)
     {
+        return ofWindow (editor, editor.getScreenPosition(), editor.getWidth(), editor.getHeight());
+    }
+
+    /** The plugin's window of a size at a place on the screen (its top left), on the display
+        where the editor is. */
+    static ScreenMapping ofWindow (juce::Component& editor, juce::Point<int> topLeft, int width, int height)
+    {
         const double displayScale = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor.getScreenBounds())->scale;
-        const auto origin = editor.getScreenPosition().toDouble() * displayScale;
-        return { origin.x, origin.y, displayScale * editor.getWidth() / (double) layout::designWidth };
+        const auto place = layout::placeDesign (width, height);
+        const auto origin = (topLeft.toDouble() + juce::Point<double> (place.x, place.y)) * displayScale;
+        return { origin.x, origin.y, displayScale * place.scale };
     }
 
     juce::Point<int> toScreen (design::Point p) const

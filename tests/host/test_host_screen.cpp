@@ -7,6 +7,8 @@
 #include "tests/host/ShownEditor.h"
 #include "tests/host/XScreen.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -231,6 +233,126 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndWidths, EditorsOnScreen,
                           testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::Values (825, 1100, 1650)),
                           [] (const testing::TestParamInfo<std::tuple<Format, int>>& cell)
                           { return std::string (formatName (std::get<0> (cell.param))) + "_" + std::to_string (std::get<1> (cell.param)); });
+
+namespace
+{
+/** A host that gives the plugin's window a shape of its own choosing, off the design's ratio, as
+    Ardour's VST3 window lets the user drag it to any. */
+struct Shape
+{
+    int width, height;
+};
+
+void PrintTo (const Shape& shape, std::ostream* os) { *os << shape.width << " x " << shape.height; }
+
+class EditorsOnScreenForcedShape : public testing::TestWithParam<std::tuple<Format, Shape>>
+{
+protected:
+    Format format() const { return std::get<0> (GetParam()); }
+    int width() const { return std::get<1> (GetParam()).width; }
+    int height() const { return std::get<1> (GetParam()).height; }
+};
+
+/** The first component of a type among a component's descendants. */
+template <typename Type>
+Type* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* deeper = findDescendant<Type> (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable());
+    const int w = width(), h = height();
+    const std::string label = std::string ("forced_") + formatName (format()) + "_" + std::to_string (w) + "x" + std::to_string (h);
+
+    auto instance = PluginHost::get().create (format());
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+    Values values (format(), *instance);
+    AudioThread audio (*instance);
+
+    // The host's window, in the design's ratio and large enough to hold the forced shape.
+    const int hostWidth = juce::jmax (w, (int) std::ceil (h * (double) layout::designWidth / layout::designHeight));
+    ShownEditor shown (format(), *instance, { 10, 10 }, hostWidth);
+    ASSERT_NE (shown.editor, nullptr);
+    auto& editor = *shown.editor;
+
+    // Then the plugin's window is given the shape. JUCE's LV2 host hands its own size to the
+    // plugin as it is; its VST3 host would ask the plugin for one in its ratio first, so there
+    // the shape goes to the window it embeds the plugin's in, which resizes the plugin's.
+    if (format() == Format::lv2)
+    {
+        editor.setSize (w, h);
+    }
+    else
+    {
+        auto* embedding = findDescendant<juce::XEmbedComponent> (editor);
+        ASSERT_NE (embedding, nullptr);
+        embedding->setBounds (0, 0, w, h);
+    }
+    const auto window = juce::Rectangle<int> (editor.getScreenX(), editor.getScreenY(), w, h);
+    ASSERT_TRUE (pumpUntil ([&] { return screen.innermostWindowAt (window.getPosition() + juce::Point<int> (5, 5)) == window; }))
+        << "the plugin's window did not take the shape: " << screen.innermostWindowAt (window.getPosition() + juce::Point<int> (5, 5)).toString();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    const auto map = ScreenMapping::ofWindow (editor, editor.getScreenPosition(), w, h);
+    rest (screen);
+
+    // The design's far corner, the meters' bottom, is painted inside the window.
+    const auto design = map.toScreen (layout::Box { 0, 0, layout::designWidth, layout::designHeight });
+    EXPECT_TRUE (window.contains (design)) << design.toString() << " in " << window.toString();
+    EXPECT_TRUE (pumpUntil ([&] { return screen.grab (map.toScreen (layout::meters, 2)).isPainted(); }));
+
+    // What the design leaves of the window is the editor's background, not black.
+    const auto below = window.withTop (design.getBottom() + 1).withTrimmedBottom (20);
+    const auto beside = window.withLeft (design.getRight() + 1).withTrimmedRight (20);
+    for (const auto& leftover : { below, beside })
+        if (leftover.getWidth() > 4 && leftover.getHeight() > 4)
+            EXPECT_TRUE (pumpUntil ([&] { return screen.grab (leftover).isPainted(); })) << leftover.toString();
+    saveShot (screen.grab (window), label);
+
+    // A control along the design's bottom takes its click: the gate's threshold knob, set to
+    // the end of its range by the host, goes back to its default on a double-click.
+    const auto brightnessAt = [&] (design::Point at)
+    {
+        const auto s = map.toScreen (at);
+        return Shot::brightness (screen.grab ({ s.x, s.y, 1, 1 }).at (s.x, s.y));
+    };
+    screen.click (map.toScreen (design::tileBody (0)));
+    ASSERT_TRUE (pumpUntil ([&] { return brightnessAt (design::tileTop (0)) > brightnessAt (design::tileTop (1)); }))
+        << "the gate's tile did not light up";
+    values["gate_thresh"].setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return values.plainValue ("gate_thresh") < -79.0f; }));
+    screen.doubleClick (map.toScreen (design::pageKnobDial (0)));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (values.plainValue ("gate_thresh") + 50.0f) < 0.5f; }))
+        << "the threshold knob at the page's bottom did not take the double-click: " << values.plainValue ("gate_thresh");
+    saveShot (screen.grab (window), label + "_reset");
+
+    EXPECT_GT (audio.blocks(), 0);
+    EXPECT_FALSE (audio.sawBadOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P (FormatsAndShapes, EditorsOnScreenForcedShape,
+                          testing::Combine (testing::Values (Format::vst3, Format::lv2),
+                                            testing::Values (Shape { 1500, 760 }, Shape { 1100, 900 })),
+                          [] (const testing::TestParamInfo<std::tuple<Format, Shape>>& cell)
+                          {
+                              const auto shape = std::get<1> (cell.param);
+                              return std::string (formatName (std::get<0> (cell.param))) + "_" + std::to_string (shape.width)
+                                     + "x" + std::to_string (shape.height);
+                          });
 
 namespace
 {

@@ -5,6 +5,8 @@
 // <scene>_<width>.png. Add scenes from any tests/render/*.cpp file:
 //
 //     static render::AddScene eqBands ("eq_three_bands", [] (VelkProcessor& p, VelkEditor& e) { ... });
+//
+// or, for sizes a host forces whatever their ratio, with a list of { width, height } before the setup.
 
 #include <functional>
 #include <vector>
@@ -18,10 +20,19 @@ namespace render
 {
 using Setup = std::function<void (VelkProcessor&, VelkEditor&)>;
 
+/** A window size a host forces on the editor, whatever its ratio. */
+struct Size
+{
+    int width, height;
+};
+
 struct Scene
 {
     juce::String name;
     Setup setup;
+    /** Empty: the usual widths at the editor's own ratio (<scene>_<width>.png). Otherwise these
+        sizes as they are (<scene>_<width>x<height>.png). */
+    std::vector<Size> sizes {};
 };
 
 /** Every registered scene, in registration order (within one file, as written). */
@@ -30,6 +41,10 @@ std::vector<Scene>& scenes();
 struct AddScene
 {
     AddScene (const char* name, Setup setup) { scenes().push_back ({ name, std::move (setup) }); }
+    AddScene (const char* name, std::vector<Size> sizes, Setup setup)
+    {
+        scenes().push_back ({ name, std::move (setup), std::move (sizes) });
+    }
 };
 
 /** Feeds the processor some blocks of a test signal and lets the editor poll once per block. */

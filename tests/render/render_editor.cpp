@@ -64,8 +64,9 @@ struct BuiltIn
 
 namespace
 {
-/** Renders one scene at one width into a PNG file; false when it could not. */
-bool renderScene (const render::Scene& scene, int width, const juce::File& file)
+/** Renders one scene at one size into a PNG file; false when it could not. A height of 0 is the
+    editor's own for the width, as its constrainer makes it; any other is forced, as a host may. */
+bool renderScene (const render::Scene& scene, int width, const juce::File& file, int forcedHeight = 0)
 {
     VelkProcessor processor;
     processor.prepareToPlay (48000.0, 512);
@@ -75,7 +76,10 @@ bool renderScene (const render::Scene& scene, int width, const juce::File& file)
         return false;
     render::feed (processor, *editor, 8);
     scene.setup (processor, *editor);
-    editor->setBoundsConstrained ({ 0, 0, width, width * 760 / 1100 });
+    if (forcedHeight > 0)
+        editor->setBounds (0, 0, width, forcedHeight);
+    else
+        editor->setBoundsConstrained ({ 0, 0, width, width * 760 / 1100 });
     render::feed (processor, *editor, 4);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
@@ -145,6 +149,15 @@ int main (int argc, char** argv)
     for (const auto& scene : render::scenes())
     {
         if (only.isNotEmpty() && ! scene.name.contains (only))
+            continue;
+        for (const auto& size : scene.sizes)
+        {
+            const auto name = scene.name + "_" + juce::String (size.width) + "x" + juce::String (size.height) + ".png";
+            if (! renderScene (scene, size.width, folder.getChildFile (name), size.height))
+                return 1;
+            ++written;
+        }
+        if (! scene.sizes.empty())
             continue;
         for (int width : { 825, 1100, 2200 })
         {

@@ -4,6 +4,7 @@
 #include "engine/Params.h"
 #include "engine/dsp/EqDesign.h"
 #include "ui/Drawing.h"
+#include "ui/Finite.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
@@ -106,15 +107,18 @@ PreviewCurves previewCurves (const track::Suggestion& s, juce::Rectangle<float> 
     const auto& P = c.plot;
     const FreqMap map { P.getX(), P.getY(), P.getWidth(), P.getHeight(), kLowestHz, kHighestHz };
 
+    // Band levels come from what the track measured: a level that is not a number is the floor.
+    const auto heard = [&s] (int i) { return finiteOr (s.spectrum[i], kFloorDb); };
     float loudest = -200.0f;
-    for (const float v : s.spectrum)
-        loudest = juce::jmax (loudest, v);
+    for (int i = 0; i < kThirdOctaveBands; ++i)
+        loudest = juce::jmax (loudest, heard (i));
     c.topDb = loudest + 6.0f;
 
     const auto yOf = [&] (double level)
     {
         const double y = (double) P.getY() + ((double) c.topDb - level) / 60.0 * (double) P.getHeight();
-        return (float) juce::jlimit ((double) P.getY(), (double) P.getBottom(), y);
+        // A level that is still not a number (a proposal's filter made of one) lies on the floor.
+        return (float) juce::jlimit ((double) P.getY(), (double) P.getBottom(), std::isfinite (y) ? y : (double) P.getBottom());
     };
 
     const auto cascades = usedBands (settingsOf (s));
@@ -125,10 +129,10 @@ PreviewCurves previewCurves (const track::Suggestion& s, juce::Rectangle<float> 
             continue;
         const float x = map.xOf (f);
         c.frequencies.push_back ((float) f);
-        c.spectrum.push_back ({ x, yOf ((double) s.spectrum[i]) });
-        c.equalised.push_back ({ x, yOf ((double) s.spectrum[i] + sumDb (cascades, f)) });
+        c.spectrum.push_back ({ x, yOf ((double) heard (i)) });
+        c.equalised.push_back ({ x, yOf ((double) heard (i) + sumDb (cascades, f)) });
         if (s.hasTarget)
-            c.target.push_back ({ x, yOf ((double) s.target[i]) });
+            c.target.push_back ({ x, yOf ((double) finiteOr (s.target[i], kFloorDb)) });
     }
     return c;
 }
