@@ -93,30 +93,8 @@ void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage, int hover 
         editor.tick();
 }
 
-/** A fresh project: every instance at the centre at 0 dB, nothing heard yet, the mouse over none. */
-void setUpFreshStage (VelkProcessor& lead, VelkEditor& editor)
-{
-    auto* companions = new Companions();
-    editor.addComponentListener (companions);
-    const char* names[] = { "Kick", "Snare", "Bass DI" };
-    for (const char* name : names)
-    {
-        companions->tracks.push_back (std::make_unique<VelkProcessor>());
-        companions->tracks.back()->prepareToPlay (mixtest::kRate, mixtest::kBlock);
-        companions->tracks.back()->updateTrackProperties ({ name, juce::Colour() });
-    }
-    lead.updateTrackProperties ({ "Lead Vox", juce::Colour (0xffe0503c) });
-    editor.selectModule (7);
-    if (auto* panel = dynamic_cast<MixPanel*> (&editor.getPanel (7)))
-        panel->showStage (true);
-    for (int i = 0; i < 6; ++i)
-        editor.tick();
-}
-
 render::AddScene mixList ("mix_list_three_tracks", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, false); });
 render::AddScene mixStage ("mix_stage_three_tracks", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, true); });
 // The README's picture: the mouse over the bass, whose readout has the room to its side.
 render::AddScene mixStageDocs ("mix_stage_bass_hovered", [] (VelkProcessor& p, VelkEditor& e) { setUpMix (p, e, true, 1); });
-// Four fresh instances at one place: the names stand one under the other below the figure.
-render::AddScene mixStageFresh ("mix_stage_fresh_project", [] (VelkProcessor& p, VelkEditor& e) { setUpFreshStage (p, e); });
 } // namespace
