@@ -733,3 +733,112 @@ TEST_F (MixViews, ColumnHeadingsAreDrawnInFull)
         EXPECT_EQ (letters, h.letters);
     }
 }
+
+TEST_F (MixViews, StripsButtonFollowsATrackAssistantsListeningInEveryEditor)
+{
+    // A listening period in the track assistant alone raises no version of the registry; the
+    // button must still follow within one refresh, in this editor and in the other's.
+    Track a ("Lead Vox", Sound::voice, 0.25f);
+    Track b ("Kick", Sound::kick, 0.8f);
+    a.open();
+    b.open();
+    settle (*a.editor);
+    settle (*b.editor);
+    for (auto* t : { &a, &b })
+        ASSERT_FALSE (t->panel().stripsButton.isEnabled()) << "nothing heard yet";
+
+    // Three and a half seconds heard on B's track, the overlay closed again.
+    b.proc->startTrackListening();
+    play ({ &a, &b }, 3.5, 0);
+    b.proc->stopTrackListening();
+    ASSERT_GE (b.proc->getTrackActiveSeconds(), 3.0f);
+    for (auto* t : { &a, &b })
+    {
+        t->editor->tick();
+        EXPECT_TRUE (t->panel().stripsButton.isEnabled());
+        EXPECT_NEAR (t->panel().stripsButton.getAlpha(), 1.0f, 0.005f);
+    }
+
+    // A new listening period on B starts from nothing: the button goes again.
+    b.proc->startTrackListening();
+    play ({ &b }, 0.5, 0);
+    ASSERT_LT (b.proc->getTrackActiveSeconds(), 3.0f);
+    for (auto* t : { &a, &b })
+    {
+        t->editor->tick();
+        EXPECT_FALSE (t->panel().stripsButton.isEnabled());
+    }
+    b.proc->stopTrackListening();
+}
+
+TEST_F (MixViews, GenreAndSumPicksSurviveARefreshBeforeTheirChangeArrives)
+{
+    auto& reg = mix::Registry::get();
+    Track a ("Lead Vox", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    auto& editor = a.open();
+    b.open();
+    settle (editor);
+    settle (*b.editor);
+    reg.genre.store (0);
+    reg.sumMode.store (2);
+    reg.bumpVersion();
+    settle (editor);
+
+    const struct
+    {
+        const char* what;
+        ui::Choice MixPanel::*box;
+        std::atomic<int> mix::Registry::*value;
+        int pick, elsewhere;
+    } cases[] = {
+        { "genre", &MixPanel::genreChoice, &mix::Registry::genre, 3, 1 },
+        { "sum mode", &MixPanel::sumChoice, &mix::Registry::sumMode, 0, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& box = (a.panel().*c.box).box;
+
+        // The box's change message is posted; before it is delivered, something else raises the
+        // registry's version (another editor's action) and the panel refreshes.
+        box.setSelectedItemIndex (c.pick, juce::sendNotificationAsync);
+        reg.bumpVersion();
+        settle (editor);
+        EXPECT_EQ (box.getSelectedItemIndex(), c.pick) << "the refresh put the old value back";
+        uitest::pump (30);
+        EXPECT_EQ ((reg.*c.value).load(), c.pick);
+        settle (editor);
+        settle (*b.editor);
+        EXPECT_EQ ((b.panel().*c.box).box.getSelectedItemIndex(), c.pick) << "the other editor";
+
+        // A choice made in the other editor is still shown here.
+        (b.panel().*c.box).box.setSelectedItemIndex (c.elsewhere, juce::sendNotificationSync);
+        settle (editor);
+        EXPECT_EQ (box.getSelectedItemIndex(), c.elsewhere);
+    }
+}
+
+TEST_F (MixViews, StatusLineShowsOnTheFirstRefreshOfThePage)
+{
+    auto& reg = mix::Registry::get();
+    Track a ("Lead Vox", Sound::tone, 0.1f);
+    Track b ("Kick", Sound::tone, 0.05f);
+    a.open(); // the mix page is selected, which refreshes it once
+    auto& panel = a.panel();
+    EXPECT_EQ (panel.status, u8 ("So geht's: 1. Auf jede Spur einen Zarnholt legen (Kanal-Fader des Hosts auf 0 dB). "
+                                 "2. \u00bbZuh\u00f6ren\u00ab klicken und den Song abspielen. 3. Nach 15\u201330 Sekunden "
+                                 "\u00bbFertig\u00ab klicken. 4. Vorschlag pr\u00fcfen und \u00fcbernehmen."));
+    EXPECT_GT (countNear (paintOwn (panel), { 14, 104, 600, 34 }, juce::Colour (0xffcfe3ff), 40), 100);
+
+    // Another page is shown while a proposal is made; back on the mix page, the status line
+    // shows the proposal at once.
+    a.editor->selectModule (1);
+    reg.startListening();
+    play ({ &a, &b }, 2.0, 0);
+    reg.stopListening();
+    a.editor->selectModule (7);
+    const auto notes = reg.getNotes();
+    ASSERT_FALSE (notes.isEmpty());
+    EXPECT_EQ (panel.status, notes.joinIntoString (u8 (" \u00b7 ")) + kYellowNote);
+}

@@ -9,6 +9,7 @@
 #include "tests/MixViewsSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace mixtest;
 
@@ -377,7 +378,8 @@ TEST_F (MixViews, StageGhostsOnlyForAPendingProposal)
             }
         return n;
     };
-    EXPECT_GT (amberIn (paintStage (stage)), 20);
+    const auto pending = paintStage (stage);
+    EXPECT_GT (amberIn (pending), 20);
 
     // Applied: no ghost. Emptied by a new listening period: none either.
     reg.applyLevels();
@@ -389,8 +391,14 @@ TEST_F (MixViews, StageGhostsOnlyForAPendingProposal)
     reg.startListening();
     stage.refresh();
     EXPECT_FALSE (blobOf (stage, *kick.proc).hasProposal);
-    EXPECT_EQ (amberIn (paintStage (stage)), 0);
+    const auto emptied = paintStage (stage);
+    EXPECT_EQ (amberIn (emptied), 0);
     reg.stopListening();
+
+    // The figures themselves are drawn at full strength whether ghosts were drawn before them
+    // or not: the kick's body (beside its ghost's line) and the own figure's.
+    for (auto probe : { juce::Point<int> (470, 150), juce::Point<int> (130, 150) })
+        EXPECT_EQ (pending.getPixelAt (probe.x, probe.y), emptied.getPixelAt (probe.x, probe.y)) << probe.toString();
 }
 
 TEST_F (MixViews, StageGlowFollowsShortTermLoudness)
@@ -508,4 +516,435 @@ TEST_F (MixViews, StageReadoutOfTheHoveredBlobIsNotCoveredByTheFiguresAfterIt)
     ASSERT_EQ (stage.hover, 0);
     const int shown = uitest::countNear (paintStage (stage), readoutArea, amber, 40);
     EXPECT_GT (shown, 150) << shown << " amber pixels: the readout lies under the Snare";
+}
+
+namespace
+{
+/** The stage as the editor lays it out at its design size (the mix page's stage view). */
+constexpr int kEditorStageW = 844, kEditorStageH = 410;
+
+/** The near-white pixels of `area`, row by row: a name's ink. */
+std::vector<bool> whiteInk (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::vector<bool> mask;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            mask.push_back (uitest::near (image.getPixelAt (x, y), juce::Colours::white, 40));
+    return mask;
+}
+
+int countOf (const std::vector<bool>& mask) { return (int) std::count (mask.begin(), mask.end(), true); }
+
+/** The smallest rectangle around the pixels of `area` near `colour`; empty when there are none. */
+juce::Rectangle<int> extentOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    juce::Rectangle<int> extent;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (uitest::near (image.getPixelAt (x, y), colour, tolerance))
+                extent = extent.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : extent.getUnion ({ x, y, 1, 1 });
+    return extent;
+}
+
+void hoverAt (MixStage& stage, juce::Point<float> at) { stage.mouseMove (uitest::mouseAt (stage, at, at, false, {})); }
+} // namespace
+
+TEST_F (MixViews, StageReadoutStaysLegibleOverOtherNamesAndFigures)
+{
+    // The page's scene with three tracks (the render tool's mix_stage_three_tracks): the lead
+    // sings at -2 dB in the centre, the kick is hovered at L 20, and its readout lies where the
+    // lead's name is.
+    Track own ("Lead Vox", Sound::silence, 0.0f, 0xffe0503c);
+    Track kick ("Kick", Sound::silence, 0.0f, 0xff3cb4e0);
+    Track bass ("Bass", Sound::silence, 0.0f, 0xff8c5ae6);
+    place (*own.proc, 0.0f, -2.0f, 60.0f);
+    place (*kick.proc, -20.0f, 0.0f, 20.0f);
+    place (*bass.proc, 35.0f, 0.0f, 120.0f);
+    MixStage stage (*own.proc);
+    stage.setSize (kEditorStageW, kEditorStageH);
+    stage.refresh();
+    const auto geo = stage.geometry();
+    const auto kickAt = geo.centre (blobOf (stage, *kick.proc));
+    hoverAt (stage, kickAt);
+    ASSERT_EQ (stage.blobs[(size_t) stage.hover].processor, kick.proc.get());
+
+    // Where the readout's text lies, from a picture with nothing else near the kick.
+    const juce::Colour amber (0xffffcf3f);
+    const auto readoutRows = juce::Rectangle<float> (kickAt.x - 120.0f, kickAt.y + 31.0f, 240.0f, 15.0f).getSmallestIntegerContainer();
+    place (*own.proc, 100.0f, -30.0f, 60.0f);
+    place (*bass.proc, 100.0f, 12.0f, 120.0f);
+    stage.refresh();
+    const auto alone = paintStage (stage);
+    const auto text = extentOf (alone, readoutRows, amber, 40);
+    ASSERT_GT (text.getWidth(), 100) << "no readout under the kick";
+
+    // In the scene, the lead's name and figure lie under it: the readout must look just as it
+    // does on its own, every pixel of its text's extent.
+    place (*own.proc, 0.0f, -2.0f, 60.0f);
+    place (*bass.proc, 35.0f, 0.0f, 120.0f);
+    stage.refresh();
+    ASSERT_EQ (stage.blobs[(size_t) stage.hover].processor, kick.proc.get());
+    const auto scene = paintStage (stage);
+    int differing = 0;
+    for (int y = text.getY(); y < text.getBottom(); ++y)
+        for (int x = text.getX(); x < text.getRight(); ++x)
+            differing += scene.getPixelAt (x, y) != alone.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "the readout is mixed with what lies under it";
+    EXPECT_EQ (countOf (whiteInk (scene, text)), 0) << "a white name shows inside the readout";
+}
+
+TEST_F (MixViews, StageNamesOfFiguresAtOnePlaceStayReadable)
+{
+    // Every new instance sits at the centre at 0 dB. Each name must show as it does when its
+    // figure stands alone: the same white ink, found once, at a row of its own.
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    Track c ("Snare", Sound::silence, 0.0f);
+    MixStage stage (*own.proc);
+    stage.setSize (kStageW, kStageH);
+    Track* tracks[] = { &own, &b, &c };
+
+    const struct
+    {
+        const char* what;
+        float pan[3], gain[3];
+    } cases[] = {
+        { "a fresh project", { 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f } },
+        { "side by side", { -3.0f, 0.0f, 3.0f }, { 0.0f, 0.5f, 0.0f } },
+        { "on the floor's bottom line", { 0.0f, 0.0f, 0.0f }, { -30.0f, -40.0f, -30.0f } },
+        { "near the top", { 0.0f, 0.0f, 0.0f }, { 12.0f, 12.0f, 12.0f } },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+
+        // Each name alone: the others far away in the corners.
+        std::vector<juce::Rectangle<int>> inkAreas;
+        std::vector<std::vector<bool>> inks;
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 3; ++j)
+                place (*tracks[j]->proc, j == i ? k.pan[i] : (j < i ? -100.0f : 100.0f), j == i ? k.gain[i] : 12.0f, 100.0f);
+            stage.refresh();
+            const auto at = stage.geometry().centre (blobOf (stage, *tracks[i]->proc));
+            const auto box = juce::Rectangle<float> (at.x - 80.0f, at.y + 17.0f, 160.0f, 15.0f).getSmallestIntegerContainer();
+            const auto image = paintStage (stage);
+            const auto area = extentOf (image, box, juce::Colours::white, 40);
+            ASSERT_GT (area.getWidth(), 15) << "no name under the lone figure " << i;
+            inkAreas.push_back (area);
+            inks.push_back (whiteInk (image, area));
+        }
+
+        // Together: every name found once, none where another is.
+        for (int j = 0; j < 3; ++j)
+            place (*tracks[j]->proc, k.pan[j], k.gain[j], 100.0f);
+        stage.refresh();
+        const auto image = paintStage (stage);
+        std::vector<juce::Rectangle<int>> found;
+        for (int i = 0; i < 3; ++i)
+        {
+            std::vector<int> rows;
+            for (int y = 0; y + inkAreas[(size_t) i].getHeight() <= kStageH; ++y)
+                if (whiteInk (image, inkAreas[(size_t) i].withY (y)) == inks[(size_t) i])
+                    rows.push_back (y);
+            ASSERT_EQ (rows.size(), 1u) << "name " << i << " found " << rows.size() << " times";
+            found.push_back (inkAreas[(size_t) i].withY (rows.front()));
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_FALSE (found[(size_t) i].intersects (found[(size_t) j])) << i << " and " << j;
+    }
+
+    // A figure drawn just below another (later in the list) does not cover the other's name.
+    place (*own.proc, -60.0f, 0.0f, 100.0f);
+    place (*b.proc, 0.0f, 0.0f, 100.0f);
+    place (*c.proc, 100.0f, 12.0f, 100.0f);
+    stage.refresh();
+    const auto nameOfB = extentOf (paintStage (stage), { 364, 163, 160, 15 }, juce::Colours::white, 40);
+    const int alone = countOf (whiteInk (paintStage (stage), nameOfB));
+    ASSERT_GT (alone, 30);
+    place (*c.proc, 0.0f, -2.0f, 100.0f); // its body from 15 px above to 15 px below the kick's name
+    stage.refresh();
+    EXPECT_GE (countOf (whiteInk (paintStage (stage), nameOfB)), alone * 9 / 10) << "the snare's body covers the kick's name";
+
+    // The names do not change what a press picks: the own figure wherever it is a candidate,
+    // nothing below the figures where the names are.
+    for (auto* t : tracks)
+        place (*t->proc, 0.0f, 0.0f, 100.0f);
+    stage.refresh();
+    EXPECT_EQ (stage.blobAt ({ 444.0f, 146.0f }), 2);
+    EXPECT_EQ (stage.blobAt ({ 444.0f, 185.0f }), -1);
+}
+
+TEST_F (MixViews, StageClosesTheGesturesOfADragThatIsCutShort)
+{
+    // A drag holds its track's parameters in a host gesture from the press to the release. When
+    // the release never comes (the stage closes, or a lost mouse-up is followed by a new press),
+    // every gesture that was opened must still be closed, once.
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    Track c ("Snare", Sound::silence, 0.0f);
+    const juce::Point<float> atB (444.0f, 146.0f), atC (644.0f, 266.0f); // pan 0, 0 dB and pan 50, -12 dB
+
+    enum class Cut
+    {
+        stageDestroyed,
+        pressOnAnother,
+        pressOnTheSame,
+        pressOnTheFloor,
+    };
+    const struct
+    {
+        const char* what;
+        Cut cut;
+        juce::ModifierKeys mods;
+    } cases[] = {
+        { "stage destroyed mid-drag", Cut::stageDestroyed, kLeft },
+        { "stage destroyed mid Alt-drag", Cut::stageDestroyed, kAlt },
+        { "a press on another figure mid-drag", Cut::pressOnAnother, kLeft },
+        { "a press on another figure mid Alt-drag", Cut::pressOnAnother, kAlt },
+        { "a press on the same figure mid-drag", Cut::pressOnTheSame, kLeft },
+        { "a press on the empty floor mid-drag", Cut::pressOnTheFloor, kLeft },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        place (*own.proc, -100.0f, -30.0f, 0.0f);
+        place (*b.proc, 0.0f, 0.0f, 100.0f);
+        place (*c.proc, 50.0f, -12.0f, 100.0f);
+        StageCounters countB (*b.proc), countC (*c.proc), countOwn (*own.proc);
+        {
+            auto stage = std::make_unique<MixStage> (*own.proc);
+            stage->setSize (kStageW, kStageH);
+            stage->refresh();
+            stage->mouseDown (uitest::mouseAt (*stage, atB, atB, false, k.mods));
+            stage->mouseDrag (uitest::mouseAt (*stage, atB + juce::Point<float> (40.0f, -20.0f), atB, true, k.mods));
+            ASSERT_EQ (countB.begins(), k.mods.isAltDown() ? 1 : 2);
+
+            if (k.cut != Cut::stageDestroyed)
+            {
+                // The release of the first drag is lost; the next press comes.
+                const auto at = k.cut == Cut::pressOnAnother ? atC : (k.cut == Cut::pressOnTheSame ? atB + juce::Point<float> (40.0f, -20.0f)
+                                                                                                     : juce::Point<float> (200.0f, 400.0f));
+                stage->mouseDown (uitest::mouseAt (*stage, at, at, false, kLeft));
+                EXPECT_EQ (countB.pan.open + countB.gain.open + countB.width.open, k.cut == Cut::pressOnTheSame ? 2 : 0)
+                    << "the first drag's gestures are still open";
+                stage->mouseDrag (uitest::mouseAt (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, true, kLeft));
+                stage->mouseUp (uitest::mouseAt (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, true, kLeft));
+            }
+        }
+        for (auto* count : { &countB, &countC, &countOwn })
+        {
+            count->expectBalanced();
+            EXPECT_EQ (count->pan.open + count->gain.open + count->width.open, 0);
+        }
+        EXPECT_EQ (countOwn.begins(), 0);
+        EXPECT_EQ (countC.begins(), k.cut == Cut::pressOnAnother ? 2 : 0);
+    }
+}
+
+TEST_F (MixViews, StageWheelStepsOnlyForVerticalMovementAndSumsSmoothScrolls)
+{
+    // A notch as the toolkit reports one on Linux is 50/256 of a unit. A trackpad sends many
+    // small smooth deltas instead, and often a sideways part with no vertical movement at all.
+    constexpr float notch = 50.0f / 256.0f;
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    Track c ("Snare", Sound::silence, 0.0f);
+    MixStage stage (*own.proc);
+    stage.setSize (kStageW, kStageH);
+    const juce::Point<float> atB (444.0f, 146.0f), atC (644.0f, 266.0f);
+
+    struct Wheel
+    {
+        float dx, dy;
+        bool smooth;
+        int times;
+        bool onC = false;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Wheel> events;
+        float widthB, widthC;
+        int gesturesB;
+    } cases[] = {
+        { "a notch up", { { 0.0f, notch, false, 1 } }, 105.0f, 100.0f, 1 },
+        { "a notch down", { { 0.0f, -notch, false, 1 } }, 95.0f, 100.0f, 1 },
+        { "three notches up", { { 0.0f, notch, false, 3 } }, 115.0f, 100.0f, 3 },
+        { "a sideways scroll", { { notch, 0.0f, false, 1 }, { -notch, 0.0f, false, 1 } }, 100.0f, 100.0f, 0 },
+        { "a trackpad's sideways swipe", { { 0.02f, 0.0f, true, 20 } }, 100.0f, 100.0f, 0 },
+        { "twenty small smooth deltas up", { { 0.003f, 0.01f, true, 20 } }, 105.0f, 100.0f, 1 },
+        { "twenty small smooth deltas down", { { 0.0f, -0.01f, true, 20 } }, 95.0f, 100.0f, 1 },
+        { "ten small smooth deltas: not yet a step", { { 0.0f, 0.01f, true, 10 } }, 100.0f, 100.0f, 0 },
+        { "sixty small smooth deltas: three steps", { { 0.0f, 0.01f, true, 60 } }, 115.0f, 100.0f, 3 },
+        { "smooth up, then back down", { { 0.0f, 0.01f, true, 15 }, { 0.0f, -0.01f, true, 15 } }, 100.0f, 100.0f, 0 },
+        { "a smooth scroll moved to another figure starts anew",
+          { { 0.0f, 0.01f, true, 15 }, { 0.0f, 0.01f, true, 15, true } }, 100.0f, 100.0f, 0 },
+        { "one large smooth delta", { { 0.0f, 0.45f, true, 1 } }, 110.0f, 100.0f, 1 },
+        { "a wheel event of no number", { { 0.0f, std::numeric_limits<float>::quiet_NaN(), false, 1 } }, 100.0f, 100.0f, 0 },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        place (*own.proc, -100.0f, -30.0f, 0.0f);
+        place (*b.proc, 0.0f, 0.0f, 100.0f);
+        place (*c.proc, 50.0f, -12.0f, 100.0f);
+        stage.refresh();
+        StageCounters countB (*b.proc), countC (*c.proc);
+        {
+            MixStage fresh (*own.proc); // no sum left over from the case before
+            fresh.setSize (kStageW, kStageH);
+            fresh.refresh();
+            for (const auto& w : k.events)
+                for (int i = 0; i < w.times; ++i)
+                {
+                    juce::MouseWheelDetails wheel {};
+                    wheel.deltaX = w.dx;
+                    wheel.deltaY = w.dy;
+                    wheel.isSmooth = w.smooth;
+                    const auto at = w.onC ? atC : atB;
+                    fresh.mouseWheelMove (uitest::mouseAt (fresh, at, at, false, {}), wheel);
+                }
+        }
+        EXPECT_EQ (raw (*b.proc, "width"), k.widthB);
+        EXPECT_EQ (raw (*c.proc, "width"), k.widthC);
+        EXPECT_EQ (countB.width.begins, k.gesturesB);
+        EXPECT_EQ (countB.pan.changes + countB.gain.changes + countC.pan.changes + countC.gain.changes, 0);
+        countB.expectBalanced();
+        countC.expectBalanced();
+    }
+
+    // The wheel over a figure whose width is being Alt-dragged would open a gesture inside the
+    // drag's: it is ignored until the release.
+    place (*b.proc, 0.0f, 0.0f, 100.0f);
+    stage.refresh();
+    StageCounters count (*b.proc);
+    stage.mouseDown (uitest::mouseAt (stage, atB, atB, false, kAlt));
+    stage.mouseDrag (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, true, kAlt));
+    juce::MouseWheelDetails up {};
+    up.deltaY = notch;
+    stage.mouseWheelMove (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB + juce::Point<float> (10.0f, 0.0f), false, kAlt), up);
+    stage.mouseUp (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, true, kAlt));
+    EXPECT_EQ (raw (*b.proc, "width"), 106.0f);
+    EXPECT_EQ (count.width.begins, 1);
+    count.expectBalanced();
+}
+
+TEST_F (MixViews, StageHoverFollowsTheInstanceWhenOthersComeOrGo)
+{
+    // The mouse rests over one figure while instances are added or removed elsewhere: the ring
+    // and the readout stay on that figure's track, and go when it goes.
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    auto a = std::make_unique<Track> ("Pad", Sound::silence, 0.0f);
+    Track b ("Kick", Sound::silence, 0.0f);
+    auto c = std::make_unique<Track> ("Snare", Sound::silence, 0.0f);
+    MixStage stage (*own.proc);
+    stage.setSize (kStageW, kStageH);
+    place (*own.proc, -50.0f, -12.0f, 100.0f); // x 244, y 266
+    place (*a->proc, 50.0f, -12.0f, 100.0f);   // x 644, y 266
+    place (*b.proc, 0.0f, 0.0f, 100.0f);       // x 444, y 146
+    place (*c->proc, 0.0f, -24.0f, 100.0f);    // x 444, y 386
+    stage.refresh();
+    const juce::Colour amber (0xffffcf3f);
+    const auto readoutUnder = [&] (juce::Point<float> centre, const juce::Image& image)
+    { return uitest::countNear (image, juce::Rectangle<float> (centre.x - 120.0f, centre.y + 31.0f, 240.0f, 15.0f).toNearestInt(), amber, 40); };
+    const auto hovered = [&] { return stage.hover >= 0 && stage.hover < (int) stage.blobs.size() ? stage.blobs[(size_t) stage.hover].processor : nullptr; };
+
+    // Over the kick: a figure in the middle of the list.
+    hoverAt (stage, { 444.0f, 146.0f });
+    ASSERT_EQ (hovered(), b.proc.get());
+
+    // An instance before it in the list goes.
+    a.reset();
+    stage.refresh();
+    EXPECT_EQ (hovered(), b.proc.get());
+    auto image = paintStage (stage);
+    EXPECT_GT (readoutUnder ({ 444.0f, 146.0f }, image), 100);
+    EXPECT_EQ (readoutUnder ({ 444.0f, 386.0f }, image), 0) << "the readout went to the snare";
+
+    // One comes, after it in the list (and before the own figure).
+    Track d ("Bass", Sound::silence, 0.0f);
+    place (*d.proc, 80.0f, 6.0f, 100.0f);
+    stage.refresh();
+    EXPECT_EQ (hovered(), b.proc.get());
+
+    // Over the own figure, the last in the list: another instance comes and the own one moves
+    // back one place in the list.
+    hoverAt (stage, { 244.0f, 266.0f });
+    ASSERT_EQ (hovered(), own.proc.get());
+    Track e ("Keys", Sound::silence, 0.0f);
+    place (*e.proc, 100.0f, 12.0f, 100.0f);
+    stage.refresh();
+    EXPECT_EQ (hovered(), own.proc.get());
+    EXPECT_TRUE (stage.blobs[(size_t) stage.hover].isOwn);
+
+    // The hovered instance itself goes: nothing is hovered, and no readout shows anywhere.
+    hoverAt (stage, { 444.0f, 386.0f });
+    ASSERT_EQ (hovered(), c->proc.get());
+    c.reset();
+    stage.refresh();
+    EXPECT_EQ (stage.hover, -1);
+    image = paintStage (stage);
+    for (const auto& blob : stage.blobs)
+        EXPECT_EQ (readoutUnder (stage.geometry().centre (blob), image), 0) << blob.name;
+}
+
+TEST_F (MixViews, StageReadoutText)
+{
+    // Level with one decimal, the panorama as a fader shows it (halves away from zero), and for
+    // a stereo track its width.
+    const auto u8 = [] (const char* s) { return juce::String::fromUTF8 (s); };
+    const struct
+    {
+        float gain, pan, width;
+        bool stereo;
+        const char* text;
+    } cases[] = {
+        { 0.0f, -20.0f, 20.0f, true, "0.0 dB \u00b7 L 20 \u00b7 Breite 20 %" },
+        { -2.0f, 0.0f, 60.0f, true, "-2.0 dB \u00b7 Mitte \u00b7 Breite 60 %" },
+        { 3.5f, 35.0f, 120.0f, true, "+3.5 dB \u00b7 R 35 \u00b7 Breite 120 %" },
+        { -48.0f, -100.0f, 0.0f, true, "-48.0 dB \u00b7 L 100 \u00b7 Breite 0 %" },
+        { 24.0f, 100.0f, 200.0f, true, "+24.0 dB \u00b7 R 100 \u00b7 Breite 200 %" },
+        { 0.0f, -0.4f, 100.0f, true, "0.0 dB \u00b7 Mitte \u00b7 Breite 100 %" },
+        { 0.0f, 0.5f, 99.5f, true, "0.0 dB \u00b7 R 1 \u00b7 Breite 100 %" },
+        { 0.0f, -0.5f, 100.4f, true, "0.0 dB \u00b7 L 1 \u00b7 Breite 100 %" },
+        { -6.0f, -20.0f, 150.0f, false, "-6.0 dB \u00b7 L 20" },
+        { 0.0f, 0.0f, 100.0f, false, "0.0 dB \u00b7 Mitte" },
+    };
+    for (const auto& c : cases)
+    {
+        MixStage::Blob blob;
+        blob.outGain = c.gain;
+        blob.pan = c.pan;
+        blob.width = c.width;
+        blob.stereo = c.stereo;
+        EXPECT_EQ (MixStage::readoutText (blob), u8 (c.text));
+    }
+}
+
+TEST_F (MixViews, StageHintWithOneFigure)
+{
+    // The hint about placing the plugin on several tracks lies in the lower part of the floor
+    // (its lowest 30 %) while the stage shows one figure only.
+    Track own ("Lead Vox", Sound::silence, 0.0f);
+    MixStage stage (*own.proc);
+    stage.setSize (kStageW, kStageH);
+    place (*own.proc, 0.0f, 6.0f, 100.0f); // well above the hint
+    const juce::Rectangle<int> hintArea (44, 26 + 294, 800, 126);
+    const juce::Colour hintInk (0xffa9bbd6);
+
+    stage.refresh();
+    ASSERT_EQ (stage.blobs.size(), 1u);
+    const auto alone = paintStage (stage);
+    const auto text = extentOf (alone, hintArea, hintInk, 30);
+    EXPECT_GT (uitest::countNear (alone, hintArea, hintInk, 30), 300);
+    EXPECT_NEAR (text.getCentreX(), 444, 4) << "centred on the floor";
+    EXPECT_NEAR (text.getCentreY(), 26 + 294 + 63, 4);
+    EXPECT_GT (text.getWidth(), 400);
+
+    Track other ("Kick", Sound::silence, 0.0f);
+    place (*other.proc, 0.0f, 6.0f, 100.0f);
+    stage.refresh();
+    EXPECT_EQ (uitest::countNear (paintStage (stage), hintArea, hintInk, 30), 0) << "a hint with two figures";
 }

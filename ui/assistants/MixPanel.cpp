@@ -56,8 +56,10 @@ MixPanel::MixPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDat
     addAndMakeVisible (genreChoice);
     addAndMakeVisible (sumChoice);
 
-    genreChoice.box.setSelectedItemIndex (registry.genre.load(), juce::dontSendNotification);
-    sumChoice.box.setSelectedItemIndex (registry.sumMode.load(), juce::dontSendNotification);
+    shownGenre = registry.genre.load();
+    shownSumMode = registry.sumMode.load();
+    genreChoice.box.setSelectedItemIndex (shownGenre, juce::dontSendNotification);
+    sumChoice.box.setSelectedItemIndex (shownSumMode, juce::dontSendNotification);
 
     addAndMakeVisible (listenButton);
     addAndMakeVisible (recomputeButton);
@@ -190,14 +192,33 @@ void MixPanel::updateButtons()
     ui::setEnabledLook (recomputeButton, ! listening && proposal);
     ui::setEnabledLook (applyButton, ! listening && proposal);
     ui::setEnabledLook (undoButton, reg.canUndo());
+    updateStripsButton();
 
+    if (const int genre = reg.genre.load(); genre != shownGenre)
+    {
+        shownGenre = genre;
+        genreChoice.box.setSelectedItemIndex (genre, juce::dontSendNotification);
+    }
+    if (const int sumMode = reg.sumMode.load(); sumMode != shownSumMode)
+    {
+        shownSumMode = sumMode;
+        sumChoice.box.setSelectedItemIndex (sumMode, juce::dontSendNotification);
+    }
+}
+
+void MixPanel::updateStripsButton()
+{
+    auto& reg = mix::Registry::get();
     bool heardEnough = false;
-    if (! listening)
+    if (! reg.listening.load())
         reg.forEach ([&] (VelkProcessor& p) { heardEnough = heardEnough || p.getTrackActiveSeconds() >= 3.0f; });
     ui::setEnabledLook (stripsButton, heardEnough);
+}
 
-    genreChoice.box.setSelectedItemIndex (reg.genre.load(), juce::dontSendNotification);
-    sumChoice.box.setSelectedItemIndex (reg.sumMode.load(), juce::dontSendNotification);
+void MixPanel::visibilityChanged()
+{
+    if (isVisible())
+        justShown = true;
 }
 
 void MixPanel::refresh()
@@ -218,13 +239,18 @@ void MixPanel::refresh()
         rebuildRows();
         updateButtons();
     }
+    else
+    {
+        updateStripsButton();
+    }
 
     if (stage.isVisible() && tick % 2 == 0)
         stage.refresh();
 
     ++tick;
-    if (tick % 6 != 0 && ! reg.listening.load())
+    if (tick % 6 != 0 && ! reg.listening.load() && ! justShown)
         return;
+    justShown = false;
 
     if (viewport.isVisible())
         for (auto& row : rowList->rows)

@@ -37,6 +37,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void refresh() override;
+    void visibilityChanged() override;
 
     /** Captions, enabled states and the two choice boxes from the registry. */
     void updateButtons();
@@ -91,8 +92,21 @@ private:
 
     void choiceChanged (bool isGenre);
     void buildStatus();
+    /** "Kanalzüge einstellen" can be pressed while nobody listens and some track has heard 3 s.
+        A track assistant's listening changes no version of the registry, so this is asked on
+        every refresh. */
+    void updateStripsButton();
 
     RegistryMark noticeMark;
+
+    /** The registry's genre and sum mode as the boxes last showed them. A box is set again only
+        when the registry's value moved away from it: a pick whose change message is still on its
+        way must not be overwritten by the old value. */
+    int shownGenre = -1, shownSumMode = -1;
+
+    /** The page was just shown: the first refresh brings the rows and the status line up to date
+        at once, not at the next sixth tick. */
+    bool justShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixPanel)
 };

@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/assistants/MixReadings.h"
 
+#include <cmath>
 #include <tuple>
 
 namespace
@@ -196,7 +197,8 @@ void MixPanel::updateRow (Row& row, VelkProcessor& p)
 
     mix::TrackResult result;
     row.hasProposal = registry.getProposalFor (&p, result);
-    row.proposalText = row.hasProposal && result.levelDb > -119.0f ? ui::db (result.gainDb, 1) : utf8 ("\u2013");
+    row.proposalText = row.hasProposal && result.levelDb > -119.0f && std::isfinite (result.gainDb) ? ui::db (result.gainDb, 1)
+                                                                                                  : utf8 ("\u2013");
     row.changed = row.hasProposal && result.changed;
     row.note = row.hasProposal ? result.note : juce::String();
 

@@ -17,6 +17,8 @@ using ui::utf8;
 float roundWhole (float v) { return std::round (v); }
 float roundTenth (float v) { return std::round (v * 10.0f) / 10.0f; }
 
+juce::Font nameFont() { return oskel::font (12.0f, 1); }
+
 juce::String panText (float pan)
 {
     const int p = (int) std::round (pan);
@@ -51,7 +53,12 @@ juce::Point<float> MixStage::Geometry::centre (const Blob& b) const noexcept { r
 //==============================================================================
 MixStage::MixStage (const VelkProcessor& own) : ownProcessor (&own) {}
 
-MixStage::~MixStage() = default;
+MixStage::~MixStage()
+{
+    // Closed with the page or the editor in the middle of a drag: the host must not be left
+    // holding the other track's parameters in touch.
+    endDrag();
+}
 
 MixStage::Geometry MixStage::geometry() const noexcept
 {
@@ -97,22 +104,24 @@ void MixStage::refresh()
 
     std::stable_partition (fresh.begin(), fresh.end(), [] (const Blob& b) { return ! b.isOwn; });
 
-    // The dragged blob stays the dragged one only while it is the same instance.
-    if (pressed >= 0 && pressed < (int) blobs.size())
-    {
-        const auto& was = blobs[(size_t) pressed];
-        pressed = -1;
-        for (size_t i = 0; i < fresh.size(); ++i)
-            if (fresh[i].processor == was.processor && fresh[i].instanceId == was.instanceId)
-                pressed = (int) i;
-    }
-    else
-    {
-        pressed = -1;
-    }
+    // The dragged and the hovered blob stay what they were only while they are the same
+    // instance: when another instance comes or goes, the ring and the readout stay on theirs.
+    pressed = follow (pressed, fresh);
+    hover = follow (hover, fresh);
 
     blobs = std::move (fresh);
     repaint();
+}
+
+int MixStage::follow (int index, const std::vector<Blob>& fresh) const
+{
+    if (index < 0 || index >= (int) blobs.size())
+        return -1;
+    const auto& was = blobs[(size_t) index];
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (sameInstance (fresh[i], was))
+            return (int) i;
+    return -1;
 }
 
 void MixStage::setParameter (const Blob& blob, const char* paramId, float value, bool beginGesture, bool endGesture)
@@ -171,8 +180,37 @@ void MixStage::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+void MixStage::endDrag()
+{
+    if (! dragOpen)
+        return;
+    dragOpen = false;
+    const bool width = widthMode;
+    mix::Registry::get().withInstance (dragged.processor, dragged.instanceId, [width] (VelkProcessor& p)
+    {
+        const auto end = [&p] (const char* id)
+        {
+            if (auto* parameter = p.parameters.getParameter (id))
+                parameter->endChangeGesture();
+        };
+        if (width)
+        {
+            end (pid::width);
+        }
+        else
+        {
+            end (pid::pan);
+            end (pid::outGain);
+        }
+    });
+}
+
 void MixStage::mouseDown (const juce::MouseEvent& e)
 {
+    // A press while a drag is still open (its release was lost) must not leave that drag's
+    // gestures open on its track.
+    endDrag();
+
     pressed = blobs.empty() ? -1 : blobAt (e.position);
     if (pressed < 0)
         return;
@@ -192,6 +230,8 @@ void MixStage::mouseDown (const juce::MouseEvent& e)
         setParameter (b, pid::pan, startPan, true, false);
         setParameter (b, pid::outGain, startGain, true, false);
     }
+    dragged = b;
+    dragOpen = true;
     repaint();
 }
 
@@ -226,7 +266,8 @@ void MixStage::mouseDrag (const juce::MouseEvent& e)
 void MixStage::mouseUp (const juce::MouseEvent&)
 {
     if (pressed >= 0 && pressed < (int) blobs.size())
-        sendDragValues (blobs[(size_t) pressed], true);
+        sendDragValues (blobs[(size_t) pressed], false);
+    endDrag();
     pressed = -1;
     repaint();
 }
@@ -257,13 +298,94 @@ void MixStage::mouseDoubleClick (const juce::MouseEvent& e)
 
 void MixStage::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // A sideways scroll (or a trackpad's sideways part) says nothing about the width.
+    if (! std::isfinite (wheel.deltaY) || wheel.deltaY == 0.0f)
+        return;
+
     const int i = blobs.empty() ? -1 : blobAt (e.position);
     if (i < 0 || ! blobs[(size_t) i].stereo)
         return;
     const auto b = blobs[(size_t) i];
-    const float w = juce::jlimit (0.0f, 200.0f, roundWhole (b.width + (wheel.deltaY > 0.0f ? 5.0f : -5.0f)));
+    // Its width is being dragged: a step of its own would open a gesture inside the drag's.
+    if (dragOpen && widthMode && sameInstance (b, dragged))
+        return;
+
+    // A notch is one step. A trackpad sends many small smooth deltas: they are summed, on the
+    // figure they began on, until they make a step.
+    int steps = wheel.deltaY > 0.0f ? 1 : -1;
+    if (wheel.isSmooth)
+    {
+        if (! sameInstance (b, wheelTarget))
+        {
+            wheelTarget = b;
+            wheelSum = 0.0f;
+        }
+        wheelSum += wheel.deltaY;
+        steps = (int) (wheelSum / smoothStep);
+        if (steps == 0)
+            return;
+        wheelSum -= (float) steps * smoothStep;
+    }
+    else
+    {
+        wheelSum = 0.0f;
+    }
+
+    const float w = juce::jlimit (0.0f, 200.0f, roundWhole (b.width + 5.0f * (float) steps));
     setParameter (b, pid::width, w, true, true);
     refresh();
+}
+
+juce::String MixStage::readoutText (const Blob& b)
+{
+    auto text = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
+    if (b.stereo)
+        text << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
+    return text;
+}
+
+std::vector<juce::Rectangle<float>> MixStage::nameAreas (const Geometry& geo) const
+{
+    // Every new instance sits at the centre at 0 dB: without this, a fresh project shows one
+    // figure with every name printed into the others. A name that would touch one placed before
+    // it moves down a line until it is free; one pushed out of the stage goes above its figure.
+    const auto font = nameFont();
+    std::vector<juce::Rectangle<float>> areas (blobs.size());
+    std::vector<juce::Rectangle<float>> taken;
+    taken.reserve (blobs.size());
+    const auto clash = [&taken] (juce::Rectangle<float> r) -> const juce::Rectangle<float>*
+    {
+        for (const auto& t : taken)
+            if (t.intersects (r))
+                return &t;
+        return nullptr;
+    };
+
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        const auto& b = blobs[i];
+        if (b.name.isEmpty())
+            continue;
+        const auto c = geo.centre (b);
+        // The ink's extent with a little air on either side; the text is centred on the figure.
+        const float inkWidth = juce::jmin (font.getStringWidthFloat (b.name), 160.0f) + 6.0f;
+        const juce::Rectangle<float> alone (c.x - inkWidth / 2.0f, c.y + 17.0f, inkWidth, 15.0f);
+
+        auto r = alone;
+        while (const auto* t = clash (r))
+            r.setY (t->getBottom());
+        if (r.getY() > alone.getY() && r.getBottom() > geo.h)
+        {
+            r = alone.withY (c.y - 32.0f);
+            while (const auto* t = clash (r))
+                r.setY (t->getY() - 15.0f);
+            if (r.getY() < 0.0f)
+                r = alone; // no room on either side: where it would stand alone
+        }
+        taken.push_back (r);
+        areas[i] = { c.x - 80.0f, r.getY(), 160.0f, 15.0f };
+    }
+    return areas;
 }
 
 //==============================================================================
@@ -332,8 +454,9 @@ void MixStage::paint (juce::Graphics& g)
         g.fillPath (dashed);
     }
 
+    // A kept figure is copied at the context's opacity, which the ghosts' colour left at theirs.
+    g.setOpacity (1.0f);
     const bool cached = scale > 0.0f && scale <= 8.0f;
-    const auto nameFont = oskel::font (12.0f, 1);
     for (size_t i = 0; i < blobs.size(); ++i)
     {
         const auto& b = blobs[i];
@@ -361,26 +484,38 @@ void MixStage::paint (juce::Graphics& g)
         {
             drawFigure (g, figure, c);
         }
-
-        g.setColour (juce::Colours::white);
-        g.setFont (nameFont);
-        g.drawText (b.name, juce::Rectangle<float> (c.x - 80.0f, c.y + 17.0f, 160.0f, 15.0f), juce::Justification::centred, true);
     }
 
-    // The readouts of the hovered and the dragged figure come after every figure: drawn with
-    // their own, the figures that follow in the list would cover them.
+    // The names after every figure, so that no figure covers one; each where nameAreas puts it.
+    const auto names = nameAreas (geo);
+    g.setColour (juce::Colours::white);
+    g.setFont (nameFont());
+    for (size_t i = 0; i < blobs.size(); ++i)
+        if (! names[i].isEmpty())
+            g.drawText (blobs[i].name, names[i], juce::Justification::centred, true);
+
+    // The readouts of the hovered and the dragged figure come after every figure and every name,
+    // each on a backing of its own: it lies where other figures and names may be, and must stay
+    // legible over them.
+    const auto readoutFont = oskel::font (11.0f, 1);
     for (size_t i = 0; i < blobs.size(); ++i)
     {
         if ((int) i != pressed && (int) i != hover)
             continue;
         const auto& b = blobs[i];
         const auto c = geo.centre (b);
-        auto readout = ui::db (b.outGain, 1) + utf8 (" \u00b7 ") + panText (b.pan);
-        if (b.stereo)
-            readout << utf8 (" \u00b7 Breite ") << juce::String ((int) std::round (b.width)) << " %";
+        // Under the figure's name, where that was moved down below other names.
+        const float y = names[i].getY() > c.y ? names[i].getY() + 14.0f : c.y + 31.0f;
+        const auto text = readoutText (b);
+        const float textWidth = juce::jmin (readoutFont.getStringWidthFloat (text), 240.0f);
+        const juce::Rectangle<float> backing (c.x - textWidth / 2.0f - 5.0f, y, textWidth + 10.0f, 15.0f);
+        g.setColour (juce::Colour (0xff061430));
+        g.fillRoundedRectangle (backing, 4.0f);
+        g.setColour (juce::Colour (0xff1d3b66));
+        g.drawRoundedRectangle (backing.reduced (0.5f), 4.0f, 1.0f);
         g.setColour (juce::Colour (0xffffcf3f));
-        g.setFont (oskel::font (11.0f, 1));
-        g.drawText (readout, juce::Rectangle<float> (c.x - 120.0f, c.y + 31.0f, 240.0f, 15.0f), juce::Justification::centred, true);
+        g.setFont (readoutFont);
+        g.drawText (text, juce::Rectangle<float> (c.x - 120.0f, y, 240.0f, 15.0f), juce::Justification::centred, true);
     }
 
     // Figures of instances that are gone.

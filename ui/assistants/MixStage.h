@@ -55,6 +55,16 @@ public:
     /** Index of the blob under q, or -1. */
     int blobAt (juce::Point<float> q) const;
 
+    /** The hovered or dragged blob's readout: level, panorama and, for a stereo track, width. */
+    static juce::String readoutText (const Blob& blob);
+    /** Where each blob's name is drawn, in the order of `blobs` (empty for a blob without a
+        name): under its figure, and where names would cover each other, one under the other
+        (above the figure where the stage ends below it). */
+    std::vector<juce::Rectangle<float>> nameAreas (const Geometry& geo) const;
+
+    /** How far a smooth (trackpad) scroll must go for one width step: a wheel notch's worth. */
+    static constexpr float smoothStep = 50.0f / 256.0f;
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -75,6 +85,14 @@ public:
 
 private:
     void sendDragValues (const Blob& blob, bool endGesture);
+    /** Closes the gestures the open drag holds on its instance, if there is one. */
+    void endDrag();
+    static bool sameInstance (const Blob& a, const Blob& b) noexcept
+    {
+        return a.processor == b.processor && a.instanceId == b.instanceId;
+    }
+    /** The index in `fresh` of the instance that `index` named in `blobs`, or -1. */
+    int follow (int index, const std::vector<Blob>& fresh) const;
     /** Everything that only the stage's size decides: background, floor, grids, labels, help line. */
     void paintFloor (juce::Graphics& g, const Geometry& geo) const;
 
@@ -107,6 +125,15 @@ private:
     // from one refresh to the next: each is drawn into an image of its own (by instance id) and
     // drawn again only when its look or the device scale changed.
     std::map<juce::int64, Sprite> sprites;
+
+    // The instance whose gestures the drag holds open, from the press until they are closed: the
+    // release, a press that comes while it is still open (the release was lost), or the stage's end.
+    Blob dragged;
+    bool dragOpen = false;
+
+    // A trackpad's smooth scroll, summed until it makes a step, for the instance it began on.
+    Blob wheelTarget;
+    float wheelSum = 0.0f;
 
     // The floor costs more to draw than all the blobs of a large project and changes only with
     // the size: it is drawn once per size and device scale into an image that paint copies.
