@@ -59,16 +59,19 @@ float switchFromHost (float normalised, bool defaultOn) noexcept
 
 namespace param
 {
+std::atomic<float>& heldValue (juce::AudioParameterFloat& p) noexcept { return p.*memberOf (FloatValue {}); }
+std::atomic<float>& heldValue (juce::AudioParameterBool& p) noexcept { return p.*memberOf (BoolValue {}); }
+std::atomic<float>& heldValue (juce::AudioParameterChoice& p) noexcept { return p.*memberOf (ChoiceValue {}); }
 
 void Float::setValue (float newValue)
 {
-    (this->*memberOf (FloatValue {})) = convertFrom0to1 (fromHost (newValue, hostDefault (*this)));
+    heldValue (*this) = convertFrom0to1 (fromHost (newValue, hostDefault (*this)));
     valueChanged (get());
 }
 
 void Bool::setValue (float newValue)
 {
-    (this->*memberOf (BoolValue {})) = switchFromHost (newValue, hostDefault (*this) >= 0.5f);
+    heldValue (*this) = switchFromHost (newValue, hostDefault (*this) >= 0.5f);
     valueChanged (get());
 }
 
@@ -95,7 +98,7 @@ Choice::Choice (const juce::ParameterID& parameterID, const juce::String& parame
 
 void Choice::setValue (float newValue)
 {
-    (this->*memberOf (ChoiceValue {})) = convertFrom0to1 (fromHost (newValue, hostDefault (*this)));
+    heldValue (*this) = convertFrom0to1 (fromHost (newValue, hostDefault (*this)));
     valueChanged (getIndex());
 }
 } // namespace param

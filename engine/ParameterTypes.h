@@ -20,6 +20,13 @@
 */
 namespace param
 {
+/** The value JUCE's typed parameters keep and read back (get, getIndex), which JUCE 7.0.5 declares
+    private. The setters below write it; tests put there what no write path lets through, as a
+    fault would leave it, to show that the views cope. */
+std::atomic<float>& heldValue (juce::AudioParameterFloat& p) noexcept;
+std::atomic<float>& heldValue (juce::AudioParameterBool& p) noexcept;
+std::atomic<float>& heldValue (juce::AudioParameterChoice& p) noexcept;
+
 class Float final : public juce::AudioParameterFloat
 {
 public:

@@ -5,6 +5,7 @@
 // size or text that is not finite.
 
 #include "EqPageTestSupport.h"
+#include "engine/ParameterTypes.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqPanel.h"
@@ -22,27 +23,12 @@ using namespace eqtest;
 
 namespace
 {
-// The atomic a typed parameter reads back, reached through explicit instantiations (where access
-// is not checked), so that a test can put there what no write path lets through: once the
-// parameters make a host's value sound where it enters, only this still reaches the views.
-template <typename Parameter>
-struct HeldValue
-{
-    friend std::atomic<float> Parameter::*heldValue (HeldValue);
-};
-
-template <typename Parameter, std::atomic<float> Parameter::*member>
-struct ExposeHeldValue
-{
-    friend std::atomic<float> Parameter::*heldValue (HeldValue<Parameter>) { return member; }
-};
-
-template struct ExposeHeldValue<juce::AudioParameterFloat, &juce::AudioParameterFloat::value>;
-
+/** Puts a value where a typed parameter reads it back, past what checks a host's value: once the
+    parameters make a host's value sound where it enters, only this still reaches the views. */
 template <typename Parameter>
 void storeStraight (Parameter& p, float plain)
 {
-    (p.*heldValue (HeldValue<Parameter> {})).store (plain);
+    param::heldValue (p).store (plain);
 }
 
 /** The page with three bands: band 0 selected (the knobs bound to it), band 2 a dynamic bell

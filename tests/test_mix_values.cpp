@@ -4,6 +4,7 @@
 // value that is not finite shows as the parameter's default, or as nothing measured.
 
 #include "tests/MixViewsSupport.h"
+#include "engine/ParameterTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -48,7 +49,7 @@ std::atomic<float>& analysisValue (VelkProcessor& p, bool seconds)
 enum class Via
 {
     host,      // the parameter's normalised value, as a host sets it
-    rawValue,  // straight into the value the parameter tree keeps and the views read
+    held,      // straight into the value the typed parameter keeps and the views read
     meter,     // into a meter the audio thread writes
 };
 } // namespace
@@ -109,15 +110,15 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
         { "host NaN to width", Via::host, "width", notANumber },
         { "host +inf to width", Via::host, "width", inf },
         { "host -inf to width", Via::host, "width", -inf },
-        { "raw NaN in pan", Via::rawValue, "pan", notANumber },
-        { "raw +inf in pan", Via::rawValue, "pan", inf },
-        { "raw -inf in pan", Via::rawValue, "pan", -inf },
-        { "raw NaN in out_gain", Via::rawValue, "out_gain", notANumber },
-        { "raw +inf in out_gain", Via::rawValue, "out_gain", inf },
-        { "raw -inf in out_gain", Via::rawValue, "out_gain", -inf },
-        { "raw NaN in width", Via::rawValue, "width", notANumber },
-        { "raw +inf in width", Via::rawValue, "width", inf },
-        { "raw -inf in width", Via::rawValue, "width", -inf },
+        { "raw NaN in pan", Via::held, "pan", notANumber },
+        { "raw +inf in pan", Via::held, "pan", inf },
+        { "raw -inf in pan", Via::held, "pan", -inf },
+        { "raw NaN in out_gain", Via::held, "out_gain", notANumber },
+        { "raw +inf in out_gain", Via::held, "out_gain", inf },
+        { "raw -inf in out_gain", Via::held, "out_gain", -inf },
+        { "raw NaN in width", Via::held, "width", notANumber },
+        { "raw +inf in width", Via::held, "width", inf },
+        { "raw -inf in width", Via::held, "width", -inf },
         { "NaN short-term loudness", Via::meter, "short-term", notANumber },
         { "+inf short-term loudness", Via::meter, "short-term", inf },
         { "-inf short-term loudness", Via::meter, "short-term", -inf },
@@ -133,8 +134,8 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
         const juce::String id (c.id);
         if (c.via == Via::host)
             kick.proc->parameters.getParameter (id)->setValueNotifyingHost (c.value);
-        else if (c.via == Via::rawValue)
-            kick.proc->parameters.getRawParameterValue (id)->store (c.value);
+        else if (c.via == Via::held)
+            param::heldValue (*dynamic_cast<juce::AudioParameterFloat*> (kick.proc->parameters.getParameter (id))).store (c.value);
         else if (id == "short-term")
             kick.proc->meters.outShortTerm.store (c.value);
         else
@@ -146,7 +147,7 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
         auto& row = kickRow();
         for (const auto& text : { row.levelText, row.heardText, row.proposalText })
             EXPECT_TRUE (readable (text)) << text;
-        if (c.via == Via::rawValue && id == "out_gain")
+        if (c.via == Via::held && id == "out_gain")
             EXPECT_EQ (row.levelText, "0.0 dB");
         if (id == "heard LUFS" || id == "heard seconds")
             EXPECT_EQ (row.heardText, u8 ("\u2013"));

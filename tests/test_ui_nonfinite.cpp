@@ -7,6 +7,7 @@
 // the typed parameter, the meter's atomic), so the views' own guard is exercised however the
 // parameters treat a host's value.
 
+#include "engine/ParameterTypes.h"
 #include "engine/VelkProcessor.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/RoutingPanels.h"
@@ -35,35 +36,14 @@ enum class Route
     straight // it lands in the value the parameter holds, past whatever checks the host's value
 };
 
-// The value member of JUCE's typed parameters, which the views read (get, getIndex). JUCE
-// declares it private; an explicit instantiation is where the language lets a member be named
-// all the same, and the test stores a stray value there as a faulty write would leave it.
-template <typename Tag, typename Tag::Member member>
-struct Reach
-{
-    friend typename Tag::Member memberOf (Tag) { return member; }
-};
-struct FloatValue
-{
-    using Member = std::atomic<float> juce::AudioParameterFloat::*;
-    friend Member memberOf (FloatValue);
-};
-struct ChoiceValue
-{
-    using Member = std::atomic<float> juce::AudioParameterChoice::*;
-    friend Member memberOf (ChoiceValue);
-};
-template struct Reach<FloatValue, &juce::AudioParameterFloat::value>;
-template struct Reach<ChoiceValue, &juce::AudioParameterChoice::value>;
-
 juce::RangedAudioParameter& param (VelkProcessor& p, const char* id) { return *p.parameters.getParameter (id); }
 
 /** The value member the views read, of a float or a choice parameter. */
 std::atomic<float>& heldValue (VelkProcessor& p, const char* id)
 {
     if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&param (p, id)))
-        return f->*memberOf (FloatValue {});
-    return dynamic_cast<juce::AudioParameterChoice&> (param (p, id)).*memberOf (ChoiceValue {});
+        return param::heldValue (*f);
+    return param::heldValue (dynamic_cast<juce::AudioParameterChoice&> (param (p, id)));
 }
 
 /** Puts a parameter at a normalised value, as a host does. */

@@ -6,6 +6,16 @@
 
 namespace ui
 {
+/** A float parameter's plain value exactly as the audio path reads it, or its default where a
+    host or a faulty input left no number there. */
+inline float plainValue (const juce::AudioParameterFloat& p) noexcept
+{
+    const float value = p.get();
+    if (! std::isfinite (value))
+        return p.convertFrom0to1 (static_cast<const juce::AudioProcessorParameter&> (p).getDefaultValue());
+    return p.range.getRange().clipValue (value);
+}
+
 /** How a view reads one parameter while it paints, without a lock: the value the parameter holds,
     exactly as the audio path reads it, or the parameter's default where a host or a faulty input
     left no number there. Nothing a view draws or prints can then come out of it undefined. */
@@ -19,7 +29,6 @@ public:
         jassert (floatParameter != nullptr || choiceParameter != nullptr);
         if (auto* parameter = state.getParameter (parameterId))
         {
-            lowest = parameter->getNormalisableRange().start;
             highest = parameter->getNormalisableRange().end;
             fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
         }
@@ -28,7 +37,7 @@ public:
     /** A float parameter's plain value. */
     float get() const noexcept
     {
-        return floatParameter != nullptr ? juce::jlimit (lowest, highest, finiteOr (floatParameter->get(), fallback)) : fallback;
+        return floatParameter != nullptr ? plainValue (*floatParameter) : fallback;
     }
 
     /** A choice parameter's index. A choice rounds its value to an index, which of no number is
@@ -44,6 +53,6 @@ public:
 private:
     juce::AudioParameterFloat* floatParameter = nullptr;
     juce::AudioParameterChoice* choiceParameter = nullptr;
-    float fallback = 0.0f, lowest = 0.0f, highest = 0.0f;
+    float fallback = 0.0f, highest = 0.0f;
 };
 } // namespace ui

@@ -9,27 +9,15 @@
 // being its default and a meter's the floor (nothing measured).
 
 #include "engine/VelkProcessor.h"
-#include "ui/Finite.h"
+#include "ui/ParamReader.h"
 
 #include <algorithm>
 
 namespace mixview
 {
-/** A float parameter's raw value as the parameter tree keeps it, or its default where that is
-    not finite. */
-inline float rawOr (const VelkProcessor& p, const char* id)
-{
-    auto* raw = p.parameters.getRawParameterValue (id);
-    const float value = raw != nullptr ? raw->load() : 0.0f;
-    if (std::isfinite (value))
-        return value;
-    auto* parameter = p.parameters.getParameter (id);
-    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
-}
-
-inline float outGain (const VelkProcessor& p) { return rawOr (p, pid::outGain); }
-inline float pan (const VelkProcessor& p) { return rawOr (p, pid::pan); }
-inline float width (const VelkProcessor& p) { return rawOr (p, pid::width); }
+inline float outGain (const VelkProcessor& p) { return ui::plainValue (*p.params().outGain); }
+inline float pan (const VelkProcessor& p) { return ui::plainValue (*p.params().pan); }
+inline float width (const VelkProcessor& p) { return ui::plainValue (*p.params().width); }
 inline bool focus (const VelkProcessor& p) { return p.params().mixFocus->get(); }
 inline bool include (const VelkProcessor& p) { return p.params().mixInclude->get(); }
 
