@@ -577,7 +577,9 @@ TEST_F (MixViews, LimitedProposalShowsAmberBoldWithARedDot)
 
     // The picture: amber proposal and a red dot in the limited row only.
     const auto lim = paintInto (limited), anc = paintInto (anchor);
-    const juce::Rectangle<int> proposal (604, 2, 92, 30), dot (608, 14, 6, 6);
+    const auto& column = layout::mixList::columns[layout::mixList::proposal];
+    const juce::Rectangle<int> proposal (column.cellX, column.cellY(), column.cellWidth, column.cellHeight (MixPanel::Row::height)),
+        dot (proposal.getX() + 4, 14, 6, 6);
     const juce::Colour amber (0xffffcf3f), red (0xffff6b5a);
     EXPECT_GT (countNear (lim, proposal, amber, 30), 20);
     EXPECT_EQ (countNear (anc, proposal, amber, 30), 0);

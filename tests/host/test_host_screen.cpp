@@ -403,8 +403,9 @@ TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
     // Both on their mix pages; each lists both instances, its own first... A's list has B's row.
     screen.click (mapA.toScreen (design::tileBody (7)));
     screen.click (mapB.toScreen (design::tileBody (7)));
-    const auto secondRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
-    const auto emptyRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
+    const int rowsX = layout::page.x + layout::mixList::rowsLeft;
+    const auto secondRowA = mapA.toScreen (layout::Box { rowsX, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
+    const auto emptyRowA = mapA.toScreen (layout::Box { rowsX, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (screen.grab (emptyRowA)) > 0.05; }))
         << "A's mix page shows no second row";
     saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_") + formatName (format));
