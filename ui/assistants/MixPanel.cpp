@@ -35,13 +35,13 @@ MixPanel::MixPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDat
     sumChoice.labelWidth = 60;
     sumChoice.box.addItemList ({ "Fokus-Spur bleibt", "Summe -20 LUFS", "Summe -18 LUFS", "Summe -16 LUFS" }, 1);
 
-    listenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
-    listenButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
+    listenButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
+    listenButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     setUp (listenButton, "Zuh\u00f6ren", nullptr);
     setUp (recomputeButton, "Neu berechnen",
            "Vorschlag mit den aktuellen Rollen, Fokus und Genre neu berechnen (ohne neu zuzuh\u00f6ren)");
     setUp (applyButton, "\u00dcbernehmen", "Ausgangspegel aller Spuren auf den Vorschlag setzen");
-    applyButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x992aa7ff));
+    applyButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0x99));
     setUp (undoButton, "R\u00fcckg\u00e4ngig", "Pegel von vor dem \u00dcbernehmen wiederherstellen");
     setUp (stripsButton, "Kanalz\u00fcge einstellen",
            "Spur-Assistent f\u00fcr alle Spuren auf einmal: Gate, EQ, Kompressor, Transienten und S\u00e4ttigung aus dem "
@@ -363,14 +363,14 @@ void MixPanel::paint (juce::Graphics& g)
     ui::heading (g, "MIX-ASSISTENT", { header.getX() + 14.0f, header.getY() + 8.0f, 300.0f, 16.0f },
                  juce::Justification::centredLeft);
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 0));
     g.drawText (juce::String ((int) shown.size()) + " Zarnholt im Projekt",
                 juce::Rectangle<float> (header.getRight() - 254.0f, header.getY() + 8.0f, 240.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
     const bool listening = mix::Registry::get().listening.load();
-    g.setColour (juce::Colour (listening ? 0xffffcf3fu : 0xffcfe3ffu));
+    g.setColour (listening ? oskel::amber : oskel::mainText);
     g.setFont (oskel::font (12.5f, listening ? 1 : 2));
     g.drawFittedText (status, juce::Rectangle<int> (headerArea.getX() + 14, headerArea.getY() + 104,
                                                     juce::jmax (headerArea.getWidth() - 28, 0), 34),

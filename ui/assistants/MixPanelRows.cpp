@@ -40,7 +40,7 @@ MixPanel::Row::Row (const VelkProcessor* processorToShow, juce::int64 id, bool o
 
     focusButton.setButtonText ("Fokus");
     focusButton.setTooltip (utf8 ("Mittelpunkt des Mixes: alle anderen Spuren richten sich nach dieser"));
-    focusButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff7a2a));
+    focusButton.setColour (juce::TextButton::buttonOnColourId, oskel::orange);
 
     includeToggle.setTooltip (utf8 ("Spur im Mix-Assistenten ber\u00fccksichtigen"));
 
@@ -91,7 +91,7 @@ void MixPanel::Row::paint (juce::Graphics& g)
 {
     const float rw = (float) juce::jmax (getWidth(), 0), rh = (float) juce::jmax (getHeight() - 4, 0);
 
-    g.setColour (juce::Colour (isOwn ? 0x292aa7ffu : 0x0affffffu));
+    g.setColour (isOwn ? oskel::softBlue.withAlpha ((juce::uint8) 0x29) : oskel::strongText.withAlpha ((juce::uint8) 0x0a));
     g.fillRoundedRectangle ({ 0.0f, 2.0f, rw, rh }, 6.0f);
 
     g.setColour (juce::Colour (colour));
@@ -102,12 +102,12 @@ void MixPanel::Row::paint (juce::Graphics& g)
     g.drawText (isOwn ? name + "  (diese)" : name, textCell (mixList::track, rh),
                 justification (mixList::columns[mixList::track].align), true);
 
-    g.setColour (juce::Colour (0xffcfe3ff));
+    g.setColour (oskel::mainText);
     g.setFont (oskel::font (12.5f, 0));
     g.drawText (heardText, textCell (mixList::heard, rh), justification (mixList::columns[mixList::heard].align), true);
     g.drawText (levelText, textCell (mixList::level, rh), justification (mixList::columns[mixList::level].align), true);
 
-    g.setColour (juce::Colour (changed ? 0xffffcf3fu : 0xffa9bbd6u));
+    g.setColour (changed ? oskel::amber : oskel::cardText);
     g.setFont (oskel::font (12.5f, changed ? 1 : 0));
     const auto proposalCell = textCell (mixList::proposal, rh);
     g.drawText (proposalText, proposalCell, justification (mixList::columns[mixList::proposal].align), true);
@@ -180,7 +180,7 @@ void MixPanel::updateRow (Row& row, VelkProcessor& p)
 
     row.name = p.getTrackName();
     const auto trackColour = p.getTrackColour();
-    row.colour = trackColour != 0 ? (trackColour | 0xff000000u) : 0xff2aa7ffu;
+    row.colour = trackColour != 0 ? (trackColour | 0xff000000u) : oskel::softBlue.getARGB();
 
     // "Auto" names what recognition finds, whatever role is set by hand.
     const auto autoText = "Auto: " + mix::roleName (p.getRecognisedRole());

@@ -32,7 +32,7 @@ public:
     juce::String levelText;
     juce::String proposalText;
     juce::String note;
-    juce::uint32 colour = 0xff2aa7ff;
+    juce::uint32 colour = oskel::softBlue.getARGB();
     bool focus = false;
     bool changed = false;
     bool hasProposal = false;
