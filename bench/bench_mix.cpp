@@ -52,8 +52,8 @@ struct MixScene
         registry.stopListening();
 
         editor = std::make_unique<VelkEditor> (*processors.front());
-        editor->selectModule (7);
-        panel = dynamic_cast<MixPanel*> (&editor->getPanel (7));
+        editor->selectModule (modules::mix);
+        panel = dynamic_cast<MixPanel*> (&editor->getPanel (modules::mix));
         for (int i = 0; i < 6; ++i)
             editor->tick();
     }

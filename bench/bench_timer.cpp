@@ -33,7 +33,7 @@ struct OpenEditor
         processor.setParam ("comp_on", 1.0f);
         base.reset (processor.createEditorIfNeeded());
         editor().setSize (juce::roundToInt (1100 * scale), juce::roundToInt (760 * scale));
-        editor().selectModule (1);
+        editor().selectModule (modules::eq);
 
         juce::Random random (3);
         noise.resize ((size_t) kSamplesPerTick * 30);

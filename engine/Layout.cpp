@@ -190,7 +190,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
         juce::AudioParameterBool** switches[] = { &out.gateOn, &out.eqOn, &out.compOn, &out.transOn, &out.satOn, &out.unmaskOn };
         static_assert (std::size (switches) == pid::kSwitchedModules);
         for (int m = 0; m < pid::kSwitchedModules; ++m)
-            addBool (*g, *switches[m], moduleSwitchId (m), moduleName (m) + " aktiv", m == 1, true);
+            addBool (*g, *switches[m], moduleSwitchId (m), moduleName (m) + " aktiv", m == modules::eq, true);
         layout.add (std::move (g));
     }
     {

@@ -2,8 +2,29 @@
 
 #include <juce_core/juce_core.h>
 
-// Module keys by module index; modules 0 to 5 have a switch "<key>_on".
+#include <iterator>
+
+/** The module index: the order of the chain's modules, of the strip's tiles and of the editor's
+    pages. The interfaces that take an index keep taking an int; these name its values. */
+namespace modules
+{
+enum Index : int
+{
+    gate = 0,
+    eq,
+    comp,
+    trans,
+    sat,
+    unmask, // the last one with a switch
+    out,
+    mix,
+    count
+};
+} // namespace modules
+
+// Module keys by module index; modules gate to unmask have a switch "<key>_on".
 inline constexpr const char* kModuleKeys[] = { "gate", "eq", "comp", "trans", "sat", "unmask", "out", "mix", nullptr };
+static_assert (std::size (kModuleKeys) == modules::count + 1);
 
 inline juce::String moduleName (int index)
 {

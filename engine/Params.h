@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Constants.h"
+#include "engine/Layout.h"
 #include "engine/dsp/EqDesign.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,9 +59,10 @@ inline constexpr const char* unmaskSpeed = "unmask_speed";
 inline constexpr const char* unmaskLow = "unmask_low";
 inline constexpr const char* unmaskHigh = "unmask_high";
 
-/** The switch of module 0..5 (gate, equaliser, compressor, transient shaper, saturation, Unmask). */
+/** The switch of each module from modules::gate to modules::unmask, by module index. */
 inline constexpr const char* kModuleSwitches[] = { gateOn, eqOn, compOn, transOn, satOn, unmaskOn };
-inline constexpr int kSwitchedModules = 6;
+inline constexpr int kSwitchedModules = modules::unmask + 1;
+static_assert (std::size (kModuleSwitches) == kSwitchedModules);
 
 /** The suffixes of an equaliser band's parameters, in the layout's order. */
 namespace band

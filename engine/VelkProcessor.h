@@ -83,7 +83,7 @@ public:
 
     /** The editor's module page and the mix page's view (1 the mix stage, else the list); the
         message thread only. They live here so that they outlast the editor. */
-    std::atomic<int> currentModule { 1 };
+    std::atomic<int> currentModule { modules::eq };
     std::atomic<int> mixView { 0 };
 
     /** The analyser's rings of the signal after the input stage and after the output stage: the

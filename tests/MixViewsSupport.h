@@ -39,11 +39,11 @@ struct Track
     VelkEditor& open()
     {
         editor = std::make_unique<VelkEditor> (*proc);
-        editor->selectModule (7);
+        editor->selectModule (modules::mix);
         return *editor;
     }
 
-    MixPanel& panel() { return dynamic_cast<MixPanel&> (editor->getPanel (7)); }
+    MixPanel& panel() { return dynamic_cast<MixPanel&> (editor->getPanel (modules::mix)); }
 
     float raw (const char* id) const { return proc->parameters.getRawParameterValue (id)->load(); }
 };

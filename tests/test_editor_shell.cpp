@@ -95,12 +95,14 @@ TEST (EditorShell, SelectModuleClampsAndShowsExactlyOnePage)
 {
     VelkProcessor processor;
     std::unique_ptr<VelkEditor> editor (&open (processor));
-    EXPECT_EQ (editor->getCurrentModule(), 1);
+    EXPECT_EQ (editor->getCurrentModule(), modules::eq);
     EXPECT_EQ (visiblePages (*editor), 1);
-    EXPECT_TRUE (editor->getPanel (1).isVisible());
+    EXPECT_TRUE (editor->getPanel (modules::eq).isVisible());
     EXPECT_FALSE (editor->getOverlay().isVisible());
 
-    for (auto [asked, shown] : { std::pair { -3, 0 }, std::pair { 12, 7 }, std::pair { 4, 4 }, std::pair { 0, 0 } })
+    using Case = std::pair<int, int>; // asked, shown
+    for (auto [asked, shown] : { Case { -3, modules::gate }, Case { 12, modules::mix }, Case { modules::sat, modules::sat },
+                                 Case { modules::gate, modules::gate } })
     {
         SCOPED_TRACE (asked);
         editor->getTrackButton().onClick(); // the overlay up: a selection hides it
@@ -116,8 +118,8 @@ TEST (EditorShell, SelectModuleClampsAndShowsExactlyOnePage)
 
     // The strip selects through the same path.
     ASSERT_TRUE (editor->getStrip().onSelect);
-    editor->getStrip().onSelect (5);
-    EXPECT_EQ (editor->getCurrentModule(), 5);
+    editor->getStrip().onSelect (modules::unmask);
+    EXPECT_EQ (editor->getCurrentModule(), modules::unmask);
     EXPECT_EQ (visiblePages (*editor), 1);
 }
 
@@ -126,16 +128,16 @@ TEST (EditorShell, PageSurvivesClosingAndReopening)
     VelkProcessor processor;
     {
         std::unique_ptr<VelkEditor> editor (&open (processor));
-        editor->selectModule (4);
+        editor->selectModule (modules::sat);
         editor->setBoundsConstrained ({ 0, 0, 2200, 1520 });
     }
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
     std::unique_ptr<VelkEditor> editor (&open (processor));
-    EXPECT_EQ (editor->getCurrentModule(), 4);
-    EXPECT_TRUE (editor->getPanel (4).isVisible());
+    EXPECT_EQ (editor->getCurrentModule(), modules::sat);
+    EXPECT_TRUE (editor->getPanel (modules::sat).isVisible());
     EXPECT_EQ (visiblePages (*editor), 1);
-    EXPECT_EQ (editor->getStrip().selected, 4);
+    EXPECT_EQ (editor->getStrip().selected, modules::sat);
     EXPECT_EQ (editor->getWidth(), 1100);
     EXPECT_EQ (editor->getHeight(), 760);
 
@@ -143,7 +145,7 @@ TEST (EditorShell, PageSurvivesClosingAndReopening)
     editor.reset();
     processor.currentModule = 42;
     editor.reset (&open (processor));
-    EXPECT_EQ (editor->getCurrentModule(), 7);
+    EXPECT_EQ (editor->getCurrentModule(), modules::mix);
     EXPECT_EQ (visiblePages (*editor), 1);
 }
 
@@ -155,7 +157,7 @@ TEST (EditorShell, AssistantButtonsShowAndHideTheOverlay)
     auto& children = editor->getContent().getChildren();
     EXPECT_EQ (children.getLast(), &overlay);
     EXPECT_EQ (children.getFirst(), &editor->getLink());
-    EXPECT_EQ (overlay.getBounds(), editor->getPanel (1).getBounds());
+    EXPECT_EQ (overlay.getBounds(), editor->getPanel (modules::eq).getBounds());
 
     // Showing recomputes (the role may have changed while it was hidden); hiding does not.
     overlay.lastRole = overlay.lastIntensity = -99;
@@ -169,7 +171,7 @@ TEST (EditorShell, AssistantButtonsShowAndHideTheOverlay)
     editor->getTrackButton().onClick();
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (overlay.lastRole, -99);
-    EXPECT_EQ (editor->getCurrentModule(), 1) << "the track button changed the page";
+    EXPECT_EQ (editor->getCurrentModule(), modules::eq) << "the track button changed the page";
 
     // Its own close action hides it.
     editor->getTrackButton().onClick();
@@ -181,8 +183,8 @@ TEST (EditorShell, AssistantButtonsShowAndHideTheOverlay)
     editor->getTrackButton().onClick();
     editor->getMixButton().onClick();
     EXPECT_FALSE (overlay.isVisible());
-    EXPECT_EQ (editor->getCurrentModule(), 7);
-    EXPECT_TRUE (editor->getPanel (7).isVisible());
+    EXPECT_EQ (editor->getCurrentModule(), modules::mix);
+    EXPECT_TRUE (editor->getPanel (modules::mix).isVisible());
     EXPECT_EQ (visiblePages (*editor), 1);
 
     EXPECT_EQ (editor->getTrackButton().getButtonText(), "Spur-Assistent");

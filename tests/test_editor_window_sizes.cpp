@@ -18,7 +18,7 @@ TEST (EditorWindowSizes, PaintsWholeAtWidthsThatOverflowedTheScanConverter)
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<VelkEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
-    editor->selectModule (1);
+    editor->selectModule (modules::eq);
     for (int width : { 1355, 1564 })
     {
         SCOPED_TRACE (width);
@@ -87,7 +87,7 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<VelkEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
-    editor->selectModule (0); // knobs along the page's bottom
+    editor->selectModule (modules::gate); // knobs along the page's bottom
 
     for (const auto& c : cases)
     {

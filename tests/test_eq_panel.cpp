@@ -259,8 +259,8 @@ TEST (EqPanel, InTheEditorHostAutomationShowsWithinOneTick)
     std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditorIfNeeded());
     auto& editor = dynamic_cast<VelkEditor&> (*base);
     // A new editor opens on the equaliser page, bound to the band in use.
-    ASSERT_EQ (editor.getCurrentModule(), 1);
-    auto& page = dynamic_cast<EqPanel&> (editor.getPanel (1));
+    ASSERT_EQ (editor.getCurrentModule(), modules::eq);
+    auto& page = dynamic_cast<EqPanel&> (editor.getPanel (modules::eq));
     ASSERT_TRUE (page.isVisible());
     auto knobText = [&] (int i) { return page.knobs[(size_t) i]->slider.getTextFromValue (page.knobs[(size_t) i]->slider.getValue()); };
     EXPECT_EQ (knobText (1), "+2.0 dB");

@@ -395,7 +395,7 @@ TEST (Layout, NamesAndTables)
         EXPECT_STREQ (kModuleKeys[m], keys[m]);
         EXPECT_EQ (moduleName (m), U (names[m]));
     }
-    EXPECT_EQ (kModuleKeys[8], nullptr);
+    EXPECT_EQ (kModuleKeys[modules::count], nullptr);
 
     const char* types[] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
     for (int t = 0; t < 7; ++t)

@@ -577,7 +577,9 @@ TEST_F (MixViews, LimitedProposalShowsAmberBoldWithARedDot)
 
     // The picture: amber proposal and a red dot in the limited row only.
     const auto lim = paintInto (limited), anc = paintInto (anchor);
-    const juce::Rectangle<int> proposal (604, 2, 92, 30), dot (608, 14, 6, 6);
+    const auto& column = layout::mixList::columns[layout::mixList::proposal];
+    const juce::Rectangle<int> proposal (column.cellX, column.cellY(), column.cellWidth, column.cellHeight (MixPanel::Row::height)),
+        dot (proposal.getX() + 4, 14, 6, 6);
     const juce::Colour amber (0xffffcf3f), red (0xffff6b5a);
     EXPECT_GT (countNear (lim, proposal, amber, 30), 20);
     EXPECT_EQ (countNear (anc, proposal, amber, 30), 0);
@@ -653,11 +655,11 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     const auto open = [&]
     {
         std::unique_ptr<VelkEditor> editor (dynamic_cast<VelkEditor*> (processor.createEditorIfNeeded()));
-        editor->selectModule (7);
+        editor->selectModule (modules::mix);
         return editor;
     };
     auto editor = open();
-    auto* panel = dynamic_cast<MixPanel*> (&editor->getPanel (7));
+    auto* panel = dynamic_cast<MixPanel*> (&editor->getPanel (modules::mix));
     ASSERT_NE (panel, nullptr);
     EXPECT_TRUE (panel->viewport.isVisible());
     EXPECT_FALSE (panel->stage.isVisible());
@@ -668,7 +670,7 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     editor.reset();
 
     editor = open();
-    panel = dynamic_cast<MixPanel*> (&editor->getPanel (7));
+    panel = dynamic_cast<MixPanel*> (&editor->getPanel (modules::mix));
     EXPECT_TRUE (panel->stage.isVisible());
     EXPECT_FALSE (panel->viewport.isVisible());
     EXPECT_TRUE (panel->stageButton.getToggleState());
@@ -678,7 +680,7 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     uitest::click (panel->listButton);
     editor.reset();
     editor = open();
-    panel = dynamic_cast<MixPanel*> (&editor->getPanel (7));
+    panel = dynamic_cast<MixPanel*> (&editor->getPanel (modules::mix));
     EXPECT_TRUE (panel->viewport.isVisible());
     EXPECT_EQ (processor.mixView.load(), 0);
 }
@@ -694,19 +696,27 @@ TEST_F (MixViews, ColumnHeadingsAreDrawnInFull)
     const juce::Colour ink (0xff8fd0ff);
 
     // Each heading's letters are looked for between its neighbours' columns, so a heading that
-    // spreads into a neighbour's place shows up too.
+    // spreads into a neighbour's place shows up too. Every letter of a heading stands apart.
     struct Heading
     {
-        const char* text;
+        juce::String text;
         int letters, x, width;
     };
-    const Heading headings[] = { { "SPUR", 4, 24, 214 },  { "ROLLE", 5, 238, 200 }, { "GEH\u00d6RT", 6, 438, 90 },
-                                 { "PEGEL", 5, 528, 84 }, { "VORSCHLAG", 9, 612, 98 }, { "FOKUS", 5, 710, 72 },
-                                 { "MIT", 3, 782, 48 } };
-    const int top = 152 + 10, height = 16;
+    std::vector<Heading> headings;
+    {
+        using namespace layout::mixList;
+        for (int i = 0; i < count; ++i)
+        {
+            const int from = i == 0 ? columns[i].headingX() : columns[i].headingX() - 2;
+            const int to = i + 1 < count ? columns[i + 1].headingX() - 2 : columns[i].headingX() + columns[i].width + 4;
+            const auto text = u8 (columns[i].heading);
+            headings.push_back ({ text, text.length(), from, to - from });
+        }
+    }
+    const int top = layout::mixList::cardTop + layout::mixList::headingTop, height = layout::mixList::headingHeight;
     for (const auto& h : headings)
     {
-        SCOPED_TRACE (u8 (h.text));
+        SCOPED_TRACE (h.text);
         int letters = 0, runTop = height, runBottom = -1;
         for (int x = h.x; x <= h.x + h.width; ++x)
         {
@@ -833,11 +843,11 @@ TEST_F (MixViews, StatusLineShowsOnTheFirstRefreshOfThePage)
 
     // Another page is shown while a proposal is made; back on the mix page, the status line
     // shows the proposal at once.
-    a.editor->selectModule (1);
+    a.editor->selectModule (modules::eq);
     reg.startListening();
     play ({ &a, &b }, 2.0, 0);
     reg.stopListening();
-    a.editor->selectModule (7);
+    a.editor->selectModule (modules::mix);
     const auto notes = reg.getNotes();
     ASSERT_FALSE (notes.isEmpty());
     EXPECT_EQ (panel.status, notes.joinIntoString (u8 (" \u00b7 ")) + kYellowNote);

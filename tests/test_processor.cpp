@@ -139,14 +139,14 @@ TEST (Processor, IsModuleOnFollowsTheSwitches)
     // A host's position reads on from one half up, and exactly where the tree's raw value turns on.
     auto* compOn = p.parameters.getParameter ("comp_on");
     compOn->setValueNotifyingHost (0.4999f);
-    EXPECT_FALSE (p.isModuleOn (2));
+    EXPECT_FALSE (p.isModuleOn (modules::comp));
     EXPECT_EQ (raw (p, "comp_on"), 0.0f);
     compOn->setValueNotifyingHost (0.5f);
-    EXPECT_TRUE (p.isModuleOn (2));
+    EXPECT_TRUE (p.isModuleOn (modules::comp));
     EXPECT_EQ (raw (p, "comp_on"), 1.0f);
     // Nothing switches output and mix off.
-    EXPECT_TRUE (p.isModuleOn (6));
-    EXPECT_TRUE (p.isModuleOn (7));
+    EXPECT_TRUE (p.isModuleOn (modules::out));
+    EXPECT_TRUE (p.isModuleOn (modules::mix));
 }
 
 TEST (Processor, ConstructionState)
@@ -211,7 +211,7 @@ TEST (Processor, ConstructionState)
         EXPECT_EQ (mix.bandDb[i].load(), -140.0f) << i;
 
     EXPECT_FALSE (p.meters.unmaskLive.load());
-    EXPECT_EQ (p.currentModule.load(), 1);
+    EXPECT_EQ (p.currentModule.load(), modules::eq);
     EXPECT_EQ (p.mixView.load(), 0);
     EXPECT_EQ (p.meters.inPeakHold.load(), -120.0f);
     EXPECT_EQ (p.meters.outPeakHold.load(), -120.0f);

@@ -250,7 +250,7 @@ Values pageReadings (Session& s)
 /** The equaliser page's band buttons: white text for a band in use, grey for a free one. */
 juce::String equaliserBandsShown (Session& s)
 {
-    auto* page = dynamic_cast<EqPanel*> (&s.editor->getPanel (1));
+    auto* page = dynamic_cast<EqPanel*> (&s.editor->getPanel (modules::eq));
     juce::String shown;
     for (auto& button : page->bandButtons)
         shown << (button.findColour (juce::TextButton::textColourOffId) == juce::Colours::white ? "1" : "0");
@@ -588,7 +588,7 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // The user goes to the mix page and lets every track play while the mix assistant listens.
     uitest::click (s.editor->getMixButton());
     EXPECT_FALSE (o.isVisible());
-    auto* mixPage = dynamic_cast<MixPanel*> (&s.editor->getPanel (7));
+    auto* mixPage = dynamic_cast<MixPanel*> (&s.editor->getPanel (modules::mix));
     ASSERT_NE (mixPage, nullptr);
     ASSERT_TRUE (mixPage->isVisible());
     s.tick();

@@ -66,11 +66,11 @@ TEST (DesignPoints, TilesSelectTheirPagesAndSwitchesTurnTheirModules)
     for (int i = 0; i < layout::tiles::switchable; ++i)
     {
         SCOPED_TRACE (i);
-        d.editor->selectModule (7);
+        d.editor->selectModule (modules::mix);
         const bool wasOn = d.processor.isModuleOn (i);
         d.click (design::tileSwitch (i));
         EXPECT_EQ (d.processor.isModuleOn (i), ! wasOn);
-        EXPECT_EQ (d.editor->getCurrentModule(), 7) << "the switch must not select the page";
+        EXPECT_EQ (d.editor->getCurrentModule(), modules::mix) << "the switch must not select the page";
     }
 }
 
@@ -108,8 +108,8 @@ TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
 TEST (DesignPoints, EqualiserPlotAndItsFrequencyAxis)
 {
     DesignEditor d;
-    d.editor->selectModule (1);
-    auto& display = dynamic_cast<EqPanel&> (d.editor->getPanel (1)).display;
+    d.editor->selectModule (modules::eq);
+    auto& display = dynamic_cast<EqPanel&> (d.editor->getPanel (modules::eq)).display;
 
     // The plot as the display has it, in design units.
     const auto plot = d.content().getLocalArea (&display, display.plotArea());
@@ -135,8 +135,8 @@ TEST (DesignPoints, MixListRowSwitchesBelongToTheirInstances)
     VelkProcessor other;
     other.prepareToPlay (48000.0, 512);
 
-    d.editor->selectModule (7);
-    auto& panel = dynamic_cast<MixPanel&> (d.editor->getPanel (7));
+    d.editor->selectModule (modules::mix);
+    auto& panel = dynamic_cast<MixPanel&> (d.editor->getPanel (modules::mix));
     panel.rebuildRows();
     ASSERT_GE (panel.rowList->rows.size(), 2u);
 

@@ -421,9 +421,9 @@ TEST (EditorTimer, RoleOrIntensityChangesRecomputeOnlyWhileTheOverlayIsShown)
 TEST (EditorTimer, TheShownPageIsRefreshedOnEveryTickAlsoUnderTheOverlay)
 {
     Open o;
-    o.editor().selectModule (0);
-    auto& gatePage = dynamic_cast<KnobPanel&> (o.editor().getPanel (0));
-    auto& compPage = dynamic_cast<KnobPanel&> (o.editor().getPanel (2));
+    o.editor().selectModule (modules::gate);
+    auto& gatePage = dynamic_cast<KnobPanel&> (o.editor().getPanel (modules::gate));
+    auto& compPage = dynamic_cast<KnobPanel&> (o.editor().getPanel (modules::comp));
     int& shown = probe::RepaintCounter::attach (gatePage.graph);
     int& hidden = probe::RepaintCounter::attach (compPage.graph);
 

@@ -47,22 +47,22 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
     using Other = std::unique_ptr<VelkProcessor>;
 
     const Row rows[] = {
-        { "gate at exactly -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.0f; }, "offen" },
-        { "gate below -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.1f; }, "zu" },
-        { "gate off", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 0.0f); p.meters.gateGrDb = -30.0f; }, "" },
-        { "no band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); }, utf8 ("0 B\u00e4nder") },
-        { "one band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 1); }, "1 Band" },
-        { "three bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 3); }, utf8 ("3 B\u00e4nder") },
-        { "all bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 8); }, utf8 ("8 B\u00e4nder") },
-        { "equaliser off", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 0.0f); useBands (p, 2); }, "" },
-        { "compressor reducing", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = -4.26f; }, "-4.3 dB" },
-        { "compressor idle", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = 0.0f; }, "0.0 dB" },
-        { "transients lifted", 3, [] (VelkProcessor& p, Other&) { p.setParam ("trans_on", 1.0f); p.meters.transGainDb = 2.5f; }, "+2.5 dB" },
-        { "saturation 12.5 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 12.5f); }, "+12.5 dB" },
-        { "saturation 6 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 6.0f); }, "+6 dB" },
-        { "saturation 0 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 0.0f); }, "0 dB" },
-        { "Unmask without target", 5, [] (VelkProcessor& p, Other&) { p.setParam ("unmask_on", 1.0f); p.meters.unmaskGainDb[2] = -3.0f; }, "kein Ziel" },
-        { "Unmask with target, no cut", 5,
+        { "gate at exactly -1 dB", modules::gate, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.0f; }, "offen" },
+        { "gate below -1 dB", modules::gate, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.1f; }, "zu" },
+        { "gate off", modules::gate, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 0.0f); p.meters.gateGrDb = -30.0f; }, "" },
+        { "no band", modules::eq, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); }, utf8 ("0 B\u00e4nder") },
+        { "one band", modules::eq, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 1); }, "1 Band" },
+        { "three bands", modules::eq, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 3); }, utf8 ("3 B\u00e4nder") },
+        { "all bands", modules::eq, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 8); }, utf8 ("8 B\u00e4nder") },
+        { "equaliser off", modules::eq, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 0.0f); useBands (p, 2); }, "" },
+        { "compressor reducing", modules::comp, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = -4.26f; }, "-4.3 dB" },
+        { "compressor idle", modules::comp, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = 0.0f; }, "0.0 dB" },
+        { "transients lifted", modules::trans, [] (VelkProcessor& p, Other&) { p.setParam ("trans_on", 1.0f); p.meters.transGainDb = 2.5f; }, "+2.5 dB" },
+        { "saturation 12.5 dB", modules::sat, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 12.5f); }, "+12.5 dB" },
+        { "saturation 6 dB", modules::sat, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 6.0f); }, "+6 dB" },
+        { "saturation 0 dB", modules::sat, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 0.0f); }, "0 dB" },
+        { "Unmask without target", modules::unmask, [] (VelkProcessor& p, Other&) { p.setParam ("unmask_on", 1.0f); p.meters.unmaskGainDb[2] = -3.0f; }, "kein Ziel" },
+        { "Unmask with target, no cut", modules::unmask,
           [] (VelkProcessor& p, Other& other)
           {
               other = std::make_unique<VelkProcessor>();
@@ -70,7 +70,7 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
               p.setUnmaskTarget (other->getInstanceId());
           },
           "0.0 dB" },
-        { "Unmask with target, deepest cut", 5,
+        { "Unmask with target, deepest cut", modules::unmask,
           [] (VelkProcessor& p, Other& other)
           {
               other = std::make_unique<VelkProcessor>();
@@ -81,12 +81,12 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
               p.meters.unmaskGainDb[7] = 1.0f;
           },
           "-4.5 dB" },
-        { "output", 6, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", -3.5f); }, "-3.5 dB" },
-        { "output raised", 6, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", 2.0f); }, "+2.0 dB" },
-        { "one instance", 7, [] (VelkProcessor&, Other&) {}, "1 Spur" },
-        { "two instances", 7, [] (VelkProcessor&, Other& other) { other = std::make_unique<VelkProcessor>(); }, "2 Spuren" },
+        { "output", modules::out, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", -3.5f); }, "-3.5 dB" },
+        { "output raised", modules::out, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", 2.0f); }, "+2.0 dB" },
+        { "one instance", modules::mix, [] (VelkProcessor&, Other&) {}, "1 Spur" },
+        { "two instances", modules::mix, [] (VelkProcessor&, Other& other) { other = std::make_unique<VelkProcessor>(); }, "2 Spuren" },
         { "below the modules", -1, [] (VelkProcessor&, Other&) {}, "" },
-        { "above the modules", 8, [] (VelkProcessor&, Other&) {}, "" },
+        { "above the modules", modules::count, [] (VelkProcessor&, Other&) {}, "" },
     };
 
     for (const auto& row : rows)
@@ -101,7 +101,7 @@ TEST (ModuleStrip, StatusTextOfEveryModule)
 
 TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < pid::kSwitchedModules; ++i)
     {
         VelkProcessor p;
         Strip s (p);
@@ -122,12 +122,12 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         EXPECT_TRUE (gestures.balancedThroughout);
         EXPECT_EQ (gestures.changesOutsideGesture, 0);
         EXPECT_EQ (selections, 0);
-        EXPECT_EQ (s.strip.selected, 1);
-        for (int k = 0; k < 6; ++k)
+        EXPECT_EQ (s.strip.selected, modules::eq);
+        for (int k = 0; k < pid::kSwitchedModules; ++k)
         {
             if (k != i)
             {
-                EXPECT_EQ (p.isModuleOn (k), k == 1) << "module " << k << " after clicking " << i;
+                EXPECT_EQ (p.isModuleOn (k), k == modules::eq) << "module " << k << " after clicking " << i;
             }
         }
     }
@@ -142,25 +142,25 @@ TEST (ModuleStrip, TileClicksSelectAndGapsDoNothing)
 
     // Just outside the switch boxes (right of them, and above and below them), and on the two
     // tiles without a switch at the spot where the others have theirs.
-    s.click ({ Strip::tileX (0) + 30.0f, 25.0f });
-    s.click ({ Strip::tileX (2) + 17.0f, 11.9f });
-    s.click ({ Strip::tileX (3) + 17.0f, 38.0f });
-    s.click ({ Strip::tileX (5) + 3.9f, 25.0f });
-    s.click ({ Strip::tileX (6) + 10.0f, 25.0f });
-    s.click ({ Strip::tileX (7) + 10.0f, 25.0f });
-    EXPECT_EQ (selected, (std::vector<int> { 0, 2, 3, 5, 6, 7 }));
-    EXPECT_EQ (s.strip.selected, 7);
-    EXPECT_FALSE (p.isModuleOn (0)); // nothing toggled
-    EXPECT_TRUE (p.isModuleOn (1));
+    s.click ({ Strip::tileX (modules::gate) + 30.0f, 25.0f });
+    s.click ({ Strip::tileX (modules::comp) + 17.0f, 11.9f });
+    s.click ({ Strip::tileX (modules::trans) + 17.0f, 38.0f });
+    s.click ({ Strip::tileX (modules::unmask) + 3.9f, 25.0f });
+    s.click ({ Strip::tileX (modules::out) + 10.0f, 25.0f });
+    s.click ({ Strip::tileX (modules::mix) + 10.0f, 25.0f });
+    EXPECT_EQ (selected, (std::vector<int> { modules::gate, modules::comp, modules::trans, modules::unmask, modules::out, modules::mix }));
+    EXPECT_EQ (s.strip.selected, modules::mix);
+    EXPECT_FALSE (p.isModuleOn (modules::gate)); // nothing toggled
+    EXPECT_TRUE (p.isModuleOn (modules::eq));
 
     // The 8 px gaps, the last tile's right end and below the strip.
     selected.clear();
-    for (float x : { Strip::tileW, Strip::tileX (1) - 0.1f, Strip::tileX (4) - 4.0f, Strip::tileX (7) + Strip::tileW })
+    for (float x : { Strip::tileW, Strip::tileX (modules::eq) - 0.1f, Strip::tileX (modules::sat) - 4.0f, Strip::tileX (modules::mix) + Strip::tileW })
         s.click ({ x, 25.0f });
     s.click ({ 40.0f, 50.0f });
     EXPECT_TRUE (selected.empty());
-    EXPECT_EQ (s.strip.selected, 7);
-    EXPECT_FALSE (p.isModuleOn (0));
+    EXPECT_EQ (s.strip.selected, modules::mix);
+    EXPECT_FALSE (p.isModuleOn (modules::gate));
 }
 
 TEST (ModuleStrip, Tooltips)
@@ -173,14 +173,14 @@ TEST (ModuleStrip, Tooltips)
         juce::String tip;
     };
     const Case cases[] = {
-        { { Strip::tileX (2) + 17.0f, 25.0f }, "Kompressor ein- oder ausschalten" },
-        { { Strip::tileX (4) + 5.0f, 13.0f }, utf8 ("S\u00e4ttigung ein- oder ausschalten") },
-        { { Strip::tileX (2) + 60.0f, 25.0f }, "Kompressor zeigen" },
-        { { Strip::tileX (0) + 17.0f, 5.0f }, "Gate zeigen" },
-        { { Strip::tileX (6) + 17.0f, 25.0f }, "Ausgang zeigen" },
-        { { Strip::tileX (7) + 17.0f, 25.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
-        { { Strip::tileX (7) + 100.0f, 40.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
-        { { Strip::tileX (3) - 4.0f, 25.0f }, "" },
+        { { Strip::tileX (modules::comp) + 17.0f, 25.0f }, "Kompressor ein- oder ausschalten" },
+        { { Strip::tileX (modules::sat) + 5.0f, 13.0f }, utf8 ("S\u00e4ttigung ein- oder ausschalten") },
+        { { Strip::tileX (modules::comp) + 60.0f, 25.0f }, "Kompressor zeigen" },
+        { { Strip::tileX (modules::gate) + 17.0f, 5.0f }, "Gate zeigen" },
+        { { Strip::tileX (modules::out) + 17.0f, 25.0f }, "Ausgang zeigen" },
+        { { Strip::tileX (modules::mix) + 17.0f, 25.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
+        { { Strip::tileX (modules::mix) + 100.0f, 40.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
+        { { Strip::tileX (modules::trans) - 4.0f, 25.0f }, "" },
     };
     for (const auto& c : cases)
     {
@@ -196,26 +196,26 @@ TEST (ModuleStrip, SwitchesSelectionAndOffTilesAsDrawn)
     p.setParam ("gate_on", 0.0f);
     p.setParam ("comp_on", 1.0f);
     Strip s (p);
-    s.strip.selected = 2;
+    s.strip.selected = modules::comp;
     const auto image = probe::snapshot (s.strip);
 
     // The switch's centre: amber when on, the darkest blue when off.
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (0) + 17, 25), juce::Colour (0xff061430)));
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 17, 25), juce::Colour (0xffffcf3f)));
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (modules::gate) + 17, 25), juce::Colour (0xff061430)));
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (modules::comp) + 17, 25), juce::Colour (0xffffcf3f)));
     // Output and mix have no switch: their tile background shows there.
-    const auto noSwitch = image.getPixelAt ((int) Strip::tileX (6) + 17, 25);
+    const auto noSwitch = image.getPixelAt ((int) Strip::tileX (modules::out) + 17, 25);
     EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xffffcf3f), 40));
     EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xff061430), 6));
 
     // The selected tile's bar, amber at its left end; none under an unselected tile.
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 12, 48), juce::Colour (0xffffcf3f), 12));
-    EXPECT_FALSE (probe::near (image.getPixelAt ((int) Strip::tileX (3) + 12, 48), juce::Colour (0xffffcf3f), 60));
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (modules::comp) + 12, 48), juce::Colour (0xffffcf3f), 12));
+    EXPECT_FALSE (probe::near (image.getPixelAt ((int) Strip::tileX (modules::trans) + 12, 48), juce::Colour (0xffffcf3f), 60));
     // The mix tile keeps its orange edge unselected; other unselected tiles a dark blue one.
-    const auto mixEdge = image.getPixelAt ((int) Strip::tileX (7) + 60, 0);
+    const auto mixEdge = image.getPixelAt ((int) Strip::tileX (modules::mix) + 60, 0);
     EXPECT_GT (mixEdge.getRed(), 150);
-    EXPECT_LT (image.getPixelAt ((int) Strip::tileX (5) + 60, 0).getRed(), 60);
+    EXPECT_LT (image.getPixelAt ((int) Strip::tileX (modules::unmask) + 60, 0).getRed(), 60);
     // The selected tile's edge is the accent blue.
-    EXPECT_GT (image.getPixelAt ((int) Strip::tileX (2) + 60, 0).getBlue(), 180);
+    EXPECT_GT (image.getPixelAt ((int) Strip::tileX (modules::comp) + 60, 0).getBlue(), 180);
 
     // Names are white on a module that is on, and in the secondary text colour when it is off.
     auto hasWhite = [&image] (int tile)

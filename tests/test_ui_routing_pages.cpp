@@ -279,11 +279,11 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
 
     // Picking a track links it and switches the module on, as one gesture.
     uitest::GestureCounter gestures (param (p, "unmask_on"));
-    ASSERT_FALSE (p.isModuleOn (5));
+    ASSERT_FALSE (p.isModuleOn (modules::unmask));
     panel.targetBox.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ (p.getUnmaskTargetId(), y->getInstanceId());
     EXPECT_GE (p.getTargetSlot(), 0);
-    EXPECT_TRUE (p.isModuleOn (5));
+    EXPECT_TRUE (p.isModuleOn (modules::unmask));
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);
@@ -294,17 +294,17 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     panel.targetBox.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (p.getUnmaskTargetId(), 0);
     EXPECT_EQ (p.getTargetSlot(), -1);
-    EXPECT_TRUE (p.isModuleOn (5));
+    EXPECT_TRUE (p.isModuleOn (modules::unmask));
     p.setParam ("unmask_on", 0.0f);
     panel.refresh();
     panel.targetBox.setSelectedItemIndex (1, juce::sendNotificationSync);
     panel.targetBox.setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_TRUE (p.isModuleOn (5)); // the pick of x switched it on again; "– keine –" did not touch it
+    EXPECT_TRUE (p.isModuleOn (modules::unmask)); // the pick of x switched it on again; "– keine –" did not touch it
     p.setParam ("unmask_on", 0.0f);
     panel.targetBox.setSelectedItemIndex (1, juce::dontSendNotification);
     panel.targetBox.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (p.getUnmaskTargetId(), 0);
-    EXPECT_FALSE (p.isModuleOn (5));
+    EXPECT_FALSE (p.isModuleOn (modules::unmask));
     EXPECT_EQ (gestures.begins, gestures.ends);
     EXPECT_TRUE (gestures.balancedThroughout);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);

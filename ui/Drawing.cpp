@@ -6,7 +6,7 @@ namespace ui
 void heading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
               float tracking)
 {
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (11.5f, 1).withExtraKerningFactor (tracking));
     g.drawText (text, area, justification, true);
 }
@@ -46,9 +46,9 @@ juce::String db (float value, int decimals)
 
 void card (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (juce::Colour (0x8c061430));
+    g.setColour (oskel::darkest.withAlpha ((juce::uint8) 0x8c));
     g.fillRoundedRectangle (area, 12.0f);
-    g.setColour (juce::Colour (0xff1d3b66));
+    g.setColour (oskel::darkLine);
     g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f),
                             juce::jmax (area.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
 }
@@ -78,7 +78,8 @@ juce::String freqLabel (double f)
 void drawFreqGrid (juce::Graphics& g, const FreqMap& map)
 {
     g.setFont (oskel::font (10.5f, 0));
-    const juce::Colour decadeLine (0xe61d3b66), minorLine (0x731d3b66), label (0xbfa9bbd6);
+    const auto decadeLine = oskel::darkLine.withAlpha ((juce::uint8) 0xe6), minorLine = oskel::darkLine.withAlpha ((juce::uint8) 0x73),
+               label = oskel::cardText.withAlpha ((juce::uint8) 0xbf);
     const float labelY = map.y + map.height + 3.0f;
 
     forEachFreqGridLine (map.fMin, map.fMax, [&] (double f, bool decade, bool labelled)

@@ -81,7 +81,7 @@ void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, f
     // A gain that is not a number changes nothing: no bar, 0 dB.
     value = ui::finiteOr (value, 0.0f);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    g.setColour (juce::Colour (0xff061430));
+    g.setColour (oskel::darkest);
     g.fillRoundedRectangle (area, 4.0f);
 
     const bool centred = range > 0.0f;
@@ -91,16 +91,16 @@ void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, f
     const float top = centred ? (value >= 0.0f ? y + h * 0.5f - length : y + h * 0.5f) : y;
     if (length > 0.0f)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, y, juce::Colour (0xffff7a2a), 0.0f, y + h, false));
+        g.setGradientFill (juce::ColourGradient (oskel::amber, 0.0f, y, oskel::orange, 0.0f, y + h, false));
         g.fillRoundedRectangle ({ x + 3.0f, top, juce::jmax (w - 6.0f, 0.0f), length }, 2.0f);
     }
     if (centred)
     {
-        g.setColour (juce::Colour (0xff2f5f9e));
+        g.setColour (oskel::cardLine2);
         g.fillRect (juce::Rectangle<float> (x, y + h * 0.5f, w, 1.0f));
     }
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (10.5f, 1));
     g.drawText (caption, juce::Rectangle<float> (x - 20.0f, y + h + 4.0f, w + 40.0f, 12.0f), juce::Justification::centred, true);
     g.setColour (juce::Colours::white);
@@ -121,21 +121,21 @@ void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::fu
     for (int d = -60; d <= 0; d += 12)
     {
         const float fd = (float) d;
-        g.setColour (juce::Colour (0xb21d3b66));
+        g.setColour (oskel::darkLine.withAlpha ((juce::uint8) 0xb2));
         g.fillRect (juce::Rectangle<float> (xOf (fd), y, 1.0f, h));
         g.fillRect (juce::Rectangle<float> (x, yOf (fd), w, 1.0f));
-        g.setColour (juce::Colour (0xbfa9bbd6));
+        g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0xbf));
         g.drawText (juce::String (d), juce::Rectangle<float> (xOf (fd) - 16.0f, bottom + 2.0f, 32.0f, 12.0f),
                     juce::Justification::centred, true);
         g.drawText (juce::String (d), juce::Rectangle<float> (x - 30.0f, yOf (fd) - 6.0f, 26.0f, 12.0f),
                     juce::Justification::centredRight, true);
     }
 
-    g.setColour (juce::Colour (0x59a9bbd6));
+    g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0x59));
     const float dashes[] = { 4.0f, 4.0f };
     g.drawDashedLine (juce::Line<float> (x, bottom, x + w, y), dashes, 2, 1.0f);
 
-    g.setColour (juce::Colour (0x80ff7a2a));
+    g.setColour (oskel::orange.withAlpha ((juce::uint8) 0x80));
     g.fillRect (juce::Rectangle<float> (xOf (threshold), y, 1.0f, h));
 
     const auto& stroked = cache.get ({ curveKey[0], curveKey[1], curveKey[2], curveKey[3], x, y, w, h },
@@ -151,20 +151,20 @@ void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::fu
                                          }
                                          return p;
                                      });
-    g.setColour (juce::Colour (0xffffcf3f));
+    g.setColour (oskel::amber);
     g.fillPath (stroked);
 
     if (level > -60.0f)
     {
         const float l = juce::jmin (level, 0.0f);
         const juce::Point<float> centre (xOf (l), yOf (curve (l)));
-        g.setColour (juce::Colour (0x592aa7ff));
+        g.setColour (oskel::softBlue.withAlpha ((juce::uint8) 0x59));
         g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (centre));
         g.setColour (juce::Colours::white);
         g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (centre));
     }
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (10.5f, 1));
     g.drawText ("EINGANG", juce::Rectangle<float> (x, bottom + 14.0f, w, 12.0f), juce::Justification::centred, true);
 }
@@ -201,7 +201,7 @@ float GatePanel::transfer (float inDb) const
 void GatePanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const float thr = thresh.get(), depth = range.get();
-    const float level = processor.isModuleOn (0) ? ui::finiteOr (processor.meters.inPeakNow.load(), kFloorDb) : kFloorDb;
+    const float level = processor.isModuleOn (modules::gate) ? ui::finiteOr (processor.meters.inPeakNow.load(), kFloorDb) : kFloorDb;
     drawTransfer (g, transferArea (r), [thr, depth] (float in) { return (float) ch::Gate::staticOutputDb ((double) in, thr, depth); },
                   level, thr, curveCache, { thr, depth, 0.0f, 0.0f });
 
@@ -247,7 +247,7 @@ float CompPanel::transfer (float inDb) const { return ch::Compressor::staticOutp
 void CompPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const auto p = curveParams();
-    const float level = processor.isModuleOn (2) ? ui::finiteOr (processor.meters.compInPeak.load(), kFloorDb) : kFloorDb;
+    const float level = processor.isModuleOn (modules::comp) ? ui::finiteOr (processor.meters.compInPeak.load(), kFloorDb) : kFloorDb;
     drawTransfer (g, GatePanel::transferArea (r), [&p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
                   level, p.thresh, curveCache, { p.thresh, p.ratio, p.knee, p.makeup });
 

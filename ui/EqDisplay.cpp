@@ -106,9 +106,7 @@ ui::FreqMap EqDisplay::spectrumMap() const
 //==============================================================================
 juce::Colour EqDisplay::bandColour (int band)
 {
-    static const juce::uint32 colours[] = { 0xffffcf3f, 0xffff7a2a, 0xffff6b8a, 0xffe08ad8,
-                                            0xff7f8cff, 0xff2aa7ff, 0xff3fd0c0, 0xff9be36b };
-    return juce::Colour (colours[band & 7]);
+    return oskel::bandColours[band & 7];
 }
 
 juce::String EqDisplay::describeFrequency (float hz)
@@ -354,9 +352,9 @@ void EqDisplay::paintStaticLayer (juce::Graphics& g) const
     {
         const bool zero = std::abs (level) < 0.01f;
         const float y = yForLevel (level);
-        g.setColour (juce::Colour (zero ? 0xff2f5f9eu : 0x8c1d3b66u));
+        g.setColour (zero ? oskel::cardLine2 : oskel::darkLine.withAlpha ((juce::uint8) 0x8c));
         g.fillRect (juce::Rectangle<float> (px, y, W, zero ? 1.2f : 1.0f));
-        g.setColour (juce::Colour (zero ? 0xff8fd0ffu : 0xbfa9bbd6u));
+        g.setColour (zero ? oskel::headingText : oskel::cardText.withAlpha ((juce::uint8) 0xbf));
         g.drawText ((level > 0.0f && ! zero ? "+" : "") + juce::String ((int) level),
                     juce::Rectangle<float> (px + W + 2.0f, y - 7.0f, 34.0f, 14.0f), juce::Justification::centredLeft, true);
     }
@@ -437,10 +435,10 @@ void EqDisplay::paintFrame (juce::Graphics& g)
     staticLayer.drawComposed (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); },
                               [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
                               {
-                                  ui::blendSpectrum (pixels, part, scale, map, inputOutline, juce::Colour (0x30a9bbd6),
-                                                     juce::Colour (0x40a9bbd6));
-                                  ui::blendSpectrum (pixels, part, scale, map, outputOutline, juce::Colour (0x522aa7ff),
-                                                     juce::Colour (0x8c8fd0ff));
+                                  ui::blendSpectrum (pixels, part, scale, map, inputOutline, oskel::cardText.withAlpha ((juce::uint8) 0x30),
+                                                     oskel::cardText.withAlpha ((juce::uint8) 0x40));
+                                  ui::blendSpectrum (pixels, part, scale, map, outputOutline, oskel::softBlue.withAlpha ((juce::uint8) 0x52),
+                                                     oskel::headingText.withAlpha ((juce::uint8) 0x8c));
                                   const int pw = juce::roundToInt (w * scale.x), ph = juce::roundToInt (h * scale.y);
                                   if (! curvesLayer.fits (pw, ph) || key != paintedKey)
                                   {
@@ -503,7 +501,7 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
         path.closeSubPath();
 
         const bool isSelected = b == selected;
-        const auto colour = c.active[(size_t) b] ? bandColour (b) : juce::Colour (0xffa9bbd6);
+        const auto colour = c.active[(size_t) b] ? bandColour (b) : oskel::cardText;
         g.setColour (colour.withAlpha ((juce::uint8) (isSelected ? 0x38 : 0x17)));
         g.fillPath (path);
         g.setColour (colour.withAlpha ((juce::uint8) (isSelected ? 0xe6 : 0x59)));
@@ -531,14 +529,14 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
         juce::Path dashed;
         const float dashes[] = { 4.0f, 4.0f };
         juce::PathStrokeType (1.2f).createDashedStroke (dashed, sumPath (c.staticSum), dashes, 2);
-        g.setColour (juce::Colour (0x59ffffff));
+        g.setColour (oskel::strongText.withAlpha ((juce::uint8) 0x59));
         g.fillPath (dashed);
     }
     {
         const auto live = sumPath (c.liveSum);
-        g.setColour (juce::Colour (0x40ffcf3f));
+        g.setColour (oskel::amber.withAlpha ((juce::uint8) 0x40));
         g.strokePath (live, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffcf3f), px, 0.0f, juce::Colour (0xffff7a2a), px + W, 0.0f, false));
+        g.setGradientFill (juce::ColourGradient (oskel::amber, px, 0.0f, oskel::orange, px + W, 0.0f, false));
         g.strokePath (live, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
@@ -550,7 +548,7 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
     if (shown >= 0 && shown < 8 && c.inUse[(size_t) shown])
     {
         const auto bubble = bubbleBounds (shown);
-        g.setColour (juce::Colour (0xe6061430));
+        g.setColour (oskel::darkest.withAlpha ((juce::uint8) 0xe6));
         g.fillRoundedRectangle (bubble, 11.0f);
         g.setColour (bandColour (shown).withAlpha ((juce::uint8) 0xe6));
         g.drawRoundedRectangle (bubble.getX() + 0.5f, bubble.getY() + 0.5f, juce::jmax (bubble.getWidth() - 1.0f, 0.0f),
@@ -563,7 +561,7 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
     // With no band yet, how to make one.
     if (! c.someInUse)
     {
-        g.setColour (juce::Colour (0xd9cfe3ff));
+        g.setColour (oskel::mainText.withAlpha ((juce::uint8) 0xd9));
         g.setFont (oskel::font (15.0f, 1));
         g.drawText (utf8 ("Doppelklick in die Kurve setzt ein Band"),
                     juce::Rectangle<float> (px, py, W, juce::jmax (0.0f, 0.42f * H)), juce::Justification::centredBottom, true);
@@ -574,7 +572,7 @@ void EqDisplay::paintCurvesLayer (juce::Graphics& g)
                     juce::Rectangle<float> (px, py + 0.44f * H, W, 20.0f), juce::Justification::centred, true);
     }
 
-    g.setColour (juce::Colour (0xff1d3b66));
+    g.setColour (oskel::darkLine);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 12.0f, 1.0f);
     g.restoreState();
 }
@@ -597,7 +595,7 @@ void EqDisplay::paintNode (juce::Graphics& g, int b) const
     const auto v = band (b);
     const auto node = nodePosition (b);
     const float nx = node.x, ny = node.y;
-    const auto colour = v.active() ? bandColour (b) : juce::Colour (0xffa9bbd6);
+    const auto colour = v.active() ? bandColour (b) : oskel::cardText;
 
     if (v.hasGain() && std::abs (v.range) > 0.05f)
     {
@@ -620,10 +618,10 @@ void EqDisplay::paintNode (juce::Graphics& g, int b) const
     if (isSelected)
         g.setColour (juce::Colours::white);
     else
-        g.setColour (b == hover ? juce::Colour (0xffcfe3ff) : colour.darker (0.5f));
+        g.setColour (b == hover ? oskel::mainText : colour.darker (0.5f));
     g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
 
-    g.setColour (juce::Colour (0xff061430));
+    g.setColour (oskel::darkest);
     g.setFont (oskel::font (11.5f, 1));
     g.drawText (juce::String (b + 1), juce::Rectangle<float> (nx - r, ny - r, 2.0f * r, 2.0f * r),
                 juce::Justification::centred, false);

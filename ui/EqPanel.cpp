@@ -269,14 +269,14 @@ void EqPanel::refresh()
         auto& button = bandButtons[(size_t) i];
         const bool used = bands[i].used->get();
         button.setColour (juce::TextButton::buttonColourId,
-                          used ? EqDisplay::bandColour (i).withAlpha ((juce::uint8) 0x59) : juce::Colour (0x14ffffff));
+                          used ? EqDisplay::bandColour (i).withAlpha ((juce::uint8) 0x59) : oskel::buttonRest);
         button.setColour (juce::TextButton::buttonOnColourId, EqDisplay::bandColour (i));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff061430));
-        button.setColour (juce::TextButton::textColourOffId, used ? juce::Colour (0xffffffff) : juce::Colour (0xffa9bbd6));
+        button.setColour (juce::TextButton::textColourOnId, oskel::darkest);
+        button.setColour (juce::TextButton::textColourOffId, used ? oskel::strongText : oskel::cardText);
         button.setToggleState (i == c, juce::dontSendNotification);
     }
 
-    accent = any ? EqDisplay::bandColour (c) : juce::Colour (0xff1d3b66);
+    accent = any ? EqDisplay::bandColour (c) : oskel::darkLine;
 
     status.clear();
     if (any)
@@ -343,7 +343,7 @@ void EqPanel::paint (juce::Graphics& g)
     ui::heading (g, "FILTER", { (float) knobArea.getX() + 14.0f, (float) knobArea.getY() + 8.0f, 100.0f, 16.0f }, left);
     ui::heading (g, "DYNAMIK", { (float) dynamicsX, (float) knobArea.getY() + 8.0f, 100.0f, 16.0f }, left);
 
-    g.setColour (juce::Colour (0xff1d3b66));
+    g.setColour (oskel::darkLine);
     g.fillRect (juce::Rectangle<float> ((float) dynamicsX - 10.0f, (float) knobArea.getY() + 14.0f, 1.0f,
                                         (float) knobArea.getHeight() - 44.0f));
 
@@ -359,7 +359,7 @@ void EqPanel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (juce::Colour (0xffcfe3ff));
+        g.setColour (oskel::mainText);
         g.setFont (oskel::font (11.5f, 0));
         g.drawText (status, line, juce::Justification::centred, true);
     }

@@ -11,7 +11,7 @@
 namespace
 {
 constexpr float kScaleBottomDb = -48.0f, kScaleTopDb = 3.0f, kScaleSpanDb = kScaleTopDb - kScaleBottomDb;
-const juce::Colour kBarBlue (0xff2aa7ff), kBarAmber (0xffffcf3f), kRed (0xffff4a3a);
+const juce::Colour kRed (0xffff4a3a);
 } // namespace
 
 namespace ui
@@ -151,13 +151,13 @@ void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float pea
 {
     const float top = levelArea.getY(), height = levelArea.getHeight(), bottom = levelArea.getBottom();
 
-    g.setColour (juce::Colour (0xff061430));
+    g.setColour (oskel::darkest);
     g.fillRoundedRectangle (barX, top, 30.0f, height, 3.0f);
 
     // The colours run up to the height of the amplitude 1.3 (about +2.3 dB); above it the bar is red.
     const float gradientTop = bottom - height * (20.0f * std::log10 (1.3f) - kScaleBottomDb) / kScaleSpanDb;
-    juce::ColourGradient gradient (kBarBlue, 0.0f, bottom, kRed, 0.0f, gradientTop, false);
-    gradient.addColour (0.75, kBarAmber);
+    juce::ColourGradient gradient (oskel::softBlue, 0.0f, bottom, kRed, 0.0f, gradientTop, false);
+    gradient.addColour (0.75, oskel::amber);
     const float yl = std::min (levelY (level), bottom);
     g.setGradientFill (gradient);
     g.fillRoundedRectangle (barX + 2.0f, yl, 26.0f, std::max (bottom - yl, 0.0f), 2.0f);
@@ -182,14 +182,14 @@ void MeterPanel::paintStaticLayer (juce::Graphics& g) const
     for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
     {
         const float y = levelY (std::pow (10.0f, (float) mark / 20.0f));
-        g.setColour (juce::Colour (0xcc1d3b66));
+        g.setColour (oskel::darkLine.withAlpha ((juce::uint8) 0xcc));
         g.fillRect (juce::Rectangle<float> (bar1X, y, 90.0f, 1.0f));
         g.setColour (oskel::cardText);
         g.drawText (juce::String (mark), juce::Rectangle<float> (labelX, y - 6.0f, 30.0f, 12.0f), juce::Justification::centred, true);
     }
 
     const float bottom = levelArea.getBottom();
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (11.0f, 1));
     g.drawText ("IN", juce::Rectangle<float> (bar1X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
     g.drawText ("OUT", juce::Rectangle<float> (bar2X, bottom + 3.0f, 30.0f, 14.0f), juce::Justification::centred, true);
@@ -226,7 +226,7 @@ void MeterPanel::paint (juce::Graphics& g)
         g.drawText (processor->getTrackName(), juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f),
                     juce::Justification::centredLeft, true);
 
-        g.setColour (juce::Colour (0xff8fd0ff));
+        g.setColour (oskel::headingText);
         g.setFont (oskel::font (12.0f, 0));
         g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
     }

@@ -9,6 +9,9 @@
 
 namespace ui
 {
+static_assert (layout::tiles::count == modules::count && layout::tiles::switchable == pid::kSwitchedModules,
+               "one tile per module, a switch on each module that can be switched off");
+
 ModuleStrip::ModuleStrip (VelkProcessor& processorToUse)
     : processor (&processorToUse),
       drive (processorToUse.parameters, pid::satDrive),
@@ -19,7 +22,7 @@ ModuleStrip::~ModuleStrip() = default;
 
 juce::String ModuleStrip::activity (int module) const
 {
-    if (module < 0 || module > 7 || ! processor->isModuleOn (module))
+    if (module < 0 || module >= modules::count || ! processor->isModuleOn (module))
         return {};
 
     const auto& p = *processor;
@@ -27,22 +30,22 @@ juce::String ModuleStrip::activity (int module) const
     switch (module)
     {
         // A meter that holds no number reads as no change (0 dB).
-        case 0:
+        case modules::gate:
             return finiteOr (meters.gateGrDb.load(), 0.0f) < -1.0f ? "zu" : "offen";
-        case 1:
+        case modules::eq:
         {
             int used = 0;
             for (const auto& band : p.params().bands)
                 used += band.used->get() ? 1 : 0;
             return juce::String (used) + (used == 1 ? " Band" : utf8 (" B\u00e4nder"));
         }
-        case 2:
+        case modules::comp:
             return db (finiteOr (meters.compGrDb.load(), 0.0f), 1);
-        case 3:
+        case modules::trans:
             return db (finiteOr (meters.transGainDb.load(), 0.0f), 1);
-        case 4:
+        case modules::sat:
             return db (drive.get(), 0);
-        case 5:
+        case modules::unmask:
         {
             if (p.getTargetSlot() < 0)
                 return "kein Ziel";
@@ -51,9 +54,9 @@ juce::String ModuleStrip::activity (int module) const
                 deepest = std::min (deepest, finiteOr (gain.load(), 0.0f));
             return db (deepest, 1);
         }
-        case 6:
+        case modules::out:
             return db (outGain.get(), 1);
-        default:
+        default: // modules::mix
         {
             const int n = mix::Registry::get().instanceCount();
             return juce::String (n) + (n == 1 ? " Spur" : " Spuren");
@@ -70,7 +73,7 @@ int ModuleStrip::tileAt (juce::Point<float> p) const noexcept
     const float h = (float) getHeight(), w = tileWidth();
     if (! (p.y >= 0.0f && p.y < h))
         return -1;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < modules::count; ++i)
     {
         const float x = tileX (i);
         if (p.x >= x && p.x < x + w)
@@ -92,7 +95,7 @@ bool ModuleStrip::inSwitchBox (int index, juce::Point<float> p) const noexcept
 void ModuleStrip::mouseMove (const juce::MouseEvent& e)
 {
     const int i = tileAt (e.position);
-    if (i == 7)
+    if (i == modules::mix)
         setTooltip ("Alle Zarnholt im Projekt und der Mix-Assistent");
     else if (i < 0)
         setTooltip ({});
@@ -105,7 +108,7 @@ void ModuleStrip::mouseMove (const juce::MouseEvent& e)
 void ModuleStrip::mouseDown (const juce::MouseEvent& e)
 {
     // The switch box reaches over the tile's left edge area: there the switch wins.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < modules::count; ++i)
     {
         if (inSwitchBox (i, e.position))
         {
@@ -127,39 +130,38 @@ void ModuleStrip::mouseDown (const juce::MouseEvent& e)
 void ModuleStrip::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight(), tileW = tileWidth();
-    const juce::Colour amber (0xffffcf3f), orange (0xffff7a2a);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < modules::count; ++i)
     {
         const bool on = processor->isModuleOn (i);
         const bool sel = i == selected;
         const float x = tileX (i);
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (sel ? 0xff395986 : 0xff12386e), 0.0f, 0.0f,
-                                                 juce::Colour (0xff061430), 0.0f, h, false));
+        g.setGradientFill (juce::ColourGradient (sel ? juce::Colour (0xff395986) : oskel::bodyTop, 0.0f, 0.0f,
+                                                 oskel::darkest, 0.0f, h, false));
         g.fillRoundedRectangle (x, 0.0f, tileW, h, 9.0f);
 
-        g.setColour (juce::Colour (sel ? 0xff2aa7ff : (i == 7 ? 0xb2ff7a2a : 0xff1d3b66)));
+        g.setColour (sel ? oskel::softBlue : (i == modules::mix ? oskel::orange.withAlpha ((juce::uint8) 0xb2) : oskel::darkLine));
         g.drawRoundedRectangle (x + 0.5f, 0.5f, std::max (tileW - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 9.0f,
                                 sel ? 1.6f : 1.0f);
 
         if (sel)
         {
-            g.setGradientFill (juce::ColourGradient (amber, x, 0.0f, orange, x + tileW, 0.0f, false));
+            g.setGradientFill (juce::ColourGradient (oskel::amber, x, 0.0f, oskel::orange, x + tileW, 0.0f, false));
             g.fillRoundedRectangle (x + 10.0f, h - 3.5f, tileW - 20.0f, 2.5f, 1.25f);
         }
 
         float textX = x + 12.0f;
-        if (i <= 5)
+        if (i < pid::kSwitchedModules)
         {
             const juce::Rectangle<float> knob (x + 11.0f, h * 0.5f - 6.0f, 12.0f, 12.0f);
-            g.setColour (on ? amber : juce::Colour (0xff061430));
+            g.setColour (on ? oskel::amber : oskel::darkest);
             g.fillEllipse (knob);
-            g.setColour (on ? orange : oskel::cardLine2);
+            g.setColour (on ? oskel::orange : oskel::cardLine2);
             g.drawEllipse (knob, 1.2f);
             if (on)
             {
-                g.setColour (juce::Colour (0x40ffcf3f));
+                g.setColour (oskel::amber.withAlpha ((juce::uint8) 0x40));
                 g.drawEllipse (x + 9.0f, h * 0.5f - 8.0f, 16.0f, 16.0f, 2.0f);
             }
             textX = x + 31.0f;
@@ -170,7 +172,7 @@ void ModuleStrip::paint (juce::Graphics& g)
         g.setFont (oskel::font (13.0f, 1));
         g.drawText (moduleName (i), juce::Rectangle<float> (textX, 7.0f, textW, 18.0f), juce::Justification::centredLeft, true);
 
-        g.setColour (juce::Colour (i == 7 ? 0xffffcf3f : 0xd98fd0ff));
+        g.setColour (i == modules::mix ? oskel::amber : oskel::headingText.withAlpha ((juce::uint8) 0xd9));
         g.setFont (oskel::font (11.0f, 0));
         g.drawText (on ? activity (i) : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
                     juce::Justification::centredLeft, true);

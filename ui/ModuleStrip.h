@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Layout.h"
 #include "ui/ParamReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,7 @@ public:
 
     std::function<void (int)> onSelect;
     VelkProcessor* processor;
-    int selected = 1;
+    int selected = modules::eq;
     juce::String statusSignature; // the editor timer's, never read here
     ParamReader drive, outGain;   // the saturation's and the output's tiles show them
 

@@ -91,7 +91,7 @@ bool OutputPanel::isFocus() const { return processor.params().mixFocus->get(); }
 void OutputPanel::refresh()
 {
     focusButton.setToggleState (isFocus(), juce::dontSendNotification);
-    focusButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff7a2a));
+    focusButton.setColour (juce::TextButton::buttonOnColourId, oskel::orange);
     graph.repaint();
 }
 
@@ -145,11 +145,11 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     const auto& stage = picture.stage;
     const float stW = stage.getWidth(), stH = stage.getHeight();
 
-    g.setColour (juce::Colour (0xcc1d3b66));
+    g.setColour (oskel::darkLine.withAlpha ((juce::uint8) 0xcc));
     g.drawRoundedRectangle (stage, 10.0f, 1.0f);
     g.fillRect (juce::Rectangle<float> (stage.getX() + stW * 0.5f, stage.getY() + 8.0f, 1.0f, juce::jmax (stH - 16.0f, 0.0f)));
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 1));
     const juce::Rectangle<float> letters (stage.getX() + 10.0f, stage.getY() + 10.0f, juce::jmax (stW - 20.0f, 0.0f),
                                           juce::jmax (stH - 20.0f, 0.0f));
@@ -157,7 +157,7 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     g.drawText ("R", letters, juce::Justification::centredRight, false);
 
     const auto colour = processor.getTrackColour();
-    const auto c = colour != 0 ? juce::Colour (colour).withAlpha ((juce::uint8) 0xff) : juce::Colour (0xff2aa7ff);
+    const auto c = colour != 0 ? juce::Colour (colour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue;
     if (picture.width > 0.0f && picture.height > 0.0f)
     {
         // Wide and far to one side, the blob runs past the stage; it stays inside the graph.
@@ -171,7 +171,7 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     g.setColour (juce::Colours::white);
     g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (picture.centre));
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (10.5f, 1));
     g.drawText ("STEREOBILD", juce::Rectangle<float> (stage.getX(), stage.getY() + stH + 6.0f, stW, 14.0f),
                 juce::Justification::centred, true);
@@ -261,7 +261,7 @@ void UnmaskPanel::targetPicked()
     }
     const auto n = (size_t) (i - 1);
     processor.setUnmaskTarget (n < targetIds.size() ? targetIds[n] : 0);
-    if (! processor.isModuleOn (5))
+    if (! processor.isModuleOn (modules::unmask))
         processor.setParam (pid::unmaskOn, 1.0f);
 }
 
@@ -315,16 +315,16 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     for (int d = 0; d >= -72; d -= 12)
     {
         const float y = yOf ((float) d);
-        g.setColour (juce::Colour (0x801d3b66));
+        g.setColour (oskel::darkLine.withAlpha ((juce::uint8) 0x80));
         g.fillRect (juce::Rectangle<float> (rx, y, pw, 1.0f));
-        g.setColour (juce::Colour (0xb2a9bbd6));
+        g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0xb2));
         g.drawText (juce::String (d), juce::Rectangle<float> (rx + pw + 4.0f, y - 6.0f, 30.0f, 12.0f),
                     juce::Justification::centredLeft, false);
     }
 
     const auto& meters = processor.meters;
     const bool live = meters.unmaskLive.load();
-    const bool on = processor.isModuleOn (5);
+    const bool on = processor.isModuleOn (modules::unmask);
     const float lowHz = low.get(), highHz = high.get();
 
     // The working range. Automation can set its low end above its high end: then no band is in
@@ -333,11 +333,11 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     const float rangeRight = map.xOf ((double) juce::jmin (highHz, 16000.0f));
     if (rangeRight > rangeLeft)
     {
-        g.setColour (juce::Colour (0x0f2aa7ff));
+        g.setColour (oskel::softBlue.withAlpha ((juce::uint8) 0x0f));
         g.fillRect (juce::Rectangle<float> (rangeLeft, plotY, rangeRight - rangeLeft, ph));
     }
 
-    const juce::Colour cutColour = on ? juce::Colour (0xffff7a2a) : juce::Colour (0x59ff7a2a);
+    const juce::Colour cutColour = on ? oskel::orange : oskel::orange.withAlpha ((juce::uint8) 0x59);
     for (int i = 0; i < kBands; ++i)
     {
         const double fc = bandCentre (i);
@@ -347,13 +347,13 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 
         // A level that is not a number is the floor: no bar.
         float y = yOf (ui::finiteOr (meters.unmaskOwnDb[i].load(), kFloorDb));
-        g.setColour (juce::Colour (0x80a9bbd6));
+        g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0x80));
         g.fillRect (juce::Rectangle<float> (l, y, half - 1.0f, plotBottom - y));
 
         if (live)
         {
             y = yOf (ui::finiteOr (meters.unmaskTargetDb[i].load(), kFloorDb));
-            g.setColour (juce::Colour (0xd92aa7ff));
+            g.setColour (oskel::softBlue.withAlpha ((juce::uint8) 0xd9));
             g.fillRect (juce::Rectangle<float> (mid, y, rg - mid, plotBottom - y));
         }
 
@@ -361,7 +361,7 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
         if (cut < -0.1f)
         {
             const float depth = juce::jmin (cut / -12.0f, 1.0f) * ph * 0.35f;
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, plotY, cutColour, 0.0f, plotY + depth, false));
+            g.setGradientFill (juce::ColourGradient (oskel::amber, 0.0f, plotY, cutColour, 0.0f, plotY + depth, false));
             g.fillRoundedRectangle (juce::Rectangle<float> (l, plotY, rg - l, depth), 2.0f);
         }
     }
@@ -371,20 +371,20 @@ void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     struct Entry
     {
         juce::String text;
-        juce::uint32 swatch;
+        juce::Colour swatch;
         float width;
     };
-    const Entry entries[] = { { "diese Spur", 0xffa9bbd6, 110.0f },
-                              { "Zielspur", 0xff2aa7ff, 100.0f },
-                              { on ? juce::String ("Absenkung") : juce::String ("Absenkung (Modul aus)"), 0xffff7a2a, 200.0f } };
+    const Entry entries[] = { { "diese Spur", oskel::cardText, 110.0f },
+                              { "Zielspur", oskel::softBlue, 100.0f },
+                              { on ? juce::String ("Absenkung") : juce::String ("Absenkung (Modul aus)"), oskel::orange, 200.0f } };
     float ex = rx, remaining = r.getWidth();
     for (const auto& entry : entries)
     {
         const float w = juce::jmin (remaining, entry.width);
         const float s = juce::jmin (w, 12.0f);
-        g.setColour (juce::Colour (entry.swatch));
+        g.setColour (entry.swatch);
         g.fillRoundedRectangle (juce::Rectangle<float> (ex + (s - 12.0f) * 0.5f, ry + 5.0f, 12.0f, 8.0f), 2.0f);
-        g.setColour (juce::Colour (0xffcfe3ff));
+        g.setColour (oskel::mainText);
         g.drawText (entry.text, juce::Rectangle<float> (ex + s + 6.0f, ry, juce::jmax (w - s - 6.0f, 0.0f), 18.0f),
                     juce::Justification::centredLeft, true);
         ex += w;

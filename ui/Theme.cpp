@@ -60,41 +60,31 @@ juce::Font font (float height, int style)
 }
 } // namespace oskel
 
-namespace
-{
-const juce::Colour mainText { 0xffcfe3ff };
-const juce::Colour headingText { 0xff8fd0ff };
-const juce::Colour track { 0xff1d3b66 };
-const juce::Colour darkest { 0xff061430 };
-const juce::Colour amber { 0xffffcf3f };
-const juce::Colour orange { 0xffff7a2a };
-} // namespace
-
 OskelLookAndFeel::OskelLookAndFeel()
 {
-    setColour (juce::Slider::textBoxTextColourId, mainText);
+    setColour (juce::Slider::textBoxTextColourId, oskel::mainText);
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
     setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
-    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0x662aa7ff));
-    setColour (juce::Label::textColourId, headingText);
+    setColour (juce::Slider::textBoxHighlightColourId, oskel::textSelection);
+    setColour (juce::Label::textColourId, oskel::headingText);
     setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
     setColour (juce::TextEditor::focusedOutlineColourId, oskel::softBlue);
-    setColour (juce::TextEditor::backgroundColourId, darkest);
+    setColour (juce::TextEditor::backgroundColourId, oskel::darkest);
     setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
-    setColour (juce::TextButton::buttonColourId, juce::Colour (0x14ffffff));
+    setColour (juce::TextButton::buttonColourId, oskel::buttonRest);
     setColour (juce::TextButton::buttonOnColourId, oskel::softBlue);
-    setColour (juce::TextButton::textColourOffId, mainText);
+    setColour (juce::TextButton::textColourOffId, oskel::mainText);
     setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     setColour (juce::ComboBox::outlineColourId, oskel::cardLine2);
     setColour (juce::ComboBox::textColourId, juce::Colours::white);
-    setColour (juce::ComboBox::arrowColourId, headingText);
-    setColour (juce::PopupMenu::backgroundColourId, darkest);
-    setColour (juce::PopupMenu::textColourId, mainText);
+    setColour (juce::ComboBox::arrowColourId, oskel::headingText);
+    setColour (juce::PopupMenu::backgroundColourId, oskel::darkest);
+    setColour (juce::PopupMenu::textColourId, oskel::mainText);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, oskel::softBlue);
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
-    setColour (juce::PopupMenu::headerTextColourId, headingText);
-    setColour (juce::TooltipWindow::backgroundColourId, darkest);
-    setColour (juce::TooltipWindow::textColourId, mainText);
+    setColour (juce::PopupMenu::headerTextColourId, oskel::headingText);
+    setColour (juce::TooltipWindow::backgroundColourId, oskel::darkest);
+    setColour (juce::TooltipWindow::textColourId, oskel::mainText);
     setColour (juce::TooltipWindow::outlineColourId, oskel::cardLine2);
 }
 
@@ -112,9 +102,9 @@ void OskelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& componen
     juce::ignoreUnused (component);
     const juce::Rectangle<float> box (x + 1.0f, y + 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f));
 
-    g.setColour (ticked ? oskel::softBlue : darkest);
+    g.setColour (ticked ? oskel::softBlue : oskel::darkest);
     g.fillRoundedRectangle (box, 4.0f);
-    g.setColour (shouldDrawButtonAsHighlighted && isEnabled ? headingText : oskel::cardLine2);
+    g.setColour (shouldDrawButtonAsHighlighted && isEnabled ? oskel::headingText : oskel::cardLine2);
     g.drawRoundedRectangle (box, 4.0f, 1.0f);
 
     if (ticked)
@@ -134,7 +124,7 @@ void OskelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
     const auto w = (float) width, h = (float) height;
     const juce::Rectangle<float> body (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff12386e), 0.0f, 0.0f, juce::Colour (0xff0a2147), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (oskel::bodyTop, 0.0f, 0.0f, oskel::bodyBottom, 0.0f, h, false));
     g.fillRoundedRectangle (body, 6.0f);
 
     g.setColour (box.isMouseOver (true) && box.isEnabled() ? oskel::softBlue : oskel::cardLine2);
@@ -142,7 +132,7 @@ void OskelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
 
     juce::Path arrow;
     arrow.addTriangle (w - 18.5f, h * 0.5f - 2.0f, w - 9.5f, h * 0.5f - 2.0f, w - 14.0f, h * 0.5f + 3.0f);
-    g.setColour (headingText);
+    g.setColour (oskel::headingText);
     g.fillPath (arrow);
 }
 
@@ -155,11 +145,11 @@ void OskelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
         sliderPos = ui::finiteOr ((float) slider.getPositionOfValue (slider.getDoubleClickReturnValue()), fx);
     const juce::Rectangle<float> trackArea (fx, (float) y + (float) (height - 6) * 0.5f, fw, 6.0f);
 
-    g.setColour (track);
+    g.setColour (oskel::darkLine);
     g.fillRoundedRectangle (trackArea, 3.0f);
 
     const juce::Rectangle<float> bar (juce::jmin (sliderPos, fx), trackArea.getY(), juce::jmax (0.0f, sliderPos - fx), 6.0f);
-    g.setGradientFill (juce::ColourGradient (amber, fx, 0.0f, orange, fx + fw, 0.0f, false));
+    g.setGradientFill (juce::ColourGradient (oskel::amber, fx, 0.0f, oskel::orange, fx + fw, 0.0f, false));
     g.fillRoundedRectangle (bar, 3.0f);
 
     g.setColour (slider.isMouseOverOrDragging() ? oskel::softBlue : juce::Colours::white);
@@ -183,7 +173,7 @@ void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     // A path skips an arc of radius 0 or less, so a knob too small for its rings draws none.
     juce::Path trackArc;
     trackArc.addCentredArc (cx, cy, ra, ra, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
-    g.setColour (track);
+    g.setColour (oskel::darkLine);
     g.strokePath (trackArc, stroke);
 
     const float a = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
@@ -196,7 +186,7 @@ void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     {
         juce::Path valueArc;
         valueArc.addCentredArc (cx, cy, ra, ra, 0.0f, juce::jmin (a, o), juce::jmax (a, o), true);
-        g.setGradientFill (juce::ColourGradient (amber, cx - r, cy + r, orange, cx + r, cy - r, false));
+        g.setGradientFill (juce::ColourGradient (oskel::amber, cx - r, cy + r, oskel::orange, cx + r, cy - r, false));
         g.strokePath (valueArc, stroke);
     }
 
@@ -204,7 +194,7 @@ void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     if (kr <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff415f8b), cx, cy - kr, darkest, cx, cy + kr, false));
+    g.setGradientFill (juce::ColourGradient (oskel::knobTop, cx, cy - kr, oskel::darkest, cx, cy + kr, false));
     g.fillEllipse (cx - kr, cy - kr, 2.0f * kr, 2.0f * kr);
     g.setColour (slider.isMouseOverOrDragging() ? oskel::softBlue : oskel::cardLine2);
     g.drawEllipse (cx - kr, cy - kr, 2.0f * kr, 2.0f * kr, 1.0f);

@@ -18,9 +18,34 @@ struct FontFace
 };
 const FontFace& fontFace();
 
-inline const juce::Colour cardLine2 { 0xff2f5f9e };
-inline const juce::Colour softBlue { 0xff2aa7ff };
-inline const juce::Colour cardText { 0xffa9bbd6 };
+// The interface's colours, each named once. Custom painting uses them by name; a colour that
+// only one drawing uses may stay a literal there.
+inline const juce::Colour cardLine2 { 0xff2f5f9e };     // outline of cards and controls at rest
+inline const juce::Colour softBlue { 0xff2aa7ff };      // accent: hover, focus, toggled on, selection
+inline const juce::Colour cardText { 0xffa9bbd6 };      // secondary and help texts, a disabled knob's pointer
+inline const juce::Colour mainText { 0xffcfe3ff };      // buttons, menus, tooltips, value boxes
+inline const juce::Colour headingText { 0xff8fd0ff };   // headings and labels
+inline const juce::Colour strongText { 0xffffffff };    // the strongest text, knob pointer, thumb, tick
+inline const juce::Colour darkLine { 0xff1d3b66 };      // knob and slider tracks; with less alpha, grid lines
+inline const juce::Colour darkest { 0xff061430 };       // menus, tooltips, text editors, the foot of bodies
+inline const juce::Colour amber { 0xffffcf3f };         // values: the gradient from amber ...
+inline const juce::Colour orange { 0xffff7a2a };        // ... to orange
+inline const juce::Colour knobTop { 0xff415f8b };       // top of a knob's body
+inline const juce::Colour bodyTop { 0xff12386e };       // combo box body, top ...
+inline const juce::Colour bodyBottom { 0xff0a2147 };    // ... to bottom
+inline const juce::Colour buttonRest { 0x14ffffff };    // a text button's fill at rest
+inline const juce::Colour textSelection { 0x662aa7ff }; // selected text in a value box
+
+/** The equaliser bands' colours, band 0 to 7: the display's points and curves, the panel's band
+    buttons (EqDisplay::bandColour). */
+inline const juce::Colour bandColours[8] { amber,
+                                           orange,
+                                           juce::Colour (0xffff6b8a),
+                                           juce::Colour (0xffe08ad8),
+                                           juce::Colour (0xff7f8cff),
+                                           softBlue,
+                                           juce::Colour (0xff3fd0c0),
+                                           juce::Colour (0xff9be36b) };
 } // namespace oskel
 
 /** The editor's look: dark blue, light blue texts, amber-to-orange values. */

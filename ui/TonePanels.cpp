@@ -119,11 +119,11 @@ void TransientPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     if (! before.empty())
     {
         // The hit before the shaper never changes; the one after follows the simulated amounts.
-        draw (beforeCache, before, 0.0f, 0.0f, juce::Colour (0x30a9bbd6), juce::Colour (0x80a9bbd6));
-        draw (afterCache, after, simAttack, simSustain, juce::Colour (0x40ff7a2a), juce::Colour (0xffffcf3f));
+        draw (beforeCache, before, 0.0f, 0.0f, oskel::cardText.withAlpha ((juce::uint8) 0x30), oskel::cardText.withAlpha ((juce::uint8) 0x80));
+        draw (afterCache, after, simAttack, simSustain, oskel::orange.withAlpha ((juce::uint8) 0x40), oskel::amber);
     }
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (10.5f, 1));
     g.drawText ("BEISPIEL: EIN SCHLAG, GRAU VORHER, GELB NACHHER",
                 juce::Rectangle<float> (r.getX(), plot.getBottom() + 4.0f, pw, 14.0f), juce::Justification::centredLeft, true);
@@ -192,10 +192,10 @@ void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     const float px = plot.getX(), py = plot.getY(), pw = plot.getWidth(), ph = plot.getHeight();
     const float midX = px + pw * 0.5f, midY = py + ph * 0.5f;
 
-    g.setColour (juce::Colour (0xb21d3b66));
+    g.setColour (oskel::darkLine.withAlpha ((juce::uint8) 0xb2));
     g.fillRect (juce::Rectangle<float> (midX, py, 1.0f, ph));
     g.fillRect (juce::Rectangle<float> (px, midY, pw, 1.0f));
-    g.setColour (juce::Colour (0x59a9bbd6));
+    g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0x59));
     g.drawLine (px, py + ph, px + pw, py, 1.0f);
 
     const auto& stroked = curveCache.get (
@@ -220,7 +220,7 @@ void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
             }
             return p;
         });
-    g.setColour (juce::Colour (0xffffcf3f));
+    g.setColour (oskel::amber);
     g.fillPath (stroked);
 
     const float s = juce::jmin (r.getWidth(), r.getHeight() - 10.0f);

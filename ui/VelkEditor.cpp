@@ -65,7 +65,7 @@ VelkEditor::Content::Content()
     juce::AttributedString mark;
     mark.setWordWrap (juce::AttributedString::none);
     mark.append ("Oskel ", markFont, juce::Colours::white);
-    mark.append ("Werk", markFont, juce::Colour (0xff2aa7ff));
+    mark.append ("Werk", markFont, oskel::softBlue);
     wordmark.createLayout (mark, 260.0f);
 
     // The product name centred over x 122 ... 330 between two rules, by its measured width.
@@ -97,10 +97,10 @@ std::unique_ptr<juce::Drawable> VelkEditor::Content::parseBadge (const juce::Str
 void VelkEditor::Content::resized()
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    background = juce::ColourGradient (juce::Colour (0xff12386e), w * 0.5f, 0.0f, juce::Colour (0xff061430), w * 0.5f, 0.8f * h, true);
-    background.addColour (0.55, juce::Colour (0xff0a2147));
-    accentBar = juce::ColourGradient (juce::Colour (0xffffcf3f), 0.0f, 0.0f, juce::Colour (0xff2aa7ff), w, 0.0f, false);
-    accentBar.addColour (0.5, juce::Colour (0xffff7a2a));
+    background = juce::ColourGradient (oskel::bodyTop, w * 0.5f, 0.0f, oskel::darkest, w * 0.5f, 0.8f * h, true);
+    background.addColour (0.55, oskel::bodyBottom);
+    accentBar = juce::ColourGradient (oskel::amber, 0.0f, 0.0f, oskel::softBlue, w, 0.0f, false);
+    accentBar.addColour (0.5, oskel::orange);
 }
 
 void VelkEditor::Content::paint (juce::Graphics& g)
@@ -161,7 +161,7 @@ void VelkEditor::Content::paintHeader (juce::Graphics& g) const
     g.setColour (juce::Colour (0xff2f7fc4));
     g.fillRect (leftRule);
     g.fillRect (rightRule);
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     productName.draw (g);
 
     g.setColour (oskel::cardText);
@@ -202,18 +202,18 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
     }
 
     mixButton.setButtonText ("Mix-Assistent");
-    mixButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
+    mixButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
     mixButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     mixButton.setTooltip (utf8 ("Alle Zarnholt im Projekt h\u00f6ren gemeinsam zu und bekommen passende Pegel"));
     mixButton.onClick = [this]
     {
         overlay.setVisible (false);
-        selectModule (7);
+        selectModule (modules::mix);
     };
     content.addAndMakeVisible (mixButton);
 
     trackButton.setButtonText ("Spur-Assistent");
-    trackButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xbf2aa7ff));
+    trackButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0xbf));
     trackButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     trackButton.setTooltip (utf8 ("H\u00f6rt diese Spur ab und stellt Gate, EQ, Kompressor, Transienten und "
                                   "S\u00e4ttigung passend zum Instrument ein"));
@@ -236,14 +236,14 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
     content.addAndMakeVisible (meters);
     strip.onSelect = [this] (int index) { selectModule (index); };
 
-    panels[0] = std::make_unique<GatePanel> (processorRef, analyzerData);
-    panels[1] = std::make_unique<EqPanel> (processorRef, analyzerData);
-    panels[2] = std::make_unique<CompPanel> (processorRef, analyzerData);
-    panels[3] = std::make_unique<TransientPanel> (processorRef, analyzerData);
-    panels[4] = std::make_unique<SaturationPanel> (processorRef, analyzerData);
-    panels[5] = std::make_unique<UnmaskPanel> (processorRef, analyzerData);
-    panels[6] = std::make_unique<OutputPanel> (processorRef, analyzerData);
-    panels[7] = std::make_unique<MixPanel> (processorRef, analyzerData);
+    panels[modules::gate] = std::make_unique<GatePanel> (processorRef, analyzerData);
+    panels[modules::eq] = std::make_unique<EqPanel> (processorRef, analyzerData);
+    panels[modules::comp] = std::make_unique<CompPanel> (processorRef, analyzerData);
+    panels[modules::trans] = std::make_unique<TransientPanel> (processorRef, analyzerData);
+    panels[modules::sat] = std::make_unique<SaturationPanel> (processorRef, analyzerData);
+    panels[modules::unmask] = std::make_unique<UnmaskPanel> (processorRef, analyzerData);
+    panels[modules::out] = std::make_unique<OutputPanel> (processorRef, analyzerData);
+    panels[modules::mix] = std::make_unique<MixPanel> (processorRef, analyzerData);
     for (auto& panel : panels)
         content.addChildComponent (*panel);
     content.addChildComponent (overlay);
@@ -312,10 +312,10 @@ void VelkEditor::resized()
 
 void VelkEditor::selectModule (int index)
 {
-    index = juce::jlimit (0, 7, index);
+    index = juce::jlimit (0, modules::count - 1, index);
     currentModule = index;
     processorRef.currentModule.store (index);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < modules::count; ++k)
         if (panels[(size_t) k] != nullptr)
             panels[(size_t) k]->setVisible (k == index);
     strip.selected = index;
@@ -393,7 +393,7 @@ void VelkEditor::tick()
     // 3. The module strip, only when an on state or a status text changed.
     juce::String signature;
     signature.preallocateBytes (128);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < modules::count; ++k)
     {
         signature << (processorRef.isModuleOn (k) ? "1" : "0");
         signature << strip.activity (k) << "|";

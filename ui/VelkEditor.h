@@ -119,13 +119,13 @@ private:
     ui::AnalyzerData analyzerData;
     ui::ModuleStrip strip;
     ui::MeterPanel meters;
-    std::array<std::unique_ptr<ModulePanel>, 8> panels;
+    std::array<std::unique_ptr<ModulePanel>, modules::count> panels;
     juce::TextButton mixButton;
     juce::TextButton trackButton;
     TrackAssistantOverlay overlay;
     juce::Label analyzerLabel;
     std::unique_ptr<ui::Segmented> analyzerSelector;
-    int currentModule = 1;
+    int currentModule = modules::eq;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkEditor)
 };

@@ -7,6 +7,7 @@
 // click into nothing. Plain C++: the host test links no engine and no editor.
 
 #include "ui/EditorLayout.h"
+#include "ui/assistants/MixListLayout.h"
 
 #include <cmath>
 
@@ -60,12 +61,15 @@ inline constexpr double eqLowestHz = 10.0, eqHighestHz = 30000.0;
 inline double eqX (double hz) { return eqPlot.x + eqPlot.w * std::log (hz / eqLowestHz) / std::log (eqHighestHz / eqLowestHz); }
 inline double eqHz (double x) { return eqLowestHz * std::pow (eqHighestHz / eqLowestHz, (x - eqPlot.x) / eqPlot.w); }
 
-/** The mix page's list: rows of 34 units from 184 units below the page's top, 10 in from its left;
-    each row's switch "in the mix assistant" sits at 784 ... 806 across and 7 ... 27 down. */
-inline constexpr int mixRowHeight = 34;
+/** The mix page's list: its rows and columns are placed by ui/assistants/MixListLayout.h. The
+    middle of a row's switch "in the mix assistant". */
+inline constexpr int mixRowHeight = layout::mixList::rowHeight;
 inline Point mixIncludeSwitch (int row)
 {
-    return { layout::page.x + 10 + 784 + 11.0, layout::page.y + 184 + row * mixRowHeight + mixRowHeight * 0.5 };
+    using namespace layout::mixList;
+    const auto& c = columns[include];
+    return { layout::page.x + rowsLeft + c.cellX + c.cellWidth * 0.5,
+             layout::page.y + cardTop + rowsTop + row * rowHeight + rowHeight * 0.5 };
 }
 /** The mix page's button that shows its instances on the stage instead of the list. */
 inline constexpr layout::Box mixStageButton { layout::page.x + layout::page.w - 104, layout::page.y + 32, 90, 28 };

@@ -9,6 +9,7 @@
 // Printed per case: the process's CPU time over wall time (100 % = one core), the same for the
 // X server (it draws what the editor sends), and the open editor's share above the closed one.
 
+#include "engine/Layout.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/XScreen.h"
@@ -282,13 +283,13 @@ int run (double seconds)
 
         auto editor = openEditor (first);
         const auto map = ScreenMapping::of (*editor);
-        screen.click (map.toScreen (design::tileBody (7)));
+        screen.click (map.toScreen (design::tileBody (modules::mix)));
         screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
         report ("8 instances, one editor on the mix list", measure (seconds, xServer), &closedEight);
         screen.click (map.toScreen (design::centreOf (design::mixStageButton)));
         screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
         report ("8 instances, one editor on the mix stage", measure (seconds, xServer), &closedEight);
-        screen.click (map.toScreen (design::tileBody (1)));
+        screen.click (map.toScreen (design::tileBody (modules::eq)));
         screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
         report ("8 instances, one editor on the equaliser", measure (seconds, xServer), &closedEight);
         closeEditor (editor);

@@ -2,6 +2,7 @@
 // from the editor's design rectangles and the window's scale, what the hosted parameters report
 // afterwards, and what the screen shows. Runs under xvfb-run (ctest HostPlugin.Editors).
 
+#include "engine/Layout.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"
@@ -179,25 +180,25 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
     const auto eqPage = screen.grab (page);
 
     // A tile shows its page: its tile lights up and the page changes.
-    screen.click (map.toScreen (design::tileBody (0)));
+    screen.click (map.toScreen (design::tileBody (modules::gate)));
     EXPECT_TRUE (pumpUntil ([&] { return tileLit (0); })) << "the gate's tile did not light up";
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) > 0.1; })) << "the gate's page did not show";
     EXPECT_GT (values.plainValue ("eq_on"), 0.5f) << "a click on a tile's name must not switch";
 
-    screen.click (map.toScreen (design::tileBody (1)));
+    screen.click (map.toScreen (design::tileBody (modules::eq)));
     EXPECT_TRUE (pumpUntil ([&] { return tileLit (1); }));
     rest();
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) < 0.02; }))
         << "the equaliser's page did not come back";
 
     // A module switch turns its module off (the host sees it) and the strip shows it.
-    const auto switchBrightness = [&] { return brightnessAt (design::tileSwitch (1)); };
+    const auto switchBrightness = [&] { return brightnessAt (design::tileSwitch (modules::eq)); };
     const int litSwitch = switchBrightness();
-    screen.click (map.toScreen (design::tileSwitch (1)));
+    screen.click (map.toScreen (design::tileSwitch (modules::eq)));
     EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") < 0.5f; })) << "the equaliser's switch did not reach the host";
     EXPECT_TRUE (pumpUntil ([&] { return switchBrightness() < litSwitch / 2; })) << "the switch was not drawn off";
     EXPECT_TRUE (tileLit (1)) << "a click on the switch must not select another page";
-    screen.click (map.toScreen (design::tileSwitch (1)));
+    screen.click (map.toScreen (design::tileSwitch (modules::eq)));
     EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") > 0.5f; }));
 
     // A double-click on the equaliser's plot makes a band where it was clicked.
@@ -330,8 +331,8 @@ TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
         const auto s = map.toScreen (at);
         return Shot::brightness (screen.grab ({ s.x, s.y, 1, 1 }).at (s.x, s.y));
     };
-    screen.click (map.toScreen (design::tileBody (0)));
-    ASSERT_TRUE (pumpUntil ([&] { return brightnessAt (design::tileTop (0)) > brightnessAt (design::tileTop (1)); }))
+    screen.click (map.toScreen (design::tileBody (modules::gate)));
+    ASSERT_TRUE (pumpUntil ([&] { return brightnessAt (design::tileTop (modules::gate)) > brightnessAt (design::tileTop (modules::eq)); }))
         << "the gate's tile did not light up";
     values["gate_thresh"].setValueNotifyingHost (0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return values.plainValue ("gate_thresh") < -79.0f; }));
@@ -401,10 +402,11 @@ TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
     const auto mapA = shownA->mapping(), mapB = shownB->mapping();
 
     // Both on their mix pages; each lists both instances, its own first... A's list has B's row.
-    screen.click (mapA.toScreen (design::tileBody (7)));
-    screen.click (mapB.toScreen (design::tileBody (7)));
-    const auto secondRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
-    const auto emptyRowA = mapA.toScreen (layout::Box { layout::page.x + 10, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
+    screen.click (mapA.toScreen (design::tileBody (modules::mix)));
+    screen.click (mapB.toScreen (design::tileBody (modules::mix)));
+    const int rowsX = layout::page.x + layout::mixList::rowsLeft;
+    const auto secondRowA = mapA.toScreen (layout::Box { rowsX, (int) design::mixIncludeSwitch (1).y - 15, 800, 30 });
+    const auto emptyRowA = mapA.toScreen (layout::Box { rowsX, (int) design::mixIncludeSwitch (2).y - 15, 800, 30 });
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (secondRowA).differenceTo (screen.grab (emptyRowA)) > 0.05; }))
         << "A's mix page shows no second row";
     saveShot (screen.grab (screen.screenSize().withHeight (620)), std::string ("two_") + formatName (format));

@@ -54,7 +54,7 @@ struct BuiltIn
                                   [page] (VelkProcessor&, VelkEditor& e) { e.selectModule (page); } });
         scenes().push_back ({ "overlay", [] (VelkProcessor&, VelkEditor& e)
                               {
-                                  e.selectModule (1);
+                                  e.selectModule (modules::eq);
                                   e.getTrackButton().onClick();
                               } });
     }

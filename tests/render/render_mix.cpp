@@ -83,8 +83,8 @@ void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage, int hover 
     registry.stopListening();
     play (0.5); // the stage's glow shows the loudness now
 
-    editor.selectModule (7);
-    if (auto* panel = dynamic_cast<MixPanel*> (&editor.getPanel (7)))
+    editor.selectModule (modules::mix);
+    if (auto* panel = dynamic_cast<MixPanel*> (&editor.getPanel (modules::mix)))
     {
         panel->showStage (onStage);
         panel->stage.hover = hover; // the mouse over a track (the kick by default): its readout shows

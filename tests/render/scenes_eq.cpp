@@ -54,11 +54,11 @@ void feedMusic (VelkProcessor& processor, VelkEditor& editor, int blocks)
     }
 }
 
-EqPanel& eqPage (VelkEditor& e) { return dynamic_cast<EqPanel&> (e.getPanel (1)); }
+EqPanel& eqPage (VelkEditor& e) { return dynamic_cast<EqPanel&> (e.getPanel (modules::eq)); }
 
 render::AddScene fourBands ("eq_four_bands", [] (VelkProcessor& p, VelkEditor& e)
 {
-    e.selectModule (1);
+    e.selectModule (modules::eq);
     setBand (p, 0, 3, 45.0f, 0.0f, 0.707f);                 // low cut
     setBand (p, 1, 0, 320.0f, -4.0f, 1.4f);                 // bell
     setBand (p, 2, 0, 2500.0f, 3.0f, 1.2f, -6.0f, -40.0f);  // dynamic bell
@@ -74,7 +74,7 @@ render::AddScene fourBands ("eq_four_bands", [] (VelkProcessor& p, VelkEditor& e
 // A node under the level scale's buttons, hovered: drawn over them, its bubble below them.
 render::AddScene nodeUnderScale ("eq_node_under_scale", [] (VelkProcessor& p, VelkEditor& e)
 {
-    e.selectModule (1);
+    e.selectModule (modules::eq);
     p.setParam ("eq_scale", 0.0f);                   // +-6 dB
     setBand (p, 0, 1, 120.0f, -2.0f, 0.707f);        // low shelf
     setBand (p, 1, 2, 8000.0f, 6.0f, 0.707f);        // high shelf at the top of the scale
@@ -88,7 +88,7 @@ render::AddScene nodeUnderScale ("eq_node_under_scale", [] (VelkProcessor& p, Ve
 
 render::AddScene newPage ("eq_new_instance", [] (VelkProcessor& p, VelkEditor& e)
 {
-    e.selectModule (1);
+    e.selectModule (modules::eq);
     feedMusic (p, e, 60);
 });
 } // namespace

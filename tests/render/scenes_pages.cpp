@@ -56,7 +56,7 @@ render::AddScene gateOpen ("pages_gate_open", [] (VelkProcessor& p, VelkEditor& 
     p.setParam ("gate_on", 1.0f);
     p.setParam ("gate_thresh", -30.0f);
     p.setParam ("gate_range", 40.0f);
-    e.selectModule (0);
+    e.selectModule (modules::gate);
     render::feed (p, e, 20);
 });
 
@@ -66,7 +66,7 @@ render::AddScene gateClosed ("pages_gate_closed", [] (VelkProcessor& p, VelkEdit
     p.setParam ("gate_on", 1.0f);
     p.setParam ("gate_thresh", -4.0f);
     p.setParam ("gate_range", 30.0f);
-    e.selectModule (0);
+    e.selectModule (modules::gate);
     render::feed (p, e, 40);
 });
 
@@ -77,7 +77,7 @@ render::AddScene comp ("pages_comp", [] (VelkProcessor& p, VelkEditor& e)
     p.setParam ("comp_ratio", 4.0f);
     p.setParam ("comp_knee", 12.0f);
     p.setParam ("comp_makeup", 6.0f);
-    e.selectModule (2);
+    e.selectModule (modules::comp);
     render::feed (p, e, 20);
 });
 
@@ -86,7 +86,7 @@ render::AddScene transient ("pages_transient", [] (VelkProcessor& p, VelkEditor&
     p.setParam ("trans_on", 1.0f);
     p.setParam ("trans_attack", 60.0f);
     p.setParam ("trans_sustain", -40.0f);
-    e.selectModule (3);
+    e.selectModule (modules::trans);
 
     // Loud drum-like hits every quarter second, so that the tool's quieter tone after them is
     // still a tail to the shaper and its gain bar shows the cut.
@@ -113,7 +113,7 @@ render::AddScene saturation ("pages_saturation", [] (VelkProcessor& p, VelkEdito
     p.setParam ("sat_mode", 0.0f);
     p.setParam ("sat_drive", 12.0f);
     p.setParam ("sat_mix", 80.0f);
-    e.selectModule (4);
+    e.selectModule (modules::sat);
     render::feed (p, e, 10);
 });
 
@@ -124,7 +124,7 @@ render::AddScene unmask ("pages_unmask", [] (VelkProcessor& p, VelkEditor& e)
     p.updateTrackProperties ({ "Gitarre", juce::Colour (0xff3fd07f) });
     p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
-    e.selectModule (5);
+    e.selectModule (modules::unmask);
     playTogether (p, e, target, 0.15f, 120);
 });
 
@@ -136,7 +136,7 @@ render::AddScene unmaskRangeInverted ("pages_unmask_range_inverted", [] (VelkPro
     p.setParam ("unmask_on", 1.0f);
     p.setParam ("unmask_low", 2000.0f);
     p.setParam ("unmask_high", 1000.0f);
-    e.selectModule (5);
+    e.selectModule (modules::unmask);
     playTogether (p, e, target, 0.15f, 60);
 });
 
@@ -153,7 +153,7 @@ render::AddScene output ("pages_output", [] (VelkProcessor& p, VelkEditor& e)
     playTogether (p, e, other, 0.6f, 300);
     registry.stopListening();
     registry.setFocus (&p);
-    e.selectModule (6);
+    e.selectModule (modules::out);
     render::feed (p, e, 2);
 });
 } // namespace

@@ -8,7 +8,7 @@
 namespace
 {
 render::AddScene gatePage ("window_forced", { { 1500, 760 }, { 1100, 900 }, { 825, 1000 } },
-                           [] (VelkProcessor&, VelkEditor& e) { e.selectModule (0); });
+                           [] (VelkProcessor&, VelkEditor& e) { e.selectModule (modules::gate); });
 render::AddScene eqPage ("window_forced_eq", { { 1500, 760 }, { 1100, 900 } },
-                         [] (VelkProcessor&, VelkEditor& e) { e.selectModule (1); });
+                         [] (VelkProcessor&, VelkEditor& e) { e.selectModule (modules::eq); });
 } // namespace

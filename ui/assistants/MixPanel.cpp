@@ -10,6 +10,7 @@
 namespace
 {
 using ui::utf8;
+namespace mixList = layout::mixList;
 
 void setUp (juce::TextButton& button, const char* text, const char* tooltip)
 {
@@ -34,13 +35,13 @@ MixPanel::MixPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDat
     sumChoice.labelWidth = 60;
     sumChoice.box.addItemList ({ "Fokus-Spur bleibt", "Summe -20 LUFS", "Summe -18 LUFS", "Summe -16 LUFS" }, 1);
 
-    listenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
-    listenButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
+    listenButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
+    listenButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     setUp (listenButton, "Zuh\u00f6ren", nullptr);
     setUp (recomputeButton, "Neu berechnen",
            "Vorschlag mit den aktuellen Rollen, Fokus und Genre neu berechnen (ohne neu zuzuh\u00f6ren)");
     setUp (applyButton, "\u00dcbernehmen", "Ausgangspegel aller Spuren auf den Vorschlag setzen");
-    applyButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x992aa7ff));
+    applyButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0x99));
     setUp (undoButton, "R\u00fcckg\u00e4ngig", "Pegel von vor dem \u00dcbernehmen wiederherstellen");
     setUp (stripsButton, "Kanalz\u00fcge einstellen",
            "Spur-Assistent f\u00fcr alle Spuren auf einmal: Gate, EQ, Kompressor, Transienten und S\u00e4ttigung aus dem "
@@ -300,7 +301,7 @@ void MixPanel::resized()
 {
     const int w = getWidth(), h = getHeight();
     headerArea = { 0, 0, w, 144 };
-    listArea = { 0, 152, w, h - 152 };
+    listArea = { 0, mixList::cardTop, w, h - mixList::cardTop };
 
     {
         int x = 14, left = juce::jmax (w - 28, 0);
@@ -347,8 +348,9 @@ void MixPanel::resized()
 
     stage.setBounds (listArea.getX() + 6, listArea.getY() + 6, juce::jmax (listArea.getWidth() - 12, 0),
                      juce::jmax (listArea.getHeight() - 12, 0));
-    viewport.setBounds (listArea.getX() + 10, listArea.getY() + 32, juce::jmax (listArea.getWidth() - 20, 0),
-                        juce::jmax (listArea.getHeight() - 40, 0));
+    viewport.setBounds (listArea.getX() + mixList::rowsLeft, listArea.getY() + mixList::rowsTop,
+                        juce::jmax (listArea.getWidth() - 2 * mixList::rowsLeft, 0),
+                        juce::jmax (listArea.getHeight() - mixList::rowsTop - 8, 0));
     rowList->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (Row::height * (int) rowList->rows.size(), 1));
 }
 
@@ -361,14 +363,14 @@ void MixPanel::paint (juce::Graphics& g)
     ui::heading (g, "MIX-ASSISTENT", { header.getX() + 14.0f, header.getY() + 8.0f, 300.0f, 16.0f },
                  juce::Justification::centredLeft);
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 0));
     g.drawText (juce::String ((int) shown.size()) + " Zarnholt im Projekt",
                 juce::Rectangle<float> (header.getRight() - 254.0f, header.getY() + 8.0f, 240.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
     const bool listening = mix::Registry::get().listening.load();
-    g.setColour (juce::Colour (listening ? 0xffffcf3fu : 0xffcfe3ffu));
+    g.setColour (listening ? oskel::amber : oskel::mainText);
     g.setFont (oskel::font (12.5f, listening ? 1 : 2));
     g.drawFittedText (status, juce::Rectangle<int> (headerArea.getX() + 14, headerArea.getY() + 104,
                                                     juce::jmax (headerArea.getWidth() - 28, 0), 34),
@@ -377,18 +379,16 @@ void MixPanel::paint (juce::Graphics& g)
     if (! stage.isVisible())
     {
         const auto list = listArea.toFloat();
-        const float y = list.getY() + 10.0f;
+        const float y = list.getY() + (float) mixList::headingTop;
         // A column keeps its place over the figures it heads; a word wider than that at the
         // headings' usual spacing ("VORSCHLAG") closes its letters up rather than lose them.
-        const auto column = [&] (const juce::String& text, float dx, float width, juce::Justification j)
-        { ui::heading (g, text, { list.getX() + dx, y, width, 16.0f }, j, ui::headingTrackingToFit (text, width)); };
-        column ("SPUR", 24.0f, 210.0f, juce::Justification::centredLeft);
-        column ("ROLLE", 240.0f, 190.0f, juce::Justification::centredLeft);
-        column (utf8 ("GEH\u00d6RT"), 440.0f, 86.0f, juce::Justification::centredRight);
-        column ("PEGEL", 530.0f, 80.0f, juce::Justification::centredRight);
-        column ("VORSCHLAG", 614.0f, 92.0f, juce::Justification::centredRight);
-        column ("FOKUS", 714.0f, 64.0f, juce::Justification::centred);
-        column ("MIT", 786.0f, 40.0f, juce::Justification::centred);
+        for (const auto& column : mixList::columns)
+        {
+            const auto text = utf8 (column.heading);
+            const auto width = (float) column.width;
+            ui::heading (g, text, { list.getX() + (float) column.headingX(), y, width, (float) mixList::headingHeight },
+                         justification (column.align), ui::headingTrackingToFit (text, width));
+        }
 
         if (shown.size() <= 1)
             ui::hint (g,

@@ -12,6 +12,21 @@
 namespace
 {
 using ui::utf8;
+namespace mixList = layout::mixList;
+
+/** A column's cell in a row of a height. */
+juce::Rectangle<int> cell (mixList::Id id, int rowHeight)
+{
+    const auto& c = mixList::columns[id];
+    return { c.cellX, c.cellY(), c.cellWidth, c.cellHeight (rowHeight) };
+}
+
+/** Where a column's text stands in a row whose painted height is rh. */
+juce::Rectangle<float> textCell (mixList::Id id, float rh)
+{
+    const auto& c = mixList::columns[id];
+    return { (float) c.cellX, (float) c.cellY(), (float) c.cellWidth, rh };
+}
 } // namespace
 
 //==============================================================================
@@ -25,7 +40,7 @@ MixPanel::Row::Row (const VelkProcessor* processorToShow, juce::int64 id, bool o
 
     focusButton.setButtonText ("Fokus");
     focusButton.setTooltip (utf8 ("Mittelpunkt des Mixes: alle anderen Spuren richten sich nach dieser"));
-    focusButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff7a2a));
+    focusButton.setColour (juce::TextButton::buttonOnColourId, oskel::orange);
 
     includeToggle.setTooltip (utf8 ("Spur im Mix-Assistenten ber\u00fccksichtigen"));
 
@@ -67,16 +82,16 @@ MixPanel::Row::~Row() = default;
 void MixPanel::Row::resized()
 {
     const int h = getHeight();
-    roleBox.setBounds (230, 5, 190, h - 10);
-    focusButton.setBounds (704, 6, 64, h - 12);
-    includeToggle.setBounds (784, 7, 22, h - 14);
+    roleBox.setBounds (cell (mixList::role, h));
+    focusButton.setBounds (cell (mixList::focus, h));
+    includeToggle.setBounds (cell (mixList::include, h));
 }
 
 void MixPanel::Row::paint (juce::Graphics& g)
 {
     const float rw = (float) juce::jmax (getWidth(), 0), rh = (float) juce::jmax (getHeight() - 4, 0);
 
-    g.setColour (juce::Colour (isOwn ? 0x292aa7ffu : 0x0affffffu));
+    g.setColour (isOwn ? oskel::softBlue.withAlpha ((juce::uint8) 0x29) : oskel::strongText.withAlpha ((juce::uint8) 0x0a));
     g.fillRoundedRectangle ({ 0.0f, 2.0f, rw, rh }, 6.0f);
 
     g.setColour (juce::Colour (colour));
@@ -84,23 +99,24 @@ void MixPanel::Row::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (oskel::font (13.5f, 1));
-    g.drawText (isOwn ? name + "  (diese)" : name, juce::Rectangle<float> (18.0f, 2.0f, 202.0f, rh),
-                juce::Justification::centredLeft, true);
+    g.drawText (isOwn ? name + "  (diese)" : name, textCell (mixList::track, rh),
+                justification (mixList::columns[mixList::track].align), true);
 
-    g.setColour (juce::Colour (0xffcfe3ff));
+    g.setColour (oskel::mainText);
     g.setFont (oskel::font (12.5f, 0));
-    g.drawText (heardText, juce::Rectangle<float> (430.0f, 2.0f, 86.0f, rh), juce::Justification::centredRight, true);
-    g.drawText (levelText, juce::Rectangle<float> (520.0f, 2.0f, 80.0f, rh), juce::Justification::centredRight, true);
+    g.drawText (heardText, textCell (mixList::heard, rh), justification (mixList::columns[mixList::heard].align), true);
+    g.drawText (levelText, textCell (mixList::level, rh), justification (mixList::columns[mixList::level].align), true);
 
-    g.setColour (juce::Colour (changed ? 0xffffcf3fu : 0xffa9bbd6u));
+    g.setColour (changed ? oskel::amber : oskel::cardText);
     g.setFont (oskel::font (12.5f, changed ? 1 : 0));
-    g.drawText (proposalText, juce::Rectangle<float> (604.0f, 2.0f, 92.0f, rh), juce::Justification::centredRight, true);
+    const auto proposalCell = textCell (mixList::proposal, rh);
+    g.drawText (proposalText, proposalCell, justification (mixList::columns[mixList::proposal].align), true);
 
     // The balance's own warning that a limit kept the track away from its target.
     if (note.contains ("Grenze"))
     {
         g.setColour (juce::Colour (0xffff6b5a));
-        g.fillEllipse (608.0f, rh * 0.5f - 1.0f, 6.0f, 6.0f);
+        g.fillEllipse (proposalCell.getX() + 4.0f, rh * 0.5f - 1.0f, 6.0f, 6.0f);
     }
 }
 
@@ -143,7 +159,7 @@ void MixPanel::rebuildRows()
 
     int w = viewport.getMaximumVisibleWidth();
     if (w < 1)
-        w = listArea.getWidth() - 20;
+        w = listArea.getWidth() - 2 * mixList::rowsLeft;
     rowList->setSize (juce::jmax (w, 0), juce::jmax (Row::height * (int) shown.size(), 1));
     rowList->resized(); // also when the size stayed as it was
 
@@ -164,7 +180,7 @@ void MixPanel::updateRow (Row& row, VelkProcessor& p)
 
     row.name = p.getTrackName();
     const auto trackColour = p.getTrackColour();
-    row.colour = trackColour != 0 ? (trackColour | 0xff000000u) : 0xff2aa7ffu;
+    row.colour = trackColour != 0 ? (trackColour | 0xff000000u) : oskel::softBlue.getARGB();
 
     // "Auto" names what recognition finds, whatever role is set by hand.
     const auto autoText = "Auto: " + mix::roleName (p.getRecognisedRole());

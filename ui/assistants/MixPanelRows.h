@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/assistants/MixListLayout.h"
 #include "ui/assistants/MixPanel.h"
 
 #include <memory>
@@ -12,7 +13,7 @@
 class MixPanel::Row : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    static constexpr int height = 34;
+    static constexpr int height = layout::mixList::rowHeight;
 
     Row (const VelkProcessor* processor, juce::int64 instanceId, bool isOwn);
     ~Row() override;
@@ -31,7 +32,7 @@ public:
     juce::String levelText;
     juce::String proposalText;
     juce::String note;
-    juce::uint32 colour = 0xff2aa7ff;
+    juce::uint32 colour = oskel::softBlue.getARGB();
     bool focus = false;
     bool changed = false;
     bool hasProposal = false;
@@ -46,6 +47,15 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Row)
 };
+
+namespace layout::mixList
+{
+inline juce::Justification justification (Align align) noexcept
+{
+    return align == Align::left ? juce::Justification::centredLeft
+                                : align == Align::right ? juce::Justification::centredRight : juce::Justification::centred;
+}
+} // namespace layout::mixList
 
 /** The rows in registration order of their instances, shown in the panel's viewport. */
 class MixPanel::RowList : public juce::Component

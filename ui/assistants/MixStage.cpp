@@ -85,7 +85,7 @@ void MixStage::refresh()
         b.instanceId = p.getInstanceId();
         b.name = p.getTrackName();
         const auto colour = p.getTrackColour();
-        b.colour = colour != 0 ? (colour | 0xff000000u) : 0xff2aa7ffu;
+        b.colour = colour != 0 ? (colour | 0xff000000u) : oskel::softBlue.getARGB();
         b.pan = mixview::pan (p);
         b.outGain = mixview::outGain (p);
         b.width = mixview::width (p);
@@ -433,7 +433,7 @@ void MixStage::paint (juce::Graphics& g)
 
     if (blobs.size() <= 1)
     {
-        g.setColour (juce::Colour (0xffa9bbd6));
+        g.setColour (oskel::cardText);
         g.setFont (oskel::font (12.0f, 2));
         g.drawText (utf8 ("Auf der B\u00fchne erscheinen alle Spuren mit Zarnholt. Ziehen setzt Panorama und Pegel."),
                     juce::Rectangle<float> (44.0f, 26.0f + 0.7f * geo.H, geo.W, 0.3f * geo.H), juce::Justification::centred, true);
@@ -446,7 +446,7 @@ void MixStage::paint (juce::Graphics& g)
         if (! b.hasProposal)
             continue;
         const float x = geo.xOf (b.pan), yNow = geo.yOf (b.outGain), yNew = geo.yOf (b.proposedGain);
-        g.setColour (juce::Colour (0xb2ffcf3f));
+        g.setColour (oskel::amber.withAlpha ((juce::uint8) 0xb2));
         g.drawDashedLine ({ x, yNow, x, yNew }, dashes, 2, 1.2f);
         juce::Path circle, dashed;
         circle.addEllipse (x - 12.0f, yNew - 12.0f, 24.0f, 24.0f);
@@ -509,11 +509,11 @@ void MixStage::paint (juce::Graphics& g)
         const auto text = readoutText (b);
         const float textWidth = juce::jmin (readoutFont.getStringWidthFloat (text), 240.0f);
         const juce::Rectangle<float> backing (c.x - textWidth / 2.0f - 5.0f, y, textWidth + 10.0f, 15.0f);
-        g.setColour (juce::Colour (0xff061430));
+        g.setColour (oskel::darkest);
         g.fillRoundedRectangle (backing, 4.0f);
-        g.setColour (juce::Colour (0xff1d3b66));
+        g.setColour (oskel::darkLine);
         g.drawRoundedRectangle (backing.reduced (0.5f), 4.0f, 1.0f);
-        g.setColour (juce::Colour (0xffffcf3f));
+        g.setColour (oskel::amber);
         g.setFont (readoutFont);
         g.drawText (text, juce::Rectangle<float> (c.x - 120.0f, y, 240.0f, 15.0f), juce::Justification::centred, true);
     }
@@ -525,7 +525,7 @@ void MixStage::paint (juce::Graphics& g)
         it = shown ? std::next (it) : sprites.erase (it);
     }
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 2));
     g.drawText (utf8 ("Ziehen: Panorama und Pegel \u00b7 Umschalt: fein \u00b7 Mausrad oder \u2325-Ziehen: Breite \u00b7 Doppelklick: Mitte"),
                 juce::Rectangle<float> (14.0f, 4.0f, geo.w - 28.0f, 16.0f), juce::Justification::centredRight, true);
@@ -537,7 +537,7 @@ void MixStage::paintFloor (juce::Graphics& g, const Geometry& geo) const
 
     ui::displayBackground (g, { 0.0f, 0.0f, geo.w, geo.h });
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x142aa7ff), cx, 26.0f, juce::Colours::transparentBlack, cx,
+    g.setGradientFill (juce::ColourGradient (oskel::softBlue.withAlpha ((juce::uint8) 0x14), cx, 26.0f, juce::Colours::transparentBlack, cx,
                                              26.0f + H, false));
     g.fillRoundedRectangle ({ 44.0f, 26.0f, W, H }, 10.0f);
 
@@ -547,9 +547,9 @@ void MixStage::paintFloor (juce::Graphics& g, const Geometry& geo) const
     {
         const float y = geo.yOf ((float) level);
         const bool zero = level == 0;
-        g.setColour (juce::Colour (zero ? 0xff2f5f9eu : 0x801d3b66u));
+        g.setColour (zero ? oskel::cardLine2 : oskel::darkLine.withAlpha ((juce::uint8) 0x80));
         g.fillRect (juce::Rectangle<float> (44.0f, y, W, zero ? 1.5f : 1.0f));
-        g.setColour (juce::Colour (zero ? 0xff8fd0ffu : 0xb2a9bbd6u));
+        g.setColour (zero ? oskel::headingText : oskel::cardText.withAlpha ((juce::uint8) 0xb2));
         g.drawText ((level > 0 ? "+" : "") + juce::String (level), juce::Rectangle<float> (44.0f + W + 4.0f, y - 6.0f, 36.0f, 12.0f),
                     juce::Justification::centredLeft, false);
     }
@@ -557,11 +557,11 @@ void MixStage::paintFloor (juce::Graphics& g, const Geometry& geo) const
     // Panorama grid.
     for (int p : { -100, -50, 50, 100, 0 })
     {
-        g.setColour (juce::Colour (p == 0 ? 0xff2f5f9eu : 0x731d3b66u));
+        g.setColour (p == 0 ? oskel::cardLine2 : oskel::darkLine.withAlpha ((juce::uint8) 0x73));
         g.fillRect (juce::Rectangle<float> (geo.xOf ((float) p), 26.0f, 1.0f, H));
     }
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.setFont (oskel::font (11.0f, 1));
     g.drawText ("L", juce::Rectangle<float> (14.0f, 30.0f + H, 60.0f, 14.0f), juce::Justification::centred, false);
     g.drawText ("MITTE", juce::Rectangle<float> (cx - 40.0f, 30.0f + H, 80.0f, 14.0f), juce::Justification::centred, false);
@@ -602,7 +602,7 @@ void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float
     }
     else if (f.ring == 1)
     {
-        g.setColour (juce::Colour (0xffffcf3f));
+        g.setColour (oskel::amber);
         g.drawEllipse (r, 2.0f);
     }
     else
@@ -613,7 +613,7 @@ void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float
 
     if (f.focus)
     {
-        g.setColour (juce::Colour (0xffff7a2a));
+        g.setColour (oskel::orange);
         g.drawEllipse (r.expanded (4.0f), 1.6f);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Theme.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -20,7 +22,7 @@ public:
         VelkProcessor* processor = nullptr; // not owned; only through the registry's withInstance
         juce::int64 instanceId = 0;         // with the address, tells the instance from a later one there
         juce::String name;
-        juce::uint32 colour = 0xff2aa7ff;
+        juce::uint32 colour = oskel::softBlue.getARGB();
         float pan = 0.0f, outGain = 0.0f, width = 100.0f;
         float liveLufs = -120.0f;
         float proposedGain = 0.0f;

@@ -146,7 +146,7 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
 
     if (! hasData)
     {
-        g.setColour (juce::Colour (0xffa9bbd6));
+        g.setColour (oskel::cardText);
         g.setFont (oskel::font (12.0f, 2));
         g.drawText (juce::String::fromUTF8 ("Hier erscheint das Klangbild der Spur mit dem Ziel f\u00fcr ihre Rolle."),
                     P, juce::Justification::centred, true);
@@ -162,13 +162,13 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
         heard.lineTo (map.xOf (kHighestHz), P.getBottom());
         heard.lineTo (map.xOf (kLowestHz), P.getBottom());
         heard.closeSubPath();
-        g.setColour (juce::Colour (0x30a9bbd6));
+        g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0x30));
         g.fillPath (heard);
-        g.setColour (juce::Colour (0x80a9bbd6));
+        g.setColour (oskel::cardText.withAlpha ((juce::uint8) 0x80));
         g.strokePath (heard, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (oskel::headingText);
     g.strokePath (openPath (c.equalised), juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     if (s.hasTarget && ! c.target.empty())
@@ -177,7 +177,7 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
         juce::Path dashed;
         juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
             .createDashedStroke (dashed, openPath (c.target), dashes, 2);
-        g.setColour (juce::Colour (0xffffcf3f));
+        g.setColour (oskel::amber);
         g.fillPath (dashed);
     }
 
@@ -187,9 +187,9 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
         juce::String label;
         juce::Colour colour;
     };
-    std::vector<Entry> entries { { "Spur jetzt", juce::Colour (0xffa9bbd6) }, { "mit EQ", juce::Colour (0xff8fd0ff) } };
+    std::vector<Entry> entries { { "Spur jetzt", oskel::cardText }, { "mit EQ", oskel::headingText } };
     if (s.hasTarget)
-        entries.push_back ({ "Ziel " + mix::roleName (s.role), juce::Colour (0xffffcf3f) });
+        entries.push_back ({ "Ziel " + mix::roleName (s.role), oskel::amber });
 
     const auto font = oskel::font (11.0f, 1);
     g.setFont (font);
@@ -205,7 +205,7 @@ void drawSuggestionPreview (juce::Graphics& g, juce::Rectangle<float> area, cons
         const bool longTarget = s.hasTarget && i + 1 == entries.size();
         g.setColour (e.colour);
         g.fillRoundedRectangle (x, y0 + 5.5f, 14.0f, 3.0f, 1.5f);
-        g.setColour (juce::Colour (0xffcfe3ff));
+        g.setColour (oskel::mainText);
         g.drawText (e.label, juce::Rectangle<float> (x + 19.0f, y0, longTarget ? lastWidth : 91.0f, 14.0f),
                     juce::Justification::centredLeft, true);
         x += 110.0f;

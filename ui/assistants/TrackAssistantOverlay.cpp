@@ -35,14 +35,14 @@ TrackAssistantOverlay::TrackAssistantOverlay (VelkProcessor& processorToUse)
     intensitySelector = std::make_unique<ui::Segmented> (*processor.params().taIntensity, juce::StringArray());
     addAndMakeVisible (*intensitySelector);
 
-    listenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff7a2a));
+    listenButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
     listenButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     listenButton.onClick = [this] { listen(); };
     addAndMakeVisible (listenButton);
 
     applyButton.setButtonText (utf8 ("\u00dcbernehmen"));
     applyButton.setTooltip (utf8 ("Vorschlag in Gate, Equalizer, Kompressor, Transienten und S\u00e4ttigung setzen"));
-    applyButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x992aa7ff));
+    applyButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0x99));
     applyButton.onClick = [this] { apply(); };
     addAndMakeVisible (applyButton);
 
@@ -163,20 +163,20 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0a2147), 0.0f, 0.0f, juce::Colour (0xff061430), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (oskel::bodyBottom, 0.0f, 0.0f, oskel::darkest, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
-    g.setColour (juce::Colour (0xccff7a2a));
+    g.setColour (oskel::orange.withAlpha ((juce::uint8) 0xcc));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 12.0f, 1.2f);
 
     ui::heading (g, "SPUR-ASSISTENT", { 16.0f, 10.0f, 300.0f, 16.0f }, juce::Justification::centredLeft);
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 0));
     g.drawText (processor.getTrackName(), juce::Rectangle<float> (w - 316.0f, 10.0f, 200.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
     const bool listening = processor.isTrackListening();
-    g.setColour (juce::Colour (listening ? 0xffffcf3f : 0xffcfe3ff));
+    g.setColour (listening ? oskel::amber : oskel::mainText);
     g.setFont (oskel::font (12.5f, listening ? 1 : 2));
     g.drawFittedText (statusText, { 220, 78, juce::jmax (getWidth() - 236, 0), 32 }, juce::Justification::centredLeft, 2, 1.0f);
 
@@ -200,14 +200,14 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
     for (const auto& line : suggestion.lines)
     {
         const float r = juce::jlimit (0.0f, 24.0f, left);
-        g.setColour (juce::Colour (line.active ? 0xffffcf3f : 0xff2f5f9e));
+        g.setColour (line.active ? oskel::amber : oskel::cardLine2);
         g.fillEllipse (x + 2.0f, y + r / 2.0f - 4.0f, 8.0f, 8.0f);
 
         g.setColour (juce::Colours::white);
         g.setFont (oskel::font (13.0f, 1));
         g.drawText (line.label, juce::Rectangle<float> (x + 18.0f, y, 110.0f, r), juce::Justification::centredLeft, true);
 
-        g.setColour (juce::Colour (line.active ? 0xffcfe3ff : 0xffa9bbd6));
+        g.setColour (line.active ? oskel::mainText : oskel::cardText);
         g.setFont (oskel::font (12.5f, 0));
         g.drawFittedText (line.text, { roundEven (x + 130.0f), roundEven (y), roundEven (juce::jmax (lineWidth - 130.0f, 0.0f)), roundEven (r) },
                           juce::Justification::centredLeft, 1, 0.85f);
@@ -215,7 +215,7 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
         left -= r;
     }
 
-    g.setColour (juce::Colour (0xffff7a2a));
+    g.setColour (oskel::orange);
     g.setFont (oskel::font (12.0f, 1));
     for (const auto& note : suggestion.notes)
     {
