@@ -1,0 +1,47 @@
+#include "ui/eqdisplay/SpectraLayer.h"
+
+#include "ui/Analyzer.h"
+
+namespace ui
+{
+void EqSpectra::update (const FreqMap& map, const AnalyzerData& data)
+{
+    if (data.inputSpectrum == outlinedInput && data.outputSpectrum == outlinedOutput && map.x == outlinedMap.x
+        && map.y == outlinedMap.y && map.width == outlinedMap.width && map.height == outlinedMap.height)
+        return;
+    ui::spectrumOutline (map, data, false, inputOutline);
+    ui::spectrumOutline (map, data, true, outputOutline);
+    outlinedInput = data.inputSpectrum;
+    outlinedOutput = data.outputSpectrum;
+    outlinedMap = map;
+    ++outlines;
+}
+
+void EqSpectra::takeAsShown (const FreqMap& map, juce::RectangleList<int>& area)
+{
+    ui::addSpectrumChanges (map, shownInput, inputOutline, stripe, area);
+    ui::addSpectrumChanges (map, shownOutput, outputOutline, stripe, area);
+    shownInput = inputOutline;
+    shownOutput = outputOutline;
+}
+
+void EqSpectra::oweWhatIsNewer (const FreqMap& map)
+{
+    if (inputOutline != shownInput || outputOutline != shownOutput)
+        takeAsShown (map, owedArea);
+}
+
+juce::RectangleList<int> EqSpectra::takeOwed()
+{
+    juce::RectangleList<int> area;
+    area.swapWith (owedArea);
+    return area;
+}
+
+void EqSpectra::blendInto (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale,
+                           const FreqMap& map) const
+{
+    ui::blendSpectrum (pixels, part, scale, map, inputOutline, juce::Colour (0x30a9bbd6), juce::Colour (0x40a9bbd6));
+    ui::blendSpectrum (pixels, part, scale, map, outputOutline, juce::Colour (0x522aa7ff), juce::Colour (0x8c8fd0ff));
+}
+} // namespace ui
