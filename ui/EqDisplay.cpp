@@ -35,11 +35,19 @@ juce::RectangleList<int> EqDisplay::areaToRepaint()
     return area;
 }
 
-void EqDisplay::timerCallback()
+void EqDisplay::tick()
 {
+    // Another page is shown: the spectra's outlines and what the curves are drawn from would be
+    // worked out 30 times a second for nothing. Whatever changed meanwhile is painted when the
+    // page is shown, which repaints it whole.
+    for (auto* c = static_cast<juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return;
     for (const auto& area : areaToRepaint())
         repaint (area);
 }
+
+void EqDisplay::timerCallback() { tick(); }
 
 //==============================================================================
 juce::Colour EqDisplay::bandColour (int band)

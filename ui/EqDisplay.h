@@ -69,6 +69,14 @@ public:
         moved (addSpectrumChanges) since the last frame asked for or painted, else nothing. */
     juce::RectangleList<int> areaToRepaint();
 
+    /** What the timer does 30 times a second: repaints what areaToRepaint names. While the page
+        (or the display itself) is hidden it does nothing at all, since no window shows what it
+        would work out; showing the page repaints it whole from what is current then. */
+    void tick();
+    /** How many times the spectra's outlines were worked out since construction (for the tests
+        of the hidden page). */
+    int getOutlineCount() const noexcept { return spectra.outlineCount(); }
+
     /** The text of a band's info bubble. */
     juce::String bubbleText (int band) const;
     /** Where a band's info bubble is drawn: over its node, or below it near the plot's top, and
