@@ -206,3 +206,77 @@ TEST (EqDisplayHiddenPage, TickDoesNoWorkWhileThePageIsHiddenAndShowsWhatIsCurre
         rig.processor.setParam ("eq_b2_gain", 2.0f + (float) t);
     }
 }
+
+TEST (EqDisplayLook, EveryValueTheCurvesAreDrawnFromReachesThePicture)
+{
+    // After a whole paint, each value the curves layer is drawn from, changed alone, makes the
+    // timer ask for the whole display, and the frame then shows it (values the layer keeps but
+    // does not draw, such as a band's attack, ask for a frame that looks the same).
+    auto band = [] (const char* suffix, float value)
+    {
+        return [suffix, value] (PageRig& rig) { rig.processor.setParam (VelkProcessor::bandId (2, suffix), value); };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void (PageRig&)> change;
+        bool drawn = true;
+        bool hovered = false; // band 2 hovered from the start, its bubble shown
+    };
+    const Case cases[] = {
+        { "used", band ("used", 0.0f) },
+        { "on", band ("on", 0.0f) },
+        { "type", band ("type", (float) lowShelf) },
+        { "frequency", band ("freq", 2500.0f) },
+        { "gain", band ("gain", -4.0f) },
+        { "q", band ("q", 4.0f) },
+        { "slope of a cut", [] (PageRig& rig) { rig.processor.setParam (VelkProcessor::bandId (5, "slope"), 5.0f); } },
+        { "range", band ("range", -12.0f) },
+        { "threshold, in the bubble", band ("thresh", -40.0f), true, true },
+        { "attack", band ("attack", 50.0f), false },
+        { "release", band ("release", 500.0f), false },
+        { "channel", band ("place", 3.0f), false },
+        { "dynamic offset", [] (PageRig& rig) { rig.processor.meters.eqBandDynDb[2].store (-3.0f); } },
+        { "selection", [] (PageRig& rig) { rig.display.selected = 2; } },
+        { "hover", [] (PageRig& rig) { rig.display.hover = 2; } },
+        { "drag", [] (PageRig& rig) { rig.display.dragBand = 2; } },
+        { "level scale", [] (PageRig& rig) { rig.processor.setParam ("eq_scale", 3.0f); } },
+        { "rate", [] (PageRig& rig) { prepare (rig.processor, 22050.0); } },
+        { "size", [] (PageRig& rig) { rig.display.setSize (700, 300); } },
+        { "covered area, which the bubble keeps clear of", [] (PageRig& rig) { rig.display.setCoveredArea ({}); }, true, true },
+    };
+    auto picture = [] (EqDisplay& display)
+    {
+        juce::Image image (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
+        juce::Graphics g (image);
+        display.paintEntireComponent (g, true);
+        return image;
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageRig rig;
+        setBand (rig.processor, 2, { bell, 1000.0f, 6.0f, 1.0f, 3, -6.0f, -30.0f });
+        setBand (rig.processor, 5, { highCut, 8000.0f, 0.0f, 0.707f, 1 });
+        // A control over the plot's top, where band 2's bubble would lie.
+        rig.display.setCoveredArea ({ 300, 0, 500, 60 });
+        if (c.hovered)
+            rig.display.hover = 2;
+        const auto before = picture (rig.display);
+        ASSERT_FALSE (rig.display.areaToRepaint().containsRectangle (rig.display.getLocalBounds()));
+
+        c.change (rig);
+        EXPECT_TRUE (rig.display.areaToRepaint().containsRectangle (rig.display.getLocalBounds()));
+        EXPECT_EQ (! same (before, picture (rig.display)), c.drawn);
+    }
+}

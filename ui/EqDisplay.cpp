@@ -30,7 +30,7 @@ juce::RectangleList<int> EqDisplay::areaToRepaint()
     spectra.update (map, *analyzerData);
     auto area = spectra.takeOwed();
     spectra.takeAsShown (map, area);
-    if (curvesLayerKey() != paintedKey)
+    if (curvesShown.differs (scene()))
         area = getLocalBounds();
     return area;
 }
@@ -95,7 +95,6 @@ void EqDisplay::setCoveredArea (juce::Rectangle<int> area)
     if (area == coveredArea)
         return;
     coveredArea = area;
-    curvesLayer.reset();
     repaint();
 }
 
@@ -125,24 +124,6 @@ const EqDisplay::Curves& EqDisplay::updateCurves()
 {
     const auto s = scene();
     return curves.update (s.axes(), s.bands, s.dynamicDb, s.rate);
-}
-
-EqDisplay::LayerKey EqDisplay::curvesLayerKey() const
-{
-    LayerKey key;
-    auto* out = key.values.data();
-    for (int b = 0; b < 8; ++b)
-    {
-        const auto v = band (b);
-        for (float value : { v.used ? 1.0f : 0.0f, v.on ? 1.0f : 0.0f, (float) v.type, v.freq, v.gain, v.q, (float) v.slope,
-                             v.range, v.thresh, v.attack, v.release, (float) v.place, ui::eqbands::dynamicOffset (*processor, b) })
-            *out++ = value;
-    }
-    for (float value : { (float) selected, (float) hover, (float) dragBand, scaleDb(), (float) ui::eqbands::sampleRate (*processor),
-                         (float) getWidth(), (float) getHeight() })
-        *out++ = value;
-    jassert (out == key.values.data() + key.values.size());
-    return key;
 }
 
 //==============================================================================
@@ -215,17 +196,17 @@ void EqDisplay::paintFrame (juce::Graphics& g)
 
     // A repaint of what moved is many narrow pieces: the frame is composed in those alone.
     const auto areas = ui::clipAreas (g, getLocalBounds(), ui::EqSpectra::stripe);
-    const auto key = curvesLayerKey();
+    const auto now = scene();
     staticLayer.drawComposed (g, w, h, false, [this, &axes] (juce::Graphics& layer) { ui::paintEqAxes (layer, getWidth(), getHeight(), axes); },
                               [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
                               {
                                   spectra.blendInto (pixels, part, scale, axes.freq);
                                   const int pw = juce::roundToInt (w * scale.x), ph = juce::roundToInt (h * scale.y);
-                                  if (! curvesLayer.fits (pw, ph) || key != paintedKey)
+                                  if (! curvesLayer.fits (pw, ph) || curvesShown.differs (now))
                                   {
                                       curvesLayer.paint (pw, ph, scale,
-                                                         [this] (juce::Graphics& layer) { ui::eqcurves::paintLayer (layer, scene(), curves); });
-                                      paintedKey = key;
+                                                         [this, &now] (juce::Graphics& layer) { ui::eqcurves::paintLayer (layer, now, curves); });
+                                      curvesShown.update (now);
                                   }
                                   curvesLayer.blendInto (pixels, part);
                               },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Drawn.h"
 #include "ui/PixelCache.h"
 #include "ui/eqdisplay/Axes.h"
 #include "ui/eqdisplay/Bands.h"
@@ -92,7 +93,8 @@ public:
 
     //==============================================================================
     /** The band menu, built and answered apart from showing it, so both can run without a
-        display. Ids: types 1..7, slopes 20..25, channels 30..34, on/off 40, delete 41. */
+        display; its item ids are ui::bandmenu::ItemId (types 1..7, slopes 20..25, channels
+        30..34, on/off 40, delete 41). */
     juce::PopupMenu buildBandMenu (int band) const;
     void handleMenuResult (int band, int result);
     void showBandMenu (int band);
@@ -134,7 +136,8 @@ private:
 
     /** The axes at the present size and level scale. */
     ui::EqAxes makeAxes() const;
-    /** Everything the curves layer is drawn from, as it is now. */
+    /** Everything the curves layer is drawn from, as it is now: the layer is painted from it
+        alone, and kept until it differs. */
     ui::EqScene scene() const;
     ui::EqBand band (int index) const { return ui::eqbands::read (*processor, index); }
 
@@ -151,16 +154,6 @@ private:
         EqDisplay& display;
     };
 
-    /** Everything the curves layer is drawn from: per band its values and momentary dynamic
-        offset, then the selection, hover, drag, level scale, rate and size. */
-    struct LayerKey
-    {
-        std::array<float, 8 * 13 + 7> values {};
-        bool operator== (const LayerKey& o) const noexcept { return values == o.values; }
-        bool operator!= (const LayerKey& o) const noexcept { return ! operator== (o); }
-    };
-    LayerKey curvesLayerKey() const;
-
     /** One complete host gesture on a band parameter. */
     void writeBand (int index, const char* suffix, float value);
     /** Closes the gestures the current drag opened and leaves the drag. */
@@ -175,7 +168,7 @@ private:
     ui::PixelCache staticLayer;
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
     ui::OverLayer curvesLayer;
-    LayerKey paintedKey; // what the curves layer shows
+    ui::Drawn<ui::EqScene> curvesShown; // what the kept curves layer was drawn from
     ui::EqSpectra spectra;
     Face face { *this };
 

@@ -20,8 +20,12 @@ float finiteValue (const juce::AudioParameterFloat& p)
 EqBand read (const VelkProcessor& processor, int index)
 {
     const auto& p = processor.params().bands[index & 7];
+    const auto s = p.settings();
     EqBand v;
-    static_cast<eq::BandSettings&> (v) = p.settings();
+    v.enabled = s.enabled;
+    v.type = s.type;
+    v.slope = s.slope;
+    v.place = s.place;
     v.freq = finiteValue (*p.freq);
     v.gain = finiteValue (*p.gain);
     v.q = finiteValue (*p.q);

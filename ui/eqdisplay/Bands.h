@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/EqDesign.h"
+#include "ui/Drawn.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,13 +10,28 @@ class VelkProcessor;
 namespace ui
 {
 /** One equaliser band as the display draws and edits it: the settings the equaliser runs with
-    (`enabled` while used and switched on) and its two switches apart. */
-struct EqBand : eq::BandSettings
+    (`enabled` while used and switched on) and its two switches apart. Its own fields, not a
+    base of eq::BandSettings, so that a picture drawn from it compares them one by one. */
+struct EqBand
 {
+    bool enabled = false;
+    int32_t type = eq::bell;
+    float freq = 1000.0f, gain = 0.0f, q = 0.707f;
+    int32_t slope = 3;
+    float range = 0.0f, thresh = -24.0f, attack = 10.0f, release = 120.0f;
+    int32_t place = eq::stereo;
     bool used = false, on = false;
+
     bool active() const noexcept { return used && on; }
     bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
+    /** What eq::design reads. */
+    eq::BandSettings settings() const noexcept
+    {
+        return { enabled, type, freq, gain, q, slope, range, thresh, attack, release, place };
+    }
 };
+// A setting added to the equaliser's bands must be added to what the display draws from too.
+static_assert (drawn::fieldCount<eq::BandSettings>() == 11, "EqBand holds every field of eq::BandSettings");
 
 /** The display's binding to the processor: what it reads of a band when it draws, and how it
     writes one when the mouse or the menu edits it. Everything is read afresh on every call. */

@@ -63,7 +63,7 @@ void EqCurves::evaluate (std::vector<float>& out, DesignKey& key, const EqBand& 
         return;
 
     key = wanted;
-    const auto cascade = eq::design (v, gainDb, rate);
+    const auto cascade = eq::design (v.settings(), gainDb, rate);
     // Above the Nyquist frequency the response folds back; the curve runs flat there instead.
     const double top = 0.4999 * rate;
     out.resize (curves.freq.size());

@@ -12,7 +12,9 @@ namespace ui
 {
 /** Everything the curves layer is drawn from: each band's values and momentary dynamic offset,
     the selection, the hovered and the dragged band, the level scale, the rate the curves are
-    evaluated at, the display's size and the part of it a control covers. */
+    evaluated at, the display's size and the part of it a control covers. The layer paints from
+    this alone and the display keeps it as ui::Drawn, which compares it field by field: a value
+    the layer starts to draw becomes a field here and so decides the repaint with the rest. */
 struct EqScene
 {
     std::array<EqBand, 8> bands {};
