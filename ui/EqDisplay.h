@@ -1,8 +1,11 @@
 #pragma once
 
-#include "engine/dsp/EqDesign.h"
-#include "ui/Drawing.h"
+#include "ui/Drawn.h"
 #include "ui/PixelCache.h"
+#include "ui/eqdisplay/Axes.h"
+#include "ui/eqdisplay/Bands.h"
+#include "ui/eqdisplay/CurvesLayer.h"
+#include "ui/eqdisplay/SpectraLayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +24,11 @@ namespace ui { struct AnalyzerData; }
     filter or the plot changes, and the background with its grids and their labels, as a picture
     per size, level scale and pixel scale. A 30 Hz timer repaints it, so changes from anywhere
     show within a tick.
+
+    The class binds its parts together; each job lives in a file of its own under ui/eqdisplay/:
+    the plot's axes and background (Axes), reading and writing a band's parameters (Bands), the
+    curves layer with its nodes and info bubble (CurvesLayer), the spectra behind it
+    (SpectraLayer), the mouse editing (Mouse.cpp) and the band menu (BandMenu).
 
     Axes: 10 Hz ... 30 kHz logarithmic, and +-S dB with S from the parameter "eq_scale". */
 class EqDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
@@ -62,6 +70,14 @@ public:
         moved (addSpectrumChanges) since the last frame asked for or painted, else nothing. */
     juce::RectangleList<int> areaToRepaint();
 
+    /** What the timer does 30 times a second: repaints what areaToRepaint names. While the page
+        (or the display itself) is hidden it does nothing at all, since no window shows what it
+        would work out; showing the page repaints it whole from what is current then. */
+    void tick();
+    /** How many times the spectra's outlines were worked out since construction (for the tests
+        of the hidden page). */
+    int getOutlineCount() const noexcept { return spectra.outlineCount(); }
+
     /** The text of a band's info bubble. */
     juce::String bubbleText (int band) const;
     /** Where a band's info bubble is drawn: over its node, or below it near the plot's top, and
@@ -77,29 +93,21 @@ public:
 
     //==============================================================================
     /** The band menu, built and answered apart from showing it, so both can run without a
-        display. Ids: types 1..7, slopes 20..25, channels 30..34, on/off 40, delete 41. */
+        display; its item ids are ui::bandmenu::ItemId (types 1..7, slopes 20..25, channels
+        30..34, on/off 40, delete 41). */
     juce::PopupMenu buildBandMenu (int band) const;
     void handleMenuResult (int band, int result);
     void showBandMenu (int band);
 
     //==============================================================================
     /** The evaluated curves, in dB per column. Bands not in use hold stale or no values. */
-    struct Curves
-    {
-        std::vector<float> x;      // column positions
-        std::vector<double> freq;  // column frequencies
-        std::array<std::vector<float>, 8> live;  // with the band's momentary dynamic gain
-        std::array<std::vector<float>, 8> still; // at the band's set gain (active bands only)
-        std::vector<float> liveSum, staticSum;   // over the active bands
-        std::array<bool, 8> inUse {}, active {};
-        bool someDynamic = false, someInUse = false;
-    };
+    using Curves = ui::EqCurves::Set;
 
     /** Brings the curves up to date with the processor and the size, evaluating a band's
         response only when its filter, the rate or the columns changed. Paint calls it. */
     const Curves& updateCurves();
     /** How many band responses were evaluated since construction (for the tests of the cache). */
-    int getEvaluationCount() const noexcept { return evaluations; }
+    int getEvaluationCount() const noexcept { return curves.evaluationCount(); }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent& e) override;
@@ -126,6 +134,13 @@ public:
 private:
     void timerCallback() override;
 
+    /** The axes at the present size and level scale. */
+    ui::EqAxes makeAxes() const;
+    /** Everything the curves layer is drawn from, as it is now: the layer is painted from it
+        alone, and kept until it differs. */
+    ui::EqScene scene() const;
+    ui::EqBand band (int index) const { return ui::eqbands::read (*processor, index); }
+
     /** One frame of the display, for the part inside g's clip. */
     void paintFrame (juce::Graphics& g);
 
@@ -139,88 +154,23 @@ private:
         EqDisplay& display;
     };
 
-    /** What stays the same from frame to frame: the background, both grids and their labels. */
-    void paintStaticLayer (juce::Graphics& g) const;
-    /** What lies over the spectra: band curves, sums, nodes, the info bubble, the hint and the
-        border. */
-    void paintCurvesLayer (juce::Graphics& g);
-
-    /** Everything the curves layer is drawn from: per band its values and momentary dynamic
-        offset, then the selection, hover, drag, level scale, rate and size. */
-    struct LayerKey
-    {
-        std::array<float, 8 * 13 + 7> values {};
-        bool operator== (const LayerKey& o) const noexcept { return values == o.values; }
-        bool operator!= (const LayerKey& o) const noexcept { return ! operator== (o); }
-    };
-    LayerKey curvesLayerKey() const;
-
-    /** One band as the equaliser runs it (`enabled` while used and switched on), with its two
-        switches apart. */
-    struct BandValues : eq::BandSettings
-    {
-        bool used = false, on = false;
-        bool active() const noexcept { return used && on; }
-        bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
-    };
-    BandValues band (int index) const;
-    /** The band's momentary dynamic offset in dB, as the audio thread last published it. */
-    float dynamicOffset (int index) const;
-    double sampleRate() const;
-
-    /** The parameter of a band, or nullptr. */
-    juce::RangedAudioParameter* bandParameter (int index, const char* suffix) const;
-    /** One complete host gesture; a value that is not finite is never written. */
+    /** One complete host gesture on a band parameter. */
     void writeBand (int index, const char* suffix, float value);
-    /** A value inside an open drag gesture; not finite values are dropped. */
-    static void setInGesture (juce::RangedAudioParameter* p, float value);
     /** Closes the gestures the current drag opened and leaves the drag. */
     void endDrag();
     /** The parameter of a band when the current drag holds its gesture open, else nullptr. */
     juce::RangedAudioParameter* heldByDrag (int index, const char* suffix) const;
-    void paintNode (juce::Graphics& g, int index) const;
     void select (int index);
 
-    /** Everything eq::design reads, plus the rate: when it is unchanged, so is the curve. */
-    struct DesignKey
-    {
-        int type = -1, slope = 0;
-        float freq = 0.0f, gain = 0.0f, q = 0.0f;
-        double rate = 0.0;
-        bool operator== (const DesignKey& o) const noexcept
-        {
-            return type == o.type && slope == o.slope && freq == o.freq && gain == o.gain && q == o.q && rate == o.rate;
-        }
-        bool operator!= (const DesignKey& o) const noexcept { return ! operator== (o); }
-    };
-    void evaluate (std::vector<float>& out, DesignKey& key, const BandValues& v, float gainDb, double rate);
-
     juce::RangedAudioParameter* dragParams[2] {}; // gestures the current drag holds open
-    Curves curves;
-    std::array<DesignKey, 8> liveKeys, staticKeys;
-    float curveWidth = -1.0f; // the plot width the columns were laid out for
+    ui::EqCurves curves;
     juce::Rectangle<int> coveredArea; // where a control lies over the display
     ui::PixelCache staticLayer;
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
     ui::OverLayer curvesLayer;
-    LayerKey paintedKey;            // what the curves layer shows
-    /** The frequency axis the spectra are drawn over. */
-    ui::FreqMap spectrumMap() const;
-    /** Brings the spectra's outlines up to date with the analyser and the plot. */
-    void updateOutlines();
-    /** Adds where the outlines moved from those shown, and takes them as shown. */
-    void takeOutlinesAsShown (juce::RectangleList<int>& area);
-
-    static constexpr int spectrumStripe = 16; // columns per piece of a repaint where spectra moved
-    std::vector<float> inputOutline, outputOutline; // the spectra's columns
-    std::vector<float> outlinedInput, outlinedOutput; // the spectra they were worked out from
-    ui::FreqMap outlinedMap {};                         // over this plot
-    // The outlines the window shows or has been asked to show, and where a paint showed newer
-    // ones than that: the next timer tick repaints there.
-    std::vector<float> shownInput, shownOutput;
-    juce::RectangleList<int> owedArea;
+    ui::Drawn<ui::EqScene> curvesShown; // what the kept curves layer was drawn from
+    ui::EqSpectra spectra;
     Face face { *this };
-    int evaluations = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };
