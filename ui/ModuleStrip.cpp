@@ -61,6 +61,25 @@ juce::String ModuleStrip::activity (int module) const
     }
 }
 
+ModuleStrip::Status ModuleStrip::status() const
+{
+    Status s;
+    for (int k = 0; k < 8; ++k)
+    {
+        s.on[(size_t) k] = processor->isModuleOn (k);
+        s.activity[(size_t) k] = activity (k);
+    }
+    return s;
+}
+
+juce::String ModuleStrip::Status::line() const
+{
+    juce::String text;
+    for (size_t k = 0; k < on.size(); ++k)
+        text << (on[k] ? "1" : "0") << activity[k] << "|";
+    return text;
+}
+
 float ModuleStrip::tileWidth() const noexcept { return (float) layout::tiles::width (getWidth()); }
 
 float ModuleStrip::tileX (int index) const noexcept { return (float) layout::tiles::left (index, getWidth()); }
@@ -128,10 +147,11 @@ void ModuleStrip::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight(), tileW = tileWidth();
     const juce::Colour amber (0xffffcf3f), orange (0xffff7a2a);
+    const auto shown = status();
 
     for (int i = 0; i < 8; ++i)
     {
-        const bool on = processor->isModuleOn (i);
+        const bool on = shown.on[(size_t) i];
         const bool sel = i == selected;
         const float x = tileX (i);
 
@@ -172,7 +192,7 @@ void ModuleStrip::paint (juce::Graphics& g)
 
         g.setColour (juce::Colour (i == 7 ? 0xffffcf3f : 0xd98fd0ff));
         g.setFont (oskel::font (11.0f, 0));
-        g.drawText (on ? activity (i) : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
+        g.drawText (on ? shown.activity[(size_t) i] : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
                     juce::Justification::centredLeft, true);
     }
 }
