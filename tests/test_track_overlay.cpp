@@ -376,7 +376,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     }
 
     // "Übernehmen": exactly the suggestion's settings, one gesture each.
-    const auto stripBefore = s.editor->getStrip().statusSignature;
+    const auto stripBefore = s.editor->getStrip().shownStatus.shown().line();
     const auto before = allValues (p);
     const auto proposal = o.suggestion;
     gestures.clear();
@@ -406,7 +406,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_GE (changedKnobs, 4) << "the proposal moves knobs on several pages";
     EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     // The strip: each module's switch as the proposal set it, and the equaliser's number of bands.
-    const auto strip = juce::StringArray::fromTokens (s.editor->getStrip().statusSignature, "|", "");
+    const auto strip = juce::StringArray::fromTokens (s.editor->getStrip().shownStatus.shown().line(), "|", "");
     ASSERT_GE (strip.size(), 5);
     int usedBands = 0;
     for (const auto& setting : proposal.settings)
@@ -444,7 +444,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
-    EXPECT_EQ (s.editor->getStrip().statusSignature, stripBefore);
+    EXPECT_EQ (s.editor->getStrip().shownStatus.shown().line(), stripBefore);
     EXPECT_EQ (differences (pageReadings (s), before), "");
     EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     EXPECT_TRUE (applyEnabled (o)) << "the proposal can be applied again";

@@ -225,8 +225,9 @@ TEST (UiDynamicsPages, CurvesAreBuiltOnceUntilTheirParametersOrSizeChange)
     Page<GatePanel> gate;
     for (auto* panel : std::initializer_list<KnobPanel*> { comp.panel.get(), gate.panel.get() })
     {
-        auto& cache = dynamic_cast<CompPanel*> (panel) != nullptr ? dynamic_cast<CompPanel*> (panel)->curveCache
-                                                                  : dynamic_cast<GatePanel*> (panel)->curveCache;
+        StrokedPath& cache = dynamic_cast<CompPanel*> (panel) != nullptr
+                                 ? static_cast<StrokedPath&> (dynamic_cast<CompPanel*> (panel)->curveCache)
+                                 : dynamic_cast<GatePanel*> (panel)->curveCache;
         auto& processor = panel->processor;
         paintGraph (*panel);
         const int first = cache.builds;

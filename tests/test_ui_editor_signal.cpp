@@ -64,9 +64,9 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
         EXPECT_FALSE (probe::near (image.getPixelAt (x, barBottom), juce::Colour (0xff061430), 20)) << x;
 
     // The strip's statuses, as the timer compared them.
-    EXPECT_TRUE (editor.getStrip().statusSignature.contains ("|1+12.5 dB|"));
-    EXPECT_TRUE (editor.getStrip().statusSignature.contains ("kein Ziel"));
-    EXPECT_TRUE (editor.getStrip().statusSignature.contains ("2 Spuren"));
+    EXPECT_TRUE (editor.getStrip().shownStatus.shown().line().contains ("|1+12.5 dB|"));
+    EXPECT_TRUE (editor.getStrip().shownStatus.shown().line().contains ("kein Ziel"));
+    EXPECT_TRUE (editor.getStrip().shownStatus.shown().line().contains ("2 Spuren"));
 
     // The spectra as the equaliser page draws them, over its display.
     juce::Image spectra (juce::Image::ARGB, 856, 360, true);
@@ -97,5 +97,5 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     ASSERT_GT (meters.peakIn, 1.0f);
     const int markRow = 170 + (int) std::round (meters.levelY (meters.peakIn)) - 1;
     EXPECT_TRUE (probe::near (hot.getPixelAt (880 + 57 + 15, markRow), juce::Colour (0xffff4a3a), 12));
-    EXPECT_TRUE (editor.getStrip().statusSignature.startsWith ("0|"));
+    EXPECT_TRUE (editor.getStrip().shownStatus.shown().line().startsWith ("0|"));
 }

@@ -150,7 +150,7 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     int& stripRepaints = probe::RepaintCounter::attach (strip);
 
     o.editor().tick();
-    EXPECT_EQ (strip.statusSignature, utf8 ("0|10 B\u00e4nder|0|0|0|0|10.0 dB|11 Spur|"));
+    EXPECT_EQ (strip.shownStatus.shown().line(), utf8 ("0|10 B\u00e4nder|0|0|0|0|10.0 dB|11 Spur|"));
     EXPECT_EQ (stripRepaints, 1);
     for (int n = 0; n < 5; ++n)
         o.editor().tick();
@@ -159,19 +159,19 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
     o.processor.setParam ("eq_on", 0.0f); // a flag
     o.editor().tick();
     o.editor().tick();
-    EXPECT_EQ (strip.statusSignature, "0|0|0|0|0|0|10.0 dB|11 Spur|");
+    EXPECT_EQ (strip.shownStatus.shown().line(), "0|0|0|0|0|0|10.0 dB|11 Spur|");
     EXPECT_EQ (stripRepaints, 2);
 
     o.processor.setParam ("out_gain", -2.0f); // a status text
     o.editor().tick();
     o.editor().tick();
-    EXPECT_EQ (strip.statusSignature, "0|0|0|0|0|0|1-2.0 dB|11 Spur|");
+    EXPECT_EQ (strip.shownStatus.shown().line(), "0|0|0|0|0|0|1-2.0 dB|11 Spur|");
     EXPECT_EQ (stripRepaints, 3);
 
     {
         VelkProcessor another; // the mix tile counts instances
         o.editor().tick();
-        EXPECT_EQ (strip.statusSignature, "0|0|0|0|0|0|1-2.0 dB|12 Spuren|");
+        EXPECT_EQ (strip.shownStatus.shown().line(), "0|0|0|0|0|0|1-2.0 dB|12 Spuren|");
         EXPECT_EQ (stripRepaints, 4);
     }
     o.editor().tick();

@@ -22,7 +22,20 @@ namespace ui
 
     Numbers compare by their bits: a NaN matches itself (a host's stray NaN does not repaint on
     every tick), and a value that differs only in its sign of zero counts as changed. Fields are
-    compared one by one, never as raw memory, so padding between them means nothing. */
+    compared one by one, never as raw memory, so padding between them means nothing.
+
+    In a view:
+
+        struct Reading { juce::String name; float level = 0.0f; };   // all the reading shows
+        Reading reading() const;                                     // gathers it, cheaply
+        ui::Drawn<Reading> shownReading;
+
+        on a tick:  if (shownReading.update (reading())) repaint (area);
+        in paint:   const auto r = reading(); ... draw from r alone ...
+
+    Keep a reading to what its text or shape is made of (tenths as the text rounds them, not the
+    raw float), so that a tick builds no text and a change too small to see repaints nothing.
+    A struct with a base class or a C array is refused at compile time. */
 namespace drawn
 {
     /** Converts to any field's type; only ever named in unevaluated braces to count fields. */

@@ -6,7 +6,6 @@
 #include "ui/Drawing.h"
 #include "ui/Theme.h"
 
-#include <cstring>
 
 namespace
 {
@@ -42,10 +41,12 @@ juce::Rectangle<float> restOf (juce::Rectangle<float> r)
 } // namespace
 
 //==============================================================================
-bool CachedStroke::matches (std::initializer_list<float> newKey) const noexcept
+void StrokedPath::build (juce::Path path, const juce::PathStrokeType& stroke)
 {
-    return builds > 0 && newKey.size() == key.size()
-           && std::memcmp (newKey.begin(), key.data(), key.size() * sizeof (float)) == 0;
+    source = std::move (path);
+    stroked.clear();
+    stroke.createStrokedPath (stroked, source, {}, 2.0f);
+    ++builds;
 }
 
 GraphSide graphSide (juce::Rectangle<float> rest)
@@ -109,8 +110,29 @@ void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, f
                 juce::Justification::centred, true);
 }
 
+juce::PathStrokeType transferStroke()
+{
+    return juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+juce::Path transferPath (juce::Rectangle<float> area, const std::function<float (float)>& curve)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const float bottom = y + h;
+    const auto xOf = [&] (float d) { return x + (d + 60.0f) / 60.0f * w; };
+    const auto yOf = [&] (float o) { return o < -60.0f ? bottom : bottom - h * (juce::jmin (o, 0.0f) + 60.0f) / 60.0f; };
+    juce::Path p;
+    p.startNewSubPath (x, yOf (curve (-60.0f)));
+    for (int i = 1; i <= 240; ++i)
+    {
+        const float in = -60.0f + 0.25f * (float) i;
+        p.lineTo (xOf (in), yOf (curve (in)));
+    }
+    return p;
+}
+
 void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::function<float (float)>& curve, float level,
-                   float threshold, CachedStroke& cache, std::array<float, 4> curveKey)
+                   float threshold, const juce::Path& stroked)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const float bottom = y + h;
@@ -138,19 +160,6 @@ void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::fu
     g.setColour (oskel::orange.withAlpha ((juce::uint8) 0x80));
     g.fillRect (juce::Rectangle<float> (xOf (threshold), y, 1.0f, h));
 
-    const auto& stroked = cache.get ({ curveKey[0], curveKey[1], curveKey[2], curveKey[3], x, y, w, h },
-                                     juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                                     [&]
-                                     {
-                                         juce::Path p;
-                                         p.startNewSubPath (x, yOf (curve (-60.0f)));
-                                         for (int i = 1; i <= 240; ++i)
-                                         {
-                                             const float in = -60.0f + 0.25f * (float) i;
-                                             p.lineTo (xOf (in), yOf (curve (in)));
-                                         }
-                                         return p;
-                                     });
     g.setColour (oskel::amber);
     g.fillPath (stroked);
 
@@ -193,17 +202,17 @@ juce::String GatePanel::statusText() const
     return ui::finiteOr (processor.meters.gateGrDb.load(), 0.0f) < -1.0f ? "Gate zu" : "Gate offen";
 }
 
-float GatePanel::transfer (float inDb) const
-{
-    return (float) ch::Gate::staticOutputDb ((double) inDb, thresh.get(), range.get());
-}
+float GatePanel::Curve::at (float inDb) const { return (float) ch::Gate::staticOutputDb ((double) inDb, thresh, range); }
+
+float GatePanel::transfer (float inDb) const { return Curve { thresh.get(), range.get(), {} }.at (inDb); }
 
 void GatePanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const float thr = thresh.get(), depth = range.get();
+    const Curve c { thresh.get(), range.get(), transferArea (r) };
     const float level = processor.isModuleOn (modules::gate) ? ui::finiteOr (processor.meters.inPeakNow.load(), kFloorDb) : kFloorDb;
-    drawTransfer (g, transferArea (r), [thr, depth] (float in) { return (float) ch::Gate::staticOutputDb ((double) in, thr, depth); },
-                  level, thr, curveCache, { thr, depth, 0.0f, 0.0f });
+    const auto& stroked = curveCache.get (c, transferStroke(), [] (const Curve& k)
+                                          { return transferPath (k.area, [&k] (float in) { return k.at (in); }); });
+    drawTransfer (g, c.area, [&c] (float in) { return c.at (in); }, level, c.thresh, stroked);
 
     const auto side = graphSide (restOf (r));
     drawGainBar (g, side.bar, processor.meters.gateGrDb.load(), -80.0f, "GATE");
@@ -242,14 +251,17 @@ ch::Compressor::Params CompPanel::curveParams() const
     return p;
 }
 
-float CompPanel::transfer (float inDb) const { return ch::Compressor::staticOutputDb (inDb, curveParams()); }
+float CompPanel::Curve::at (float inDb) const { return ch::Compressor::staticOutputDb (inDb, params); }
+
+float CompPanel::transfer (float inDb) const { return Curve { curveParams(), {} }.at (inDb); }
 
 void CompPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const auto p = curveParams();
+    const Curve c { curveParams(), GatePanel::transferArea (r) };
     const float level = processor.isModuleOn (modules::comp) ? ui::finiteOr (processor.meters.compInPeak.load(), kFloorDb) : kFloorDb;
-    drawTransfer (g, GatePanel::transferArea (r), [&p] (float in) { return ch::Compressor::staticOutputDb (in, p); },
-                  level, p.thresh, curveCache, { p.thresh, p.ratio, p.knee, p.makeup });
+    const auto& stroked = curveCache.get (c, transferStroke(), [] (const Curve& k)
+                                          { return transferPath (k.area, [&k] (float in) { return k.at (in); }); });
+    drawTransfer (g, c.area, [&c] (float in) { return c.at (in); }, level, c.params.thresh, stroked);
 
     const auto side = graphSide (restOf (r));
     drawGainBar (g, side.bar, processor.meters.compGrDb.load(), -24.0f, "GR");

@@ -1,48 +1,49 @@
 #pragma once
 
 #include "engine/dsp/Compressor.h"
+#include "ui/Drawn.h"
 #include "ui/ModulePanel.h"
 #include "ui/ParamReader.h"
 
 #include <array>
 #include <functional>
-#include <initializer_list>
-#include <vector>
+
+/** A stroked path and the path it was stroked from; how often it was built, which the graphs'
+    tests read. */
+class StrokedPath
+{
+public:
+    /** The path as it was built, for a fill under the stroke. */
+    const juce::Path& unstroked() const noexcept { return source; }
+
+    int builds = 0;
+
+protected:
+    void build (juce::Path path, const juce::PathStrokeType& stroke);
+
+    juce::Path source, stroked;
+};
 
 /** A stroked path kept until what it is drawn from changes. The graphs repaint 30 times a
     second while their curves change only when a knob moves or the window is resized, and
     building and stroking a curve costs more than filling it. */
-class CachedStroke
+template <typename Values>
+class CachedStroke : public StrokedPath
 {
 public:
-    /** The stroked path for this key (the values the curve is drawn from and its area); make()
-        returns the unstroked path and is called only when the key differs from the last one.
-        Keys compare bit for bit, so a NaN key matches itself and rebuilds nothing. */
+    /** The stroked path for `values` (everything the curve is drawn from, its area too):
+        make (values) returns the unstroked path, drawn from the values it is given alone, and is
+        called only when they differ from those of the last path. */
     template <typename Make>
-    const juce::Path& get (std::initializer_list<float> newKey, const juce::PathStrokeType& stroke, Make&& make)
+    const juce::Path& get (const Values& values, const juce::PathStrokeType& stroke, Make&& make)
     {
-        if (! matches (newKey))
-        {
-            key.assign (newKey.begin(), newKey.end());
-            source = make();
-            stroked.clear();
-            stroke.createStrokedPath (stroked, source, {}, 2.0f);
-            ++builds;
-        }
+        if (drawn.update (values))
+            build (make (drawn.shown()), stroke);
         return stroked;
     }
 
-    /** The path as make() returned it, for a fill under the stroke. */
-    const juce::Path& unstroked() const noexcept { return source; }
-
-    /** How often the path was built: the graphs' tests read it. */
-    int builds = 0;
-
 private:
-    bool matches (std::initializer_list<float> newKey) const noexcept;
-
-    std::vector<float> key;
-    juce::Path source, stroked;
+    ui::Drawn<Values> drawn;
 };
 
 /** Right of a graph's left part: a gap, the gain bar's column and the text column. */
@@ -65,10 +66,15 @@ void drawStatusAndHelp (juce::Graphics& g, juce::Rectangle<float> column, const 
 void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, float range, const juce::String& caption);
 
 /** Input level against output level, both -60 ... 0 dB, with grid, unity line, threshold, the
-    curve (kept in `cache`; `curveKey` holds the values the curve depends on) and the input level as
+    curve (`stroked`, as transferPath built it for the same curve and area) and the input level as
     a dot on it (none at -60 dB and below). */
 void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::function<float (float)>& curve, float level,
-                   float threshold, CachedStroke& cache, std::array<float, 4> curveKey);
+                   float threshold, const juce::Path& stroked);
+
+/** The curve of a transfer graph in `area`, from -60 to 0 dB in quarter dB steps, and the stroke
+    it is drawn with. */
+juce::Path transferPath (juce::Rectangle<float> area, const std::function<float (float)>& curve);
+juce::PathStrokeType transferStroke();
 
 /** The gate page: its transfer curve, the gain it applies now and whether it is open. */
 class GatePanel : public KnobPanel
@@ -86,7 +92,15 @@ public:
     static juce::Rectangle<float> transferArea (juce::Rectangle<float> r);
     static juce::Rectangle<float> barArea (juce::Rectangle<float> r);
 
-    CachedStroke curveCache;
+    /** What the gate's curve is drawn from. */
+    struct Curve
+    {
+        float thresh = 0.0f, range = 0.0f;
+        juce::Rectangle<float> area;
+
+        float at (float inDb) const;
+    };
+    CachedStroke<Curve> curveCache;
     ui::ParamReader thresh, range;
 
 private:
@@ -107,7 +121,15 @@ public:
     /** The output level the graph draws for an input level: the compressor's own static curve. */
     float transfer (float inDb) const;
 
-    CachedStroke curveCache;
+    /** What the compressor's curve is drawn from. */
+    struct Curve
+    {
+        ch::Compressor::Params params;
+        juce::Rectangle<float> area;
+
+        float at (float inDb) const;
+    };
+    CachedStroke<Curve> curveCache;
     ui::ParamReader thresh, ratio, knee, makeup;
 
 private:

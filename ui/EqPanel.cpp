@@ -194,7 +194,7 @@ void EqPanel::selectBand (int band)
         placeChoice.attach (processor.parameters, pid::bandId (band, pid::band::place));
     }
 
-    signature.clear();
+    cardLook.forget();
     refresh();
 }
 
@@ -232,24 +232,22 @@ void EqPanel::refresh()
     if (c != selectedBand)
         selectBand (c);
 
-    int type = 0, slope = 0;
-    bool active = false;
-    juce::String sig;
+    CardLook look;
+    look.band = c;
     if (c >= 0)
     {
         const auto& p = bands[c];
-        type = juce::jlimit (0, eq::numTypes - 1, p.type->getIndex());
-        slope = p.slope->getIndex();
-        active = p.used->get() && p.on->get();
-        sig << c << "|" << type << "|" << (active ? "1" : "0") << "|" << juce::jlimit (0, 5, slope);
+        look.type = juce::jlimit (0, eq::numTypes - 1, p.type->getIndex());
+        look.slope = p.slope->getIndex();
+        look.active = p.used->get() && p.on->get();
     }
     for (int b = 0; b < kEqBands; ++b)
-        sig << (bands[b].used->get() ? "u" : "-");
+        look.used[(size_t) b] = bands[b].used->get();
 
-    if (sig == signature)
+    if (! cardLook.update (look))
         return;
-    signature = sig;
 
+    const int type = look.type, slope = look.slope;
     const bool any = c >= 0;
     const bool cut = type == eq::lowCut || type == eq::highCut;
     ui::setEnabledLook (onButton, any);
@@ -267,7 +265,7 @@ void EqPanel::refresh()
     for (int i = 0; i < 8; ++i)
     {
         auto& button = bandButtons[(size_t) i];
-        const bool used = bands[i].used->get();
+        const bool used = look.used[(size_t) i];
         button.setColour (juce::TextButton::buttonColourId,
                           used ? EqDisplay::bandColour (i).withAlpha ((juce::uint8) 0x59) : oskel::buttonRest);
         button.setColour (juce::TextButton::buttonOnColourId, EqDisplay::bandColour (i));
@@ -282,7 +280,7 @@ void EqPanel::refresh()
     if (any)
     {
         status << "Band " << (c + 1);
-        if (! active)
+        if (! look.active)
             status << utf8 (" \u00b7 ausgeschaltet");
         status << utf8 (" \u00b7 Ziehen im Bild: Frequenz/Gain \u00b7 Mausrad: Q \u00b7 \u2325 ziehen: Dynamik");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Drawn.h"
 #include "ui/EqDisplay.h"
 #include "ui/ModulePanel.h"
 #include "ui/Widgets.h"
@@ -44,7 +45,17 @@ public:
     juce::Rectangle<int> bandArea, knobArea;
     int dynamicsX = 0;
     int selectedBand = -2;
-    juce::String signature;
+
+    /** What the controls' looks are set from: the band shown (-1 for none), its type, slope and
+        whether it runs, and which bands are in use. */
+    struct CardLook
+    {
+        int band = -1;
+        int type = 0, slope = 0;
+        bool active = false;
+        std::array<bool, 8> used {};
+    };
+    ui::Drawn<CardLook> cardLook;
     juce::String status;
     juce::Colour accent;
 

@@ -30,19 +30,39 @@ MeterPanel::MeterPanel (VelkProcessor& processorToUse)
 
 MeterPanel::~MeterPanel() = default;
 
-juce::String MeterPanel::loudnessText (float lufs)
-{
-    if (! (lufs > -69.9f) || ! std::isfinite (lufs))
-        return juce::String::fromUTF8 ("\u2013");
-    return juce::String ((double) lufs, 1);
-}
-
-juce::String MeterPanel::roleText() const
+MeterPanel::TrackReading MeterPanel::trackReading() const
 {
     // The role parameter at "Automatisch": the role shown was recognised, not chosen.
-    const bool recognised = role.index() == mix::automatic;
-    auto text = mix::roleName (processor->getEffectiveRole());
-    return recognised ? text + " (erkannt)" : text;
+    return { processor->getTrackColour(), processor->getTrackName(), processor->getEffectiveRole(),
+             role.index() == mix::automatic };
+}
+
+MeterPanel::LevelReading MeterPanel::levelReading() const noexcept { return { levelIn, peakIn, levelOut, peakOut }; }
+
+MeterPanel::LoudnessReading MeterPanel::loudnessReading (float lufs) noexcept
+{
+    if (! (lufs > -69.9f) || ! std::isfinite (lufs))
+        return {};
+    // A float times ten is exact in a double, and rounding it to the nearest (even on a tie)
+    // is how the text's one decimal rounds it.
+    return { false, std::nearbyint ((double) lufs * 10.0) };
+}
+
+juce::String MeterPanel::loudnessText (float lufs) { return loudnessText (loudnessReading (lufs)); }
+
+juce::String MeterPanel::loudnessText (const LoudnessReading& reading)
+{
+    if (reading.dash)
+        return juce::String::fromUTF8 ("\u2013");
+    return juce::String (reading.tenths / 10.0, 1);
+}
+
+juce::String MeterPanel::roleText() const { return roleText (trackReading()); }
+
+juce::String MeterPanel::roleText (const TrackReading& reading)
+{
+    auto text = mix::roleName (reading.role);
+    return reading.recognised ? text + " (erkannt)" : text;
 }
 
 float MeterPanel::levelY (float amplitude) const noexcept
@@ -90,39 +110,28 @@ juce::RectangleList<int> MeterPanel::areaToRepaint()
     // frame. Compared by what the texts are made of, so that a tick builds no text.
     juce::RectangleList<int> area;
     const auto areas = readingAreas();
-    const auto name = processor->getTrackName();
-    const std::array<int, 3> trackKey { (int) processor->getTrackColour(), (int) processor->getEffectiveRole(),
-                                        role.index() == mix::automatic ? 1 : 0 };
-    if (trackKey != shownTrackKey || name != shownName)
-    {
-        shownTrackKey = trackKey;
-        shownName = name;
+    if (shownTrack.update (trackReading()))
         area.add (areas[0]);
-    }
 
     // A column changes only between where its bar's top and its mark were and are: below the
     // top the bar's gradient stands still.
-    const std::array<float, 4> levels { levelIn, peakIn, levelOut, peakOut };
-    if (levels != shownLevels)
+    const auto was = shownLevels.shown();
+    const bool firstTime = ! shownLevels.hasShown();
+    if (shownLevels.update (levelReading()))
     {
-        const bool firstTime = shownLevels[0] < 0.0f;
+        const auto& now = shownLevels.shown();
         const float bar1X = firstBarX();
-        for (int c = 0; c < 2 && ! firstTime; ++c)
-            addColumnChanges (bar1X + 60.0f * (float) c, shownLevels[(size_t) (2 * c)], levels[(size_t) (2 * c)],
-                              shownLevels[(size_t) (2 * c + 1)], levels[(size_t) (2 * c + 1)], area);
         if (firstTime)
             area.add (areas[1]);
-        shownLevels = levels;
+        else
+        {
+            addColumnChanges (bar1X, was.levelIn, now.levelIn, was.peakIn, now.peakIn, area);
+            addColumnChanges (bar1X + 60.0f, was.levelOut, now.levelOut, was.peakOut, now.peakOut, area);
+        }
     }
 
-    // The loudness as its text shows it: a dash, or tenths of a unit.
-    const int loudness = ! (lufs > -69.9f) || ! std::isfinite (lufs) ? std::numeric_limits<int>::min()
-                                                                      : (int) std::lround ((double) lufs * 10.0);
-    if (loudness != shownLoudness)
-    {
-        shownLoudness = loudness;
+    if (shownLoudness.update (loudnessReading (lufs)))
         area.add (areas[2]);
-    }
     return area;
 }
 
@@ -215,37 +224,43 @@ void MeterPanel::paint (juce::Graphics& g)
     // Only the readings inside what is repainted: the rest would be laid out and clipped away.
     const auto areas = readingAreas();
     if (g.clipRegionIntersects (areas[0]))
-    {
-        // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
-        const auto hostColour = processor->getTrackColour();
-        g.setColour (hostColour != 0 ? juce::Colour (hostColour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
-        g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
-
-        g.setColour (juce::Colours::white);
-        g.setFont (oskel::font (16.0f, 1));
-        g.drawText (processor->getTrackName(), juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f),
-                    juce::Justification::centredLeft, true);
-
-        g.setColour (oskel::headingText);
-        g.setFont (oskel::font (12.0f, 0));
-        g.drawText (roleText(), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
-    }
-
+        paintTrack (g, trackReading());
     if (g.clipRegionIntersects (areas[1]))
-    {
-        const float bar1X = firstBarX();
-        paintBar (g, bar1X, levelIn, peakIn);
-        paintBar (g, bar1X + 60.0f, levelOut, peakOut);
-    }
-
+        paintLevels (g, levelReading());
     if (g.clipRegionIntersects (areas[2]))
-    {
-        g.setColour (juce::Colours::white);
-        g.setFont (oskel::font (28.0f, 1));
-        g.drawText (loudnessText (lufs),
-                    juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
-                                            std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
-                    juce::Justification::centredLeft, true);
-    }
+        paintLoudness (g, loudnessReading (lufs));
+}
+
+void MeterPanel::paintTrack (juce::Graphics& g, const TrackReading& reading) const
+{
+    const float w = (float) getWidth();
+    // The host's colour is shown opaque whatever alpha it came with; none shows the accent.
+    g.setColour (reading.colour != 0 ? juce::Colour (reading.colour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
+    g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (oskel::font (16.0f, 1));
+    g.drawText (reading.name, juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f), juce::Justification::centredLeft, true);
+
+    g.setColour (oskel::headingText);
+    g.setFont (oskel::font (12.0f, 0));
+    g.drawText (roleText (reading), juce::Rectangle<float> (28.0f, 50.0f, w - 40.0f, 18.0f), juce::Justification::centredLeft, true);
+}
+
+void MeterPanel::paintLevels (juce::Graphics& g, const LevelReading& reading) const
+{
+    const float bar1X = firstBarX();
+    paintBar (g, bar1X, reading.levelIn, reading.peakIn);
+    paintBar (g, bar1X + 60.0f, reading.levelOut, reading.peakOut);
+}
+
+void MeterPanel::paintLoudness (juce::Graphics& g, const LoudnessReading& reading) const
+{
+    g.setColour (juce::Colours::white);
+    g.setFont (oskel::font (28.0f, 1));
+    g.drawText (loudnessText (reading),
+                juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),
+                                        std::min (std::max (loudArea.getHeight() - 16.0f, 0.0f), 34.0f)),
+                juce::Justification::centredLeft, true);
 }
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Drawn.h"
 #include "ui/PixelCache.h"
 #include "ui/ParamReader.h"
 #include "ui/Widgets.h"
@@ -34,11 +35,37 @@ public:
     /** The areas repaintReadings repaints, in the panel's coordinates. */
     std::array<juce::Rectangle<int>, 3> readingAreas() const;
 
+    /** What each reading shows, gathered alike for deciding a repaint and for painting it: a
+        reading is painted from its struct alone, so whatever it shows is compared. */
+    struct TrackReading
+    {
+        juce::uint32 colour = 0; // as the host gave it; 0 for none
+        juce::String name;
+        int role = 0;            // the effective role
+        bool recognised = false; // the role parameter is at "Automatisch"
+    };
+    struct LevelReading
+    {
+        float levelIn = 0.0f, peakIn = 0.0f, levelOut = 0.0f, peakOut = 0.0f;
+    };
+    /** The loudness as its text shows it: a dash, or the value in tenths, rounded as the text
+        rounds it (to even on a tie; a negative value that rounds to 0 keeps its sign). */
+    struct LoudnessReading
+    {
+        bool dash = true;
+        double tenths = 0.0;
+    };
+    TrackReading trackReading() const;
+    LevelReading levelReading() const noexcept;
+    static LoudnessReading loudnessReading (float lufs) noexcept;
+
     /** The loudness readout: an en dash at -69.9 LUFS and below (and for what is not a number),
         else one decimal. */
     static juce::String loudnessText (float lufs);
+    static juce::String loudnessText (const LoudnessReading& reading);
     /** The role line: the effective role, marked as recognised while none is chosen. */
     juce::String roleText() const;
+    static juce::String roleText (const TrackReading& reading);
     /** Height in the level area of a linear amplitude (1 = 0 dBFS) on the -48 ... +3 dB scale. */
     float levelY (float amplitude) const noexcept;
 
@@ -54,16 +81,18 @@ public:
 private:
     void paintStaticLayer (juce::Graphics& g) const;
     void paintBar (juce::Graphics& g, float barX, float level, float peak) const;
+    void paintTrack (juce::Graphics& g, const TrackReading& reading) const;
+    void paintLevels (juce::Graphics& g, const LevelReading& reading) const;
+    void paintLoudness (juce::Graphics& g, const LoudnessReading& reading) const;
     /** Adds the rows of a column that change when its level and mark move. */
     void addColumnChanges (float barX, float levelWas, float level, float peakWas, float peak, juce::RectangleList<int>& area) const;
     float firstBarX() const noexcept;
 
     PixelCache staticLayer; // card, headings, scale and captions
     // What the readings showed when they were last repainted.
-    std::array<int, 3> shownTrackKey { -1, -1, -1 }; // colour, effective role, recognised
-    juce::String shownName;
-    std::array<float, 4> shownLevels { -1.0f, -1.0f, -1.0f, -1.0f };
-    int shownLoudness = std::numeric_limits<int>::max(); // tenths; the lowest int for the dash
+    Drawn<TrackReading> shownTrack;
+    Drawn<LevelReading> shownLevels;
+    Drawn<LoudnessReading> shownLoudness;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
 };

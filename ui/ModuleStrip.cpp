@@ -64,6 +64,25 @@ juce::String ModuleStrip::activity (int module) const
     }
 }
 
+ModuleStrip::Status ModuleStrip::status() const
+{
+    Status s;
+    for (int k = 0; k < modules::count; ++k)
+    {
+        s.on[(size_t) k] = processor->isModuleOn (k);
+        s.activity[(size_t) k] = activity (k);
+    }
+    return s;
+}
+
+juce::String ModuleStrip::Status::line() const
+{
+    juce::String text;
+    for (size_t k = 0; k < on.size(); ++k)
+        text << (on[k] ? "1" : "0") << activity[k] << "|";
+    return text;
+}
+
 float ModuleStrip::tileWidth() const noexcept { return (float) layout::tiles::width (getWidth()); }
 
 float ModuleStrip::tileX (int index) const noexcept { return (float) layout::tiles::left (index, getWidth()); }
@@ -130,10 +149,11 @@ void ModuleStrip::mouseDown (const juce::MouseEvent& e)
 void ModuleStrip::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight(), tileW = tileWidth();
+    const auto shown = status();
 
     for (int i = 0; i < modules::count; ++i)
     {
-        const bool on = processor->isModuleOn (i);
+        const bool on = shown.on[(size_t) i];
         const bool sel = i == selected;
         const float x = tileX (i);
 
@@ -174,7 +194,7 @@ void ModuleStrip::paint (juce::Graphics& g)
 
         g.setColour (i == modules::mix ? oskel::amber : oskel::headingText.withAlpha ((juce::uint8) 0xd9));
         g.setFont (oskel::font (11.0f, 0));
-        g.drawText (on ? activity (i) : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
+        g.drawText (on ? shown.activity[(size_t) i] : "aus", juce::Rectangle<float> (textX, 24.0f, textW, 18.0f),
                     juce::Justification::centredLeft, true);
     }
 }

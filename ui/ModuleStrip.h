@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/Layout.h"
+#include "ui/Drawn.h"
 #include "ui/ParamReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 class VelkProcessor;
@@ -14,8 +16,8 @@ namespace ui
 /** The row of eight module tiles under the header: name, a one-line status and, on the six
     switchable modules, a power switch. A click on a switch turns its module on or off; a click
     elsewhere on a tile selects the tile's page. The strip does not poll: the editor timer
-    compares the statuses with the last ones it stored in statusSignature and repaints the strip
-    only when they changed. */
+    gathers the tiles' statuses and repaints the strip only when they differ from those last
+    shown (shownStatus); the strip paints from the same statuses. */
 class ModuleStrip : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -26,6 +28,17 @@ public:
         outside 0 ... 7. */
     juce::String activity (int module) const;
 
+    /** What the tiles show of their modules: on or off, and the status text. */
+    struct Status
+    {
+        std::array<bool, modules::count> on {};
+        std::array<juce::String, modules::count> activity;
+
+        /** Each module's switch (1 or 0) and status text, each closed by '|'. */
+        juce::String line() const;
+    };
+    Status status() const;
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -33,7 +46,7 @@ public:
     std::function<void (int)> onSelect;
     VelkProcessor* processor;
     int selected = modules::eq;
-    juce::String statusSignature; // the editor timer's, never read here
+    Drawn<Status> shownStatus; // the editor timer's, never read here
     ParamReader drive, outGain;   // the saturation's and the output's tiles show them
 
 private:

@@ -106,11 +106,10 @@ void TransientPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     const juce::Rectangle<float> plot (r.getX(), r.getY(), pw, juce::jmax (r.getHeight() - 20.0f, 0.0f));
     const juce::PathStrokeType line (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
-    const auto draw = [&] (CachedStroke& cache, const std::vector<float>& values, float a, float s, juce::Colour fill,
+    const auto draw = [&] (CachedStroke<Hit>& cache, const std::vector<float>& values, float a, float s, juce::Colour fill,
                            juce::Colour outline)
     {
-        const auto& stroked = cache.get ({ a, s, plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight() }, line,
-                                         [&] { return envelopePath (values, plot); });
+        const auto& stroked = cache.get ({ a, s, plot }, line, [&values] (const Hit& hit) { return envelopePath (values, hit.plot); });
         g.setColour (fill);
         g.fillPath (cache.unstroked());
         g.setColour (outline);
@@ -199,20 +198,22 @@ void SaturationPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
     g.drawLine (px, py + ph, px + pw, py, 1.0f);
 
     const auto& stroked = curveCache.get (
-        { (float) m, driveDb, mixPct, px, py, pw, ph },
+        { m, driveDb, mixPct, plot },
         juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-        [&]
+        [] (const Curve& c)
         {
             // The engine's curve of the mode, normalised so that its larger end touches the edge.
-            const double k = std::pow (10.0, 0.05 * (double) driveDb);
-            const double wet = (double) mixPct / 100.0;
-            const double norm = juce::jmax (std::abs (ch::Saturator::curve (m, -k)), std::abs (ch::Saturator::curve (m, k)), 1.0e-6);
+            const float x = c.plot.getX(), w = c.plot.getWidth(), h = c.plot.getHeight();
+            const float mid = c.plot.getY() + h * 0.5f;
+            const double k = std::pow (10.0, 0.05 * (double) c.driveDb);
+            const double wet = (double) c.mixPercent / 100.0;
+            const double norm = juce::jmax (std::abs (ch::Saturator::curve (c.mode, -k)), std::abs (ch::Saturator::curve (c.mode, k)), 1.0e-6);
             juce::Path p;
             for (int i = 0; i <= 400; i += 2)
             {
                 const double xv = (double) i / 200.0 - 1.0;
-                const double out = xv + wet * (ch::Saturator::curve (m, k * xv) / norm - xv);
-                const juce::Point<float> point (px + (float) ((1.0 + xv) / 2.0) * pw, midY - (float) (out / 2.0) * ph);
+                const double out = xv + wet * (ch::Saturator::curve (c.mode, k * xv) / norm - xv);
+                const juce::Point<float> point (x + (float) ((1.0 + xv) / 2.0) * w, mid - (float) (out / 2.0) * h);
                 if (i == 0)
                     p.startNewSubPath (point);
                 else

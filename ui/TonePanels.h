@@ -23,7 +23,14 @@ public:
     float simAttack = 1.0e9f, simSustain = 1.0e9f;
     int simulations = 0;
 
-    CachedStroke beforeCache, afterCache;
+    /** What a hit's curve is drawn from: the amounts the hit was simulated at (the hit before
+        the shaper stands at none) and the plot. */
+    struct Hit
+    {
+        float attack = 0.0f, sustain = 0.0f;
+        juce::Rectangle<float> plot;
+    };
+    CachedStroke<Hit> beforeCache, afterCache;
     ui::ParamReader attack, sustain;
 
 private:
@@ -50,7 +57,14 @@ public:
 
     std::unique_ptr<ui::Segmented> modeSelector;
     juce::Label modeLabel;
-    CachedStroke curveCache;
+    /** What the curve is drawn from. */
+    struct Curve
+    {
+        int mode = 0;
+        float driveDb = 0.0f, mixPercent = 0.0f;
+        juce::Rectangle<float> plot;
+    };
+    CachedStroke<Curve> curveCache;
     ui::ParamReader drive, mix, modeValue;
 
 private:

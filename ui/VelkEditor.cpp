@@ -391,18 +391,8 @@ void VelkEditor::tick()
         analyzerData.outputSpectrum.clear();
 
     // 3. The module strip, only when an on state or a status text changed.
-    juce::String signature;
-    signature.preallocateBytes (128);
-    for (int k = 0; k < modules::count; ++k)
-    {
-        signature << (processorRef.isModuleOn (k) ? "1" : "0");
-        signature << strip.activity (k) << "|";
-    }
-    if (signature != strip.statusSignature)
-    {
-        strip.statusSignature = signature;
+    if (strip.shownStatus.update (strip.status()))
         strip.repaint();
-    }
 
     // 4. The level meters, from the peaks the audio thread held since the last tick.
     runBallistics (processorRef.meters.inPeakHold, meters.levelIn, meters.peakIn, meters.holdIn);

@@ -162,10 +162,9 @@ MixPanel::RegistryMark MixPanel::markRegistry()
     mark.notes = reg.getNotes();
     reg.forEach ([&] (VelkProcessor& p)
     {
-        mix::TrackResult r;
-        if (reg.getProposalFor (&p, r))
-            mark.results.add (juce::String (p.getInstanceId()) + " " + (r.changed ? "1 " : "0 ") + juce::String (r.gainDb, 3)
-                              + " " + juce::String (r.levelDb, 3) + " " + r.note);
+        RegistryMark::Result r { p.getInstanceId(), {} };
+        if (reg.getProposalFor (&p, r.result))
+            mark.results.push_back (std::move (r));
     });
     return mark;
 }
@@ -173,7 +172,8 @@ MixPanel::RegistryMark MixPanel::markRegistry()
 void MixPanel::setNotice (const juce::String& text)
 {
     notice = text;
-    noticeMark = markRegistry();
+    noticeMark.forget();
+    noticeMark.update (markRegistry());
 }
 
 void MixPanel::clearNotice() { notice.clear(); }
@@ -235,7 +235,7 @@ void MixPanel::refresh()
     if (const int version = reg.version.load(); version != lastVersion)
     {
         lastVersion = version;
-        if (notice.isNotEmpty() && ! (markRegistry() == noticeMark))
+        if (notice.isNotEmpty() && noticeMark.differs (markRegistry()))
             clearNotice();
         rebuildRows();
         updateButtons();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/assist/Registry.h"
+#include "ui/Drawn.h"
 #include "ui/ModulePanel.h"
 #include "ui/Widgets.h"
 #include "ui/assistants/MixStage.h"
@@ -25,10 +27,6 @@ public:
     {
         const VelkProcessor* processor = nullptr;
         juce::int64 instanceId = 0;
-        bool operator== (const Shown& other) const noexcept
-        {
-            return processor == other.processor && instanceId == other.instanceId;
-        }
     };
 
     MixPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataToUse);
@@ -79,12 +77,12 @@ private:
         int listenGeneration = 0;
         bool listening = false, hasProposal = false, applied = false;
         juce::StringArray notes;
-        juce::StringArray results; // every instance's proposal, as text
-        bool operator== (const RegistryMark& o) const
+        struct Result
         {
-            return listenGeneration == o.listenGeneration && listening == o.listening && hasProposal == o.hasProposal
-                   && applied == o.applied && notes == o.notes && results == o.results;
-        }
+            juce::int64 instanceId = 0;
+            mix::TrackResult result;
+        };
+        std::vector<Result> results; // every instance's proposal
     };
     static RegistryMark markRegistry();
     void setNotice (const juce::String& text);
@@ -97,7 +95,7 @@ private:
         every refresh. */
     void updateStripsButton();
 
-    RegistryMark noticeMark;
+    ui::Drawn<RegistryMark> noticeMark;
 
     /** The registry's genre and sum mode as the boxes last showed them. A box is set again only
         when the registry's value moved away from it: a pick whose change message is still on its

@@ -7,7 +7,6 @@
 #include "ui/assistants/MixReadings.h"
 
 #include <cmath>
-#include <tuple>
 
 namespace
 {
@@ -143,7 +142,7 @@ void MixPanel::rebuildRows()
     found.reserve (shown.size() + 1);
     registry.forEach ([&] (VelkProcessor& p) { found.push_back ({ &p, p.getInstanceId() }); });
 
-    if (found == shown)
+    if (ui::drawn::same (found, shown))
         return;
 
     shown = std::move (found);
@@ -170,14 +169,6 @@ void MixPanel::rebuildRows()
 void MixPanel::updateRow (Row& row, VelkProcessor& p)
 {
     auto& registry = mix::Registry::get();
-    // What the row paints itself; it is repainted only when some of it changed (the controls
-    // repaint themselves), so a refresh of an unchanged list draws nothing.
-    const auto painted = [] (const Row& r)
-    {
-        return std::make_tuple (r.name, r.colour, r.heardText, r.levelText, r.proposalText, r.note, r.changed);
-    };
-    const auto before = painted (row);
-
     row.name = p.getTrackName();
     const auto trackColour = p.getTrackColour();
     row.colour = trackColour != 0 ? (trackColour | 0xff000000u) : oskel::softBlue.getARGB();
@@ -220,6 +211,7 @@ void MixPanel::updateRow (Row& row, VelkProcessor& p)
 
     if (row.note != row.getTooltip())
         row.setTooltip (row.note);
-    if (painted (row) != before)
+    // Repainted only when what the row paints changed, so a refresh of an unchanged list draws nothing.
+    if (row.shownPicture.update (row))
         row.repaint();
 }

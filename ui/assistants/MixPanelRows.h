@@ -1,16 +1,33 @@
 #pragma once
 
 #include "ui/assistants/MixListLayout.h"
+#include "ui/Drawn.h"
 #include "ui/assistants/MixPanel.h"
 
 #include <memory>
 #include <vector>
 
+namespace mixview
+{
+/** What a row paints of its instance (its controls paint themselves): the row paints from these
+    alone and is repainted when any of them changed. */
+struct RowPicture
+{
+    juce::String name;
+    juce::uint32 colour = oskel::softBlue.getARGB();
+    juce::String heardText;
+    juce::String levelText;
+    juce::String proposalText;
+    juce::String note;
+    bool changed = false;
+};
+} // namespace mixview
+
 /** One instance in the mix panel's list: colour and name, role box, what was heard, the present
     level, the proposal with its note, focus and include. Its controls write to the instance only
     through the registry, and only while the instance registered under this row's address still
     has this row's id. */
-class MixPanel::Row : public juce::Component, public juce::SettableTooltipClient
+class MixPanel::Row : public juce::Component, public juce::SettableTooltipClient, public mixview::RowPicture
 {
 public:
     static constexpr int height = layout::mixList::rowHeight;
@@ -27,15 +44,9 @@ public:
     juce::ComboBox roleBox;
     juce::TextButton focusButton;
     juce::ToggleButton includeToggle;
-    juce::String name;
-    juce::String heardText;
-    juce::String levelText;
-    juce::String proposalText;
-    juce::String note;
-    juce::uint32 colour = oskel::softBlue.getARGB();
     bool focus = false;
-    bool changed = false;
     bool hasProposal = false;
+    ui::Drawn<mixview::RowPicture> shownPicture; // what the row last painted
 
     /** The instance's role value as this row last showed it, -1 before the first refresh. The box
         is set again only when the instance's value moved away from it: a pick whose change

@@ -3,6 +3,7 @@
 #include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
+#include "ui/Drawn.h"
 #include "ui/Theme.h"
 #include "ui/assistants/MixReadings.h"
 
@@ -474,7 +475,7 @@ void MixStage::paint (juce::Graphics& g)
         if (cached)
         {
             auto& sprite = sprites[b.instanceId];
-            if (sprite.image.isNull() || sprite.scale != scale || ! (sprite.figure == figure))
+            if (sprite.image.isNull() || sprite.scale != scale || ! ui::drawn::same (sprite.figure, figure))
                 renderSprite (sprite, figure, scale);
             // Placed on whole device pixels, so the copy needs no resampling.
             const float px = std::round ((c.x + sprite.area.getX()) * scale), py = std::round ((c.y + sprite.area.getY()) * scale);

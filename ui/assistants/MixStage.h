@@ -98,7 +98,8 @@ private:
     /** Everything that only the stage's size decides: background, floor, grids, labels, help line. */
     void paintFloor (juce::Graphics& g, const Geometry& geo) const;
 
-    /** What a blob's figure looks like: glow, body, ring and focus ring (not its texts). */
+    /** What a blob's figure looks like: glow, body, ring and focus ring (not its texts). A kept
+        sprite is drawn from it alone and drawn anew when any of its fields differs. */
     struct Figure
     {
         juce::uint32 colour = 0;
@@ -106,10 +107,6 @@ private:
         int glowStep = 0; // glow strength in 64ths
         int ring = 0;     // 0 plain, 1 own, 2 under the mouse or dragged
         bool focus = false;
-        bool operator== (const Figure& o) const
-        {
-            return colour == o.colour && diameter == o.diameter && glowStep == o.glowStep && ring == o.ring && focus == o.focus;
-        }
         /** The figure's extent around the blob's centre. */
         juce::Rectangle<float> area() const;
     };
