@@ -1,0 +1,232 @@
+// The module strip on a real processor: every status text, what a click does where, the
+// tooltips, and the switch and selection as they are drawn.
+
+#include "tests/support/EditorProbe.h"
+
+#include "engine/VelkProcessor.h"
+#include "ui/ModuleStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+void useBands (VelkProcessor& p, int count)
+{
+    for (int b = 0; b < count; ++b)
+        p.setParam (VelkProcessor::bandId (b, "used"), 1.0f);
+}
+
+/** The strip's size in the editor's design space. */
+struct Strip
+{
+    explicit Strip (VelkProcessor& p) : strip (p) { strip.setBounds (0, 0, 1068, 50); }
+
+    static constexpr float tileW = (1068.0f - 56.0f) / 8.0f; // 126.5
+    static float tileX (int i) { return (float) i * (tileW + 8.0f); }
+
+    void click (juce::Point<float> at) { strip.mouseDown (uitest::mouseAt (strip, at, at, false)); }
+    void move (juce::Point<float> at) { strip.mouseMove (uitest::mouseAt (strip, at, at, false)); }
+
+    ui::ModuleStrip strip;
+};
+} // namespace
+
+TEST (ModuleStrip, StatusTextOfEveryModule)
+{
+    struct Row
+    {
+        const char* what;
+        int module;
+        std::function<void (VelkProcessor&, std::unique_ptr<VelkProcessor>& other)> setup;
+        juce::String expected;
+    };
+    using Other = std::unique_ptr<VelkProcessor>;
+
+    const Row rows[] = {
+        { "gate at exactly -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.0f; }, "offen" },
+        { "gate below -1 dB", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 1.0f); p.meters.gateGrDb = -1.1f; }, "zu" },
+        { "gate off", 0, [] (VelkProcessor& p, Other&) { p.setParam ("gate_on", 0.0f); p.meters.gateGrDb = -30.0f; }, "" },
+        { "no band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); }, utf8 ("0 B\u00e4nder") },
+        { "one band", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 1); }, "1 Band" },
+        { "three bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 3); }, utf8 ("3 B\u00e4nder") },
+        { "all bands", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 1.0f); useBands (p, 8); }, utf8 ("8 B\u00e4nder") },
+        { "equaliser off", 1, [] (VelkProcessor& p, Other&) { p.setParam ("eq_on", 0.0f); useBands (p, 2); }, "" },
+        { "compressor reducing", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = -4.26f; }, "-4.3 dB" },
+        { "compressor idle", 2, [] (VelkProcessor& p, Other&) { p.setParam ("comp_on", 1.0f); p.meters.compGrDb = 0.0f; }, "0.0 dB" },
+        { "transients lifted", 3, [] (VelkProcessor& p, Other&) { p.setParam ("trans_on", 1.0f); p.meters.transGainDb = 2.5f; }, "+2.5 dB" },
+        { "saturation 12.5 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 12.5f); }, "+12.5 dB" },
+        { "saturation 6 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 6.0f); }, "+6 dB" },
+        { "saturation 0 dB", 4, [] (VelkProcessor& p, Other&) { p.setParam ("sat_on", 1.0f); p.setParam ("sat_drive", 0.0f); }, "0 dB" },
+        { "Unmask without target", 5, [] (VelkProcessor& p, Other&) { p.setParam ("unmask_on", 1.0f); p.meters.unmaskGainDb[2] = -3.0f; }, "kein Ziel" },
+        { "Unmask with target, no cut", 5,
+          [] (VelkProcessor& p, Other& other)
+          {
+              other = std::make_unique<VelkProcessor>();
+              p.setParam ("unmask_on", 1.0f);
+              p.setUnmaskTarget (other->getInstanceId());
+          },
+          "0.0 dB" },
+        { "Unmask with target, deepest cut", 5,
+          [] (VelkProcessor& p, Other& other)
+          {
+              other = std::make_unique<VelkProcessor>();
+              p.setParam ("unmask_on", 1.0f);
+              p.setUnmaskTarget (other->getInstanceId());
+              p.meters.unmaskGainDb[3] = -4.5f;
+              p.meters.unmaskGainDb[12] = -2.0f;
+              p.meters.unmaskGainDb[7] = 1.0f;
+          },
+          "-4.5 dB" },
+        { "output", 6, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", -3.5f); }, "-3.5 dB" },
+        { "output raised", 6, [] (VelkProcessor& p, Other&) { p.setParam ("out_gain", 2.0f); }, "+2.0 dB" },
+        { "one instance", 7, [] (VelkProcessor&, Other&) {}, "1 Spur" },
+        { "two instances", 7, [] (VelkProcessor&, Other& other) { other = std::make_unique<VelkProcessor>(); }, "2 Spuren" },
+        { "below the modules", -1, [] (VelkProcessor&, Other&) {}, "" },
+        { "above the modules", 8, [] (VelkProcessor&, Other&) {}, "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        VelkProcessor p;
+        std::unique_ptr<VelkProcessor> other;
+        row.setup (p, other);
+        ui::ModuleStrip strip (p);
+        EXPECT_EQ (strip.activity (row.module), row.expected) << row.what;
+    }
+}
+
+TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        VelkProcessor p;
+        Strip s (p);
+        int selections = 0;
+        s.strip.onSelect = [&] (int) { ++selections; };
+        auto& switchParam = probe::parameter (p, moduleSwitchId (i));
+        uitest::GestureCounter gestures (switchParam);
+        const bool before = p.isModuleOn (i);
+
+        // The left edge of the switch box, on the tile, and its centre.
+        s.click ({ Strip::tileX (i) + 4.0f, 12.0f });
+        EXPECT_NE (p.isModuleOn (i), before) << "module " << i;
+        s.click ({ Strip::tileX (i) + 17.0f, 25.0f });
+        EXPECT_EQ (p.isModuleOn (i), before) << "module " << i;
+
+        EXPECT_EQ (gestures.begins, 2);
+        EXPECT_EQ (gestures.ends, 2);
+        EXPECT_TRUE (gestures.balancedThroughout);
+        EXPECT_EQ (gestures.changesOutsideGesture, 0);
+        EXPECT_EQ (selections, 0);
+        EXPECT_EQ (s.strip.selected, 1);
+        for (int k = 0; k < 6; ++k)
+        {
+            if (k != i)
+            {
+                EXPECT_EQ (p.isModuleOn (k), k == 1) << "module " << k << " after clicking " << i;
+            }
+        }
+    }
+}
+
+TEST (ModuleStrip, TileClicksSelectAndGapsDoNothing)
+{
+    VelkProcessor p;
+    Strip s (p);
+    std::vector<int> selected;
+    s.strip.onSelect = [&] (int i) { selected.push_back (i); };
+
+    // Just outside the switch boxes (right of them, and above and below them), and on the two
+    // tiles without a switch at the spot where the others have theirs.
+    s.click ({ Strip::tileX (0) + 30.0f, 25.0f });
+    s.click ({ Strip::tileX (2) + 17.0f, 11.9f });
+    s.click ({ Strip::tileX (3) + 17.0f, 38.0f });
+    s.click ({ Strip::tileX (5) + 3.9f, 25.0f });
+    s.click ({ Strip::tileX (6) + 10.0f, 25.0f });
+    s.click ({ Strip::tileX (7) + 10.0f, 25.0f });
+    EXPECT_EQ (selected, (std::vector<int> { 0, 2, 3, 5, 6, 7 }));
+    EXPECT_EQ (s.strip.selected, 7);
+    EXPECT_FALSE (p.isModuleOn (0)); // nothing toggled
+    EXPECT_TRUE (p.isModuleOn (1));
+
+    // The 8 px gaps, the last tile's right end and below the strip.
+    selected.clear();
+    for (float x : { Strip::tileW, Strip::tileX (1) - 0.1f, Strip::tileX (4) - 4.0f, Strip::tileX (7) + Strip::tileW })
+        s.click ({ x, 25.0f });
+    s.click ({ 40.0f, 50.0f });
+    EXPECT_TRUE (selected.empty());
+    EXPECT_EQ (s.strip.selected, 7);
+    EXPECT_FALSE (p.isModuleOn (0));
+}
+
+TEST (ModuleStrip, Tooltips)
+{
+    VelkProcessor p;
+    Strip s (p);
+    struct Case
+    {
+        juce::Point<float> at;
+        juce::String tip;
+    };
+    const Case cases[] = {
+        { { Strip::tileX (2) + 17.0f, 25.0f }, "Kompressor ein- oder ausschalten" },
+        { { Strip::tileX (4) + 5.0f, 13.0f }, utf8 ("S\u00e4ttigung ein- oder ausschalten") },
+        { { Strip::tileX (2) + 60.0f, 25.0f }, "Kompressor zeigen" },
+        { { Strip::tileX (0) + 17.0f, 5.0f }, "Gate zeigen" },
+        { { Strip::tileX (6) + 17.0f, 25.0f }, "Ausgang zeigen" },
+        { { Strip::tileX (7) + 17.0f, 25.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
+        { { Strip::tileX (7) + 100.0f, 40.0f }, "Alle Zarnholt im Projekt und der Mix-Assistent" },
+        { { Strip::tileX (3) - 4.0f, 25.0f }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        s.strip.setTooltip ("stale");
+        s.move (c.at);
+        EXPECT_EQ (s.strip.getTooltip(), c.tip) << c.at.toString();
+    }
+}
+
+TEST (ModuleStrip, SwitchesSelectionAndOffTilesAsDrawn)
+{
+    VelkProcessor p;
+    p.setParam ("gate_on", 0.0f);
+    p.setParam ("comp_on", 1.0f);
+    Strip s (p);
+    s.strip.selected = 2;
+    const auto image = probe::snapshot (s.strip);
+
+    // The switch's centre: amber when on, the darkest blue when off.
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (0) + 17, 25), juce::Colour (0xff061430)));
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 17, 25), juce::Colour (0xffffcf3f)));
+    // Output and mix have no switch: their tile background shows there.
+    const auto noSwitch = image.getPixelAt ((int) Strip::tileX (6) + 17, 25);
+    EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xffffcf3f), 40));
+    EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xff061430), 6));
+
+    // The selected tile's bar, amber at its left end; none under an unselected tile.
+    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 12, 48), juce::Colour (0xffffcf3f), 12));
+    EXPECT_FALSE (probe::near (image.getPixelAt ((int) Strip::tileX (3) + 12, 48), juce::Colour (0xffffcf3f), 60));
+    // The mix tile keeps its orange edge unselected; other unselected tiles a dark blue one.
+    const auto mixEdge = image.getPixelAt ((int) Strip::tileX (7) + 60, 0);
+    EXPECT_GT (mixEdge.getRed(), 150);
+    EXPECT_LT (image.getPixelAt ((int) Strip::tileX (5) + 60, 0).getRed(), 60);
+    // The selected tile's edge is the accent blue.
+    EXPECT_GT (image.getPixelAt ((int) Strip::tileX (2) + 60, 0).getBlue(), 180);
+
+    // Names are white on a module that is on, and in the secondary text colour when it is off.
+    auto hasWhite = [&image] (int tile)
+    {
+        const int x0 = (int) Strip::tileX (tile) + 31;
+        for (int y = 7; y < 25; ++y)
+            for (int x = x0; x < x0 + 60; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (hasWhite (0));
+    EXPECT_TRUE (hasWhite (2));
+}
