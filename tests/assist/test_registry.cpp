@@ -2,6 +2,7 @@
 // shares it, so nothing here assumes it is empty: counts are compared before and after.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Gestures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,21 +113,6 @@ std::map<juce::String, float> values (VelkProcessor& p)
             v[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
     return v;
 }
-
-/** Counts gestures and value changes of one parameter. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (juce::AudioProcessorParameter* param) : p (param) { p->addListener (this); }
-    ~GestureCounter() override { p->removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++values; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    int events() const { return values + begins + ends; }
-
-    juce::AudioProcessorParameter* p;
-    int values = 0, begins = 0, ends = 0;
-};
 } // namespace
 
 TEST (Registry, NumbersAreNeverReused)
@@ -482,9 +468,13 @@ TEST (Registry, SetFocusMakesOneFocusTrack)
     for (size_t s = 0; s < std::size (steps); ++s)
     {
         SCOPED_TRACE ("step " + std::to_string (s));
-        std::vector<std::unique_ptr<GestureCounter>> counters;
+        std::vector<std::unique_ptr<gesture::Ledger>> ledgers;
+        std::vector<const gesture::Count*> counters;
         for (auto* p : all)
-            counters.push_back (std::make_unique<GestureCounter> (p->parameters.getParameter ("mix_focus")));
+        {
+            ledgers.push_back (std::make_unique<gesture::Ledger> (*p));
+            counters.push_back (&ledgers.back()->of ("mix_focus"));
+        }
 
         const int v0 = reg().version.load();
         reg().setFocus (steps[s].focus < 0 ? nullptr : all[steps[s].focus]);
@@ -495,7 +485,7 @@ TEST (Registry, SetFocusMakesOneFocusTrack)
             EXPECT_EQ (raw (*all[i], "mix_focus") > 0.5f, steps[s].expected[i]) << i;
             EXPECT_EQ (counters[(size_t) i]->begins, steps[s].gestures[i]) << i;
             EXPECT_EQ (counters[(size_t) i]->ends, steps[s].gestures[i]) << i;
-            EXPECT_EQ (counters[(size_t) i]->values, steps[s].gestures[i]) << i;
+            EXPECT_EQ (counters[(size_t) i]->changes, steps[s].gestures[i]) << i;
         }
     }
 

@@ -3,13 +3,17 @@
 // instances that go away (or are replaced at the same address) while another editor shows them.
 
 #include "tests/support/MixViewsSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Messages.h"
+#include "tests/support/Pixels.h"
 #include "ui/Drawing.h"
 
 #include <cmath>
 
 using namespace mixtest;
-using uitest::countNear;
-using uitest::near;
+using pixels::countNear;
+using pixels::near;
 
 namespace
 {
@@ -152,11 +156,10 @@ TEST_F (MixViews, RowsKnowAnInstanceByItsIdNotItsAddressAlone)
     ASSERT_EQ (&fresh, old);
     ASSERT_NE (fresh.getInstanceId(), oldId);
     {
-        uitest::GestureCounter include (*fresh.parameters.getParameter ("mix_include"));
-        uitest::GestureCounter focus (*fresh.parameters.getParameter ("mix_focus"));
-        uitest::GestureCounter role (*fresh.parameters.getParameter ("role"));
-        uitest::click (staleRow->includeToggle);
-        uitest::click (staleRow->focusButton);
+        gesture::Ledger ledger (fresh);
+        const auto &include = ledger.of ("mix_include"), &focus = ledger.of ("mix_focus"), &role = ledger.of ("role");
+        mouse::click (staleRow->includeToggle);
+        mouse::click (staleRow->focusButton);
         staleRow->roleBox.setSelectedItemIndex (9, juce::sendNotificationSync);
         EXPECT_EQ (include.changes + focus.changes + role.changes, 0) << "the old row reached the new instance";
         EXPECT_EQ (include.begins + focus.begins + role.begins, 0);
@@ -170,7 +173,7 @@ TEST_F (MixViews, RowsKnowAnInstanceByItsIdNotItsAddressAlone)
     EXPECT_EQ (row.processor, &fresh);
     EXPECT_EQ (row.instanceId, fresh.getInstanceId());
     EXPECT_EQ (row.name, "Toms");
-    uitest::click (row.includeToggle);
+    mouse::click (row.includeToggle);
     EXPECT_EQ (fresh.parameters.getRawParameterValue ("mix_include")->load(), 0.0f);
 }
 
@@ -197,7 +200,7 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     EXPECT_TRUE (b.status.startsWith ("So geht's"));
 
     // "Zuhören" on A's page starts one listening period for all; B and C show it.
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     EXPECT_TRUE (reg.listening.load());
     for (auto* t : all)
         t->editor->tick();
@@ -219,7 +222,7 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
         EXPECT_TRUE (rowOf (a, *t->proc).heardText.endsWith (" LUFS")) << rowOf (a, *t->proc).heardText;
 
     // "Fertig – Vorschlag" from another editor: a proposal for each of the three tracks.
-    uitest::click (b.listenButton);
+    mouse::click (b.listenButton);
     EXPECT_FALSE (reg.listening.load());
     for (auto* t : all)
         settle (*t->editor);
@@ -252,7 +255,7 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     std::map<VelkProcessor*, float> before;
     for (auto* t : all)
         before[t->proc.get()] = t->raw ("out_gain");
-    uitest::click (c.applyButton);
+    mouse::click (c.applyButton);
     for (auto* t : all)
     {
         mix::TrackResult r;
@@ -263,18 +266,18 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
         settle (*t->editor);
     EXPECT_TRUE (a.status.endsWith (u8 (" \u00b7 \u00fcbernommen"))) << a.status;
     EXPECT_TRUE (a.undoButton.isEnabled());
-    uitest::click (a.undoButton);
+    mouse::click (a.undoButton);
     for (auto* t : all)
         EXPECT_EQ (t->raw ("out_gain"), before[t->proc.get()]);
 
     // Applied twice, then undone once: the levels from before the first apply.
     for (auto* t : all)
         settle (*t->editor);
-    uitest::click (b.applyButton);
+    mouse::click (b.applyButton);
     settle (*kick.editor);
-    uitest::click (b.applyButton);
+    mouse::click (b.applyButton);
     settle (*kick.editor);
-    uitest::click (b.undoButton);
+    mouse::click (b.undoButton);
     for (auto* t : all)
         EXPECT_EQ (t->raw ("out_gain"), before[t->proc.get()]);
 
@@ -282,14 +285,14 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     // "Rückgängig" then takes back the channel strips, not the levels.
     for (auto* t : all)
         settle (*t->editor);
-    uitest::click (rowOf (a, *bass.proc).includeToggle);
+    mouse::click (rowOf (a, *bass.proc).includeToggle);
     EXPECT_EQ (bass.raw ("mix_include"), 0.0f);
-    uitest::click (a.applyButton);
+    mouse::click (a.applyButton);
     settle (*vox.editor);
     std::map<VelkProcessor*, std::map<juce::String, float>> applied;
     for (auto* t : all)
         applied[t->proc.get()] = snapshot (*t->proc);
-    uitest::click (a.stripsButton);
+    mouse::click (a.stripsButton);
     int stripsChanged = 0;
     for (auto* t : all)
         stripsChanged += snapshot (*t->proc) != applied[t->proc.get()] ? 1 : 0;
@@ -302,7 +305,7 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     EXPECT_EQ (a.status, a.notice);
     EXPECT_FALSE (a.applyButton.isEnabled()) << "the batch emptied the proposal";
     EXPECT_TRUE (a.undoButton.isEnabled());
-    uitest::click (a.undoButton);
+    mouse::click (a.undoButton);
     for (auto* t : all)
         EXPECT_EQ (snapshot (*t->proc), applied[t->proc.get()]);
     EXPECT_TRUE (a.notice.isEmpty());
@@ -331,7 +334,7 @@ TEST_F (MixViews, GenreAndSumModeRecomputeOnlyAProposalMadeWhileNobodyListens)
     EXPECT_EQ (b.genreChoice.box.getSelectedItemIndex(), 2);
 
     // While listening: stored only.
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     a.genreChoice.box.setSelectedItemIndex (0, juce::sendNotificationSync);
     a.sumChoice.box.setSelectedItemIndex (0, juce::sendNotificationSync); // "Fokus-Spur bleibt"
     EXPECT_EQ (reg.genre.load(), 0);
@@ -339,7 +342,7 @@ TEST_F (MixViews, GenreAndSumModeRecomputeOnlyAProposalMadeWhileNobodyListens)
     EXPECT_FALSE (reg.hasProposal());
     play (all, 3.0, 0);
     settle (*vox.editor);
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     ASSERT_TRUE (reg.hasProposal());
     const float kick0 = proposedGain (*kick.proc), bass0 = proposedGain (*bass.proc);
     EXPECT_NEAR (kick0, -21.0f + 26.02f, 0.15f);
@@ -361,11 +364,11 @@ TEST_F (MixViews, GenreAndSumModeRecomputeOnlyAProposalMadeWhileNobodyListens)
 
     // A new listening period empties the proposal; a choice made then recomputes nothing.
     settle (*vox.editor);
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     b.genreChoice.box.setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_FALSE (reg.hasProposal());
     EXPECT_EQ (reg.genre.load(), 4);
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
 }
 
 TEST_F (MixViews, StatusLineCountsTheListeningSeconds)
@@ -376,7 +379,7 @@ TEST_F (MixViews, StatusLineCountsTheListeningSeconds)
     auto& panel = a.panel();
     double offsetMs = 0.0;
     panel.now = [&] { return reg.getListenStartMs() + offsetMs; };
-    uitest::click (panel.listenButton);
+    mouse::click (panel.listenButton);
 
     const juce::String lead = u8 (" s. Spiel den Song ab, am besten den vollsten Teil (Refrain). ");
     const struct
@@ -396,7 +399,7 @@ TEST_F (MixViews, StatusLineCountsTheListeningSeconds)
         editor.tick(); // while listening the status follows every tick
         EXPECT_EQ (panel.status, u8 ("H\u00f6rt zu \u2026 ") + c.count + lead + u8 (c.end));
     }
-    uitest::click (panel.listenButton);
+    mouse::click (panel.listenButton);
 }
 
 TEST_F (MixViews, FocusMovesBetweenTracksFromAnyEditor)
@@ -414,21 +417,22 @@ TEST_F (MixViews, FocusMovesBetweenTracksFromAnyEditor)
     };
     settleBoth();
 
-    uitest::GestureCounter focusC (*c.proc->parameters.getParameter ("mix_focus"));
-    uitest::click (rowOf (a.panel(), *c.proc).focusButton);
+    gesture::Ledger ledgerC (*c.proc);
+    const auto& focusC = ledgerC.of ("mix_focus");
+    mouse::click (rowOf (a.panel(), *c.proc).focusButton);
     EXPECT_EQ (focusOf(), "001");
     EXPECT_EQ (focusC.begins, 1);
     EXPECT_EQ (focusC.ends, 1);
     settleBoth();
     EXPECT_TRUE (rowOf (b.panel(), *c.proc).focusButton.getToggleState());
 
-    uitest::click (rowOf (b.panel(), *b.proc).focusButton);
+    mouse::click (rowOf (b.panel(), *b.proc).focusButton);
     EXPECT_EQ (focusOf(), "010");
     settleBoth();
     EXPECT_FALSE (rowOf (a.panel(), *c.proc).focusButton.getToggleState());
 
     // The focus track's own button clears every focus.
-    uitest::click (rowOf (a.panel(), *b.proc).focusButton);
+    mouse::click (rowOf (a.panel(), *b.proc).focusButton);
     EXPECT_EQ (focusOf(), "000");
 }
 
@@ -449,11 +453,10 @@ TEST_F (MixViews, ControlsOfADestroyedInstancesRowTouchNothing)
     b.proc.reset();
     reg.setFocus (c.proc.get());
     {
-        uitest::GestureCounter focusA (*a.proc->parameters.getParameter ("mix_focus"));
-        uitest::GestureCounter focusC (*c.proc->parameters.getParameter ("mix_focus"));
-        uitest::GestureCounter includeC (*c.proc->parameters.getParameter ("mix_include"));
-        uitest::click (rowB->focusButton); // this track's focus button, but the track is gone
-        uitest::click (rowB->includeToggle);
+        gesture::Ledger ledgerA (*a.proc), ledgerC (*c.proc);
+        const auto &focusA = ledgerA.of ("mix_focus"), &focusC = ledgerC.of ("mix_focus"), &includeC = ledgerC.of ("mix_include");
+        mouse::click (rowB->focusButton); // this track's focus button, but the track is gone
+        mouse::click (rowB->includeToggle);
         rowB->roleBox.setSelectedItemIndex (3, juce::sendNotificationSync);
         EXPECT_EQ (c.raw ("mix_focus"), 1.0f) << "a click on a gone track cleared the focus";
         EXPECT_EQ (focusA.changes + focusC.changes + includeC.changes, 0);
@@ -466,7 +469,7 @@ TEST_F (MixViews, ControlsOfADestroyedInstancesRowTouchNothing)
     auto* rowD = &rowOf (panel, *d.proc);
     ASSERT_FALSE (rowD->focus);
     d.proc.reset();
-    uitest::click (rowD->focusButton);
+    mouse::click (rowD->focusButton);
     EXPECT_EQ (c.raw ("mix_focus"), 1.0f);
 
     editor.tick();
@@ -486,7 +489,8 @@ TEST_F (MixViews, RoleBoxWritesThePickedRoleOnce)
 
     // Picked in B's editor for track C.
     {
-        uitest::GestureCounter count (roleC);
+        gesture::Ledger ledger (*c.proc);
+        const auto& count = ledger.of (roleC);
         rowOf (b.panel(), *c.proc).roleBox.setSelectedItemIndex (12, juce::sendNotificationSync);
         EXPECT_EQ (c.raw ("role"), 12.0f);
         EXPECT_EQ (count.begins, 1);
@@ -500,7 +504,8 @@ TEST_F (MixViews, RoleBoxWritesThePickedRoleOnce)
     auto& rowInA = rowOf (a.panel(), *c.proc);
     ASSERT_EQ (rowInA.roleBox.getSelectedItemIndex(), 0);
     {
-        uitest::GestureCounter count (roleC);
+        gesture::Ledger ledger (*c.proc);
+        const auto& count = ledger.of (roleC);
         rowInA.roleBox.setSelectedItemIndex (12, juce::sendNotificationSync);
         EXPECT_EQ (count.begins + count.changes, 0);
     }
@@ -521,7 +526,7 @@ TEST_F (MixViews, RolePickSurvivesARefreshBeforeItsChangeArrives)
     row.roleBox.setSelectedItemIndex (9, juce::sendNotificationAsync);
     settle (editor);
     EXPECT_EQ (row.roleBox.getSelectedItemIndex(), 9) << "the refresh put the old value back";
-    uitest::pump (30);
+    messages::pump (30);
     EXPECT_EQ (c.raw ("role"), 9.0f);
 
     // A change of the instance's value made elsewhere is still shown.
@@ -545,8 +550,9 @@ TEST_F (MixViews, RolePickWhoseInstanceWentOrWasReplacedBeforeItsChangeArrives)
     auto& fresh = storage.build ("Snare 2");
     ASSERT_EQ (&fresh, replaced);
     {
-        uitest::GestureCounter count (*fresh.parameters.getParameter ("role"));
-        uitest::pump (30);
+        gesture::Ledger ledger (fresh);
+        const auto& count = ledger.of ("role");
+        messages::pump (30);
         EXPECT_EQ (count.begins + count.changes, 0);
     }
     EXPECT_EQ (fresh.parameters.getRawParameterValue ("role")->load(), 0.0f);
@@ -561,9 +567,9 @@ TEST_F (MixViews, LimitedProposalShowsAmberBoldWithARedDot)
     Track bass ("Bass", Sound::tone, 0.0005f);     // -66 LUFS: needs some 52 dB, gets +24
     vox.open();
     auto& panel = vox.panel();
-    uitest::click (panel.listenButton);
+    mouse::click (panel.listenButton);
     play ({ &vox, &bass }, 2.0, 0);
-    uitest::click (panel.listenButton);
+    mouse::click (panel.listenButton);
     settle (*vox.editor);
 
     auto& limited = rowOf (panel, *bass.proc);
@@ -608,23 +614,23 @@ TEST_F (MixViews, NoticeGivesWayToANewListeningPeriodOrProposal)
     kick.open();
     auto& a = vox.panel();
     auto& b = kick.panel();
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     play (all, 4.0, 0);
-    uitest::click (a.listenButton);
+    mouse::click (a.listenButton);
     settle (*vox.editor);
     settle (*kick.editor);
 
     // The batch changes tracks and empties the proposal; its notice stands in A's status line.
-    uitest::click (a.stripsButton);
+    mouse::click (a.stripsButton);
     ASSERT_TRUE (a.notice.isNotEmpty());
     ASSERT_FALSE (a.notice.startsWith ("0 "));
     settle (*vox.editor);
     EXPECT_EQ (a.status, a.notice);
 
     // Another editor listens and proposes: A shows the new proposal.
-    uitest::click (b.listenButton);
+    mouse::click (b.listenButton);
     play (all, 4.0, 0);
-    uitest::click (b.listenButton);
+    mouse::click (b.listenButton);
     settle (*vox.editor);
     EXPECT_TRUE (a.notice.isEmpty());
     EXPECT_TRUE (a.status.startsWith ("Anker: Lead Vox")) << a.status;
@@ -634,7 +640,7 @@ TEST_F (MixViews, NoticeGivesWayToANewListeningPeriodOrProposal)
     for (auto* t : all)
         t->proc->setParam ("mix_include", 0.0f);
     ASSERT_TRUE (a.stripsButton.isEnabled());
-    uitest::click (a.stripsButton);
+    mouse::click (a.stripsButton);
     EXPECT_TRUE (a.notice.startsWith ("0 "));
     settle (*vox.editor);
     EXPECT_EQ (a.status, a.notice);
@@ -663,7 +669,7 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     EXPECT_FALSE (panel->stage.isVisible());
     EXPECT_TRUE (panel->listButton.getToggleState());
 
-    uitest::click (panel->stageButton);
+    mouse::click (panel->stageButton);
     EXPECT_EQ (processor.mixView.load(), 1);
     editor.reset();
 
@@ -675,7 +681,7 @@ TEST_F (MixViews, ListOrStageSurvivesClosingTheEditor)
     EXPECT_FALSE (panel->listButton.getToggleState());
     EXPECT_EQ (panel->stage.getBounds(), juce::Rectangle<int> (6, 158, 844, 410));
 
-    uitest::click (panel->listButton);
+    mouse::click (panel->listButton);
     editor.reset();
     editor = open();
     panel = dynamic_cast<MixPanel*> (&editor->getPanel (7));
@@ -806,7 +812,7 @@ TEST_F (MixViews, GenreAndSumPicksSurviveARefreshBeforeTheirChangeArrives)
         reg.bumpVersion();
         settle (editor);
         EXPECT_EQ (box.getSelectedItemIndex(), c.pick) << "the refresh put the old value back";
-        uitest::pump (30);
+        messages::pump (30);
         EXPECT_EQ ((reg.*c.value).load(), c.pick);
         settle (editor);
         settle (*b.editor);

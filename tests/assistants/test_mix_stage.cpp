@@ -7,6 +7,9 @@
 // (+12 dB at y 26, 0 dB at 146, -30 dB at 446); pan p at 444 + 4 p.
 
 #include "tests/support/MixViewsSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 
 #include <cmath>
 #include <limits>
@@ -48,12 +51,11 @@ void place (VelkProcessor& p, float pan, float gain, float width)
 
 float raw (const VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
-/** Gesture counters on the three parameters the stage writes. */
+/** The gestures of the three parameters the stage writes. */
 struct StageCounters
 {
     explicit StageCounters (VelkProcessor& p)
-        : pan (*p.parameters.getParameter ("pan")), gain (*p.parameters.getParameter ("out_gain")),
-          width (*p.parameters.getParameter ("width"))
+        : ledger (p), pan (ledger.of ("pan")), gain (ledger.of ("out_gain")), width (ledger.of ("width"))
     {
     }
     int changes() const { return pan.changes + gain.changes + width.changes; }
@@ -67,15 +69,16 @@ struct StageCounters
             EXPECT_EQ (c->changesOutsideGesture, 0);
         }
     }
-    uitest::GestureCounter pan, gain, width;
+    gesture::Ledger ledger;
+    const gesture::Count &pan, &gain, &width;
 };
 
 /** A press at `from`, a drag to `to` and the release there. */
 void drag (MixStage& stage, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods)
 {
-    stage.mouseDown (uitest::mouseAt (stage, from, from, false, mods));
-    stage.mouseDrag (uitest::mouseAt (stage, to, from, true, mods));
-    stage.mouseUp (uitest::mouseAt (stage, to, from, true, mods));
+    stage.mouseDown (mouse::event (stage, from, from, mods));
+    stage.mouseDrag (mouse::event (stage, to, from, mods, 1, true));
+    stage.mouseUp (mouse::event (stage, to, from, mods, 1, true));
 }
 
 juce::Image paintStage (MixStage& stage)
@@ -171,10 +174,10 @@ TEST_F (MixViews, StagePicksTheNearestBlobAndTheOwnFirst)
     EXPECT_EQ (stage.blobAt ({ 500.0f, 146.0f }), iC);
 
     // Hovering names the track in the tooltip.
-    stage.mouseMove (uitest::mouseAt (stage, { 455.0f, 146.0f }, { 455.0f, 146.0f }, false, {}));
+    stage.mouseMove (mouse::event (stage, { 455.0f, 146.0f }, { 455.0f, 146.0f }, {}));
     EXPECT_EQ (stage.hover, iB);
     EXPECT_EQ (stage.getTooltip(), juce::String::fromUTF8 ("Kick \u2013 ziehen: Panorama und Pegel"));
-    stage.mouseMove (uitest::mouseAt (stage, { 444.0f, 300.0f }, { 444.0f, 300.0f }, false, {}));
+    stage.mouseMove (mouse::event (stage, { 444.0f, 300.0f }, { 444.0f, 300.0f }, {}));
     EXPECT_EQ (stage.hover, -1);
     EXPECT_TRUE (stage.getTooltip().isEmpty());
 }
@@ -235,12 +238,12 @@ TEST_F (MixViews, StageDragSetsPanLevelAndWidthAsBalancedGestures)
     place (*b.proc, 0.0f, 0.0f, 100.0f);
     stage.refresh();
     StageCounters count (*b.proc);
-    stage.mouseDown (uitest::mouseAt (stage, centre, centre, false, kLeft));
-    stage.mouseDrag (uitest::mouseAt (stage, { 494.0f, 146.0f }, centre, true, kLeft));
+    stage.mouseDown (mouse::event (stage, centre, centre, kLeft));
+    stage.mouseDrag (mouse::event (stage, { 494.0f, 146.0f }, centre, kLeft));
     stage.refresh();
     ASSERT_EQ (stage.pressed, 0) << "the refresh lost the dragged blob";
-    stage.mouseDrag (uitest::mouseAt (stage, { 544.0f, 146.0f }, centre, true, kLeft));
-    stage.mouseUp (uitest::mouseAt (stage, { 544.0f, 146.0f }, centre, true, kLeft));
+    stage.mouseDrag (mouse::event (stage, { 544.0f, 146.0f }, centre, kLeft));
+    stage.mouseUp (mouse::event (stage, { 544.0f, 146.0f }, centre, kLeft));
     EXPECT_EQ (raw (*b.proc, "pan"), 25.0f);
     EXPECT_EQ (count.pan.begins, 1);
     count.expectBalanced();
@@ -264,7 +267,7 @@ TEST_F (MixViews, StageWheelAndDoubleClick)
     down.deltaY = -0.1f;
     {
         StageCounters count (*b.proc);
-        const auto at = uitest::mouseAt (stage, { 444.0f, 146.0f }, { 444.0f, 146.0f }, false, {});
+        const auto at = mouse::event (stage, { 444.0f, 146.0f }, { 444.0f, 146.0f }, {});
         stage.mouseWheelMove (at, up);
         EXPECT_EQ (raw (*b.proc, "width"), 105.0f);
         stage.mouseWheelMove (at, down);
@@ -275,7 +278,7 @@ TEST_F (MixViews, StageWheelAndDoubleClick)
     }
     {
         StageCounters count (*mono.proc);
-        stage.mouseWheelMove (uitest::mouseAt (stage, { 644.0f, 266.0f }, { 644.0f, 266.0f }, false, {}), up);
+        stage.mouseWheelMove (mouse::event (stage, { 644.0f, 266.0f }, { 644.0f, 266.0f }, {}), up);
         EXPECT_EQ (count.changes() + count.begins(), 0) << "the wheel over a mono track";
     }
 
@@ -286,7 +289,7 @@ TEST_F (MixViews, StageWheelAndDoubleClick)
     {
         StageCounters count (*track->proc);
         const float gainBefore = raw (*track->proc, "out_gain");
-        stage.mouseDoubleClick (uitest::mouseAt (stage, at, at, false, kLeft));
+        stage.mouseDoubleClick (mouse::event (stage, at, at, kLeft));
         EXPECT_EQ (raw (*track->proc, "pan"), 0.0f);
         EXPECT_EQ (raw (*track->proc, "width"), 100.0f);
         EXPECT_EQ (raw (*track->proc, "out_gain"), gainBefore);
@@ -316,10 +319,10 @@ TEST_F (MixViews, StageWithoutAreaMovesNothing)
         {
             drag (stage, at, at + juce::Point<float> (100.0f, -50.0f), kLeft);
             drag (stage, at, at + juce::Point<float> (100.0f, -50.0f), kAlt);
-            stage.mouseDoubleClick (uitest::mouseAt (stage, at, at, false, kLeft));
+            stage.mouseDoubleClick (mouse::event (stage, at, at, kLeft));
             juce::MouseWheelDetails wheel {};
             wheel.deltaY = 1.0f;
-            stage.mouseWheelMove (uitest::mouseAt (stage, at, at, false, {}), wheel);
+            stage.mouseWheelMove (mouse::event (stage, at, at, {}), wheel);
         }
         EXPECT_EQ (count.changes(), 0);
         paintStage (stage); // and it still paints
@@ -331,11 +334,11 @@ TEST_F (MixViews, StageWithoutAreaMovesNothing)
     stage.refresh();
     StageCounters count (*b.proc);
     const juce::Point<float> from (484.0f, 176.0f); // pan 10, -3 dB
-    stage.mouseDown (uitest::mouseAt (stage, from, from, false, kLeft));
-    stage.mouseDrag (uitest::mouseAt (stage, { 524.0f, 176.0f }, from, true, kLeft));
+    stage.mouseDown (mouse::event (stage, from, from, kLeft));
+    stage.mouseDrag (mouse::event (stage, { 524.0f, 176.0f }, from, kLeft));
     stage.setSize (0, 0);
-    stage.mouseDrag (uitest::mouseAt (stage, { 700.0f, 20.0f }, from, true, kLeft));
-    stage.mouseUp (uitest::mouseAt (stage, { 700.0f, 20.0f }, from, true, kLeft));
+    stage.mouseDrag (mouse::event (stage, { 700.0f, 20.0f }, from, kLeft));
+    stage.mouseUp (mouse::event (stage, { 700.0f, 20.0f }, from, kLeft));
     EXPECT_EQ (raw (*b.proc, "pan"), 20.0f);
     EXPECT_NEAR (raw (*b.proc, "out_gain"), -3.0f, 1.0e-4f);
     for (auto* id : { "pan", "out_gain", "width" })
@@ -449,12 +452,12 @@ TEST_F (MixViews, StageDragOfAnInstanceThatGoesAway)
     {
         StageCounters countOwn (*own.proc), countC (*c.proc);
         const juce::Point<float> from (444.0f, 146.0f);
-        stage.mouseDown (uitest::mouseAt (stage, from, from, false, kLeft));
+        stage.mouseDown (mouse::event (stage, from, from, kLeft));
         ASSERT_GE (stage.pressed, 0);
         b.reset();
-        stage.mouseDrag (uitest::mouseAt (stage, { 544.0f, 100.0f }, from, true, kLeft));
-        stage.mouseUp (uitest::mouseAt (stage, { 544.0f, 100.0f }, from, true, kLeft));
-        stage.mouseDoubleClick (uitest::mouseAt (stage, from, from, false, kLeft));
+        stage.mouseDrag (mouse::event (stage, { 544.0f, 100.0f }, from, kLeft));
+        stage.mouseUp (mouse::event (stage, { 544.0f, 100.0f }, from, kLeft));
+        stage.mouseDoubleClick (mouse::event (stage, from, from, kLeft));
         EXPECT_EQ (countOwn.changes() + countC.changes(), 0);
         stage.refresh();
         EXPECT_EQ (stage.blobs.size(), 2u);
@@ -471,7 +474,7 @@ TEST_F (MixViews, StageDragOfAnInstanceThatGoesAway)
         place (*storage.get(), 0.0f, 0.0f, 100.0f);
         stage.refresh();
         const juce::Point<float> from (444.0f, 146.0f);
-        stage.mouseDown (uitest::mouseAt (stage, from, from, false, kLeft));
+        stage.mouseDown (mouse::event (stage, from, from, kLeft));
         ASSERT_EQ (stage.blobs[(size_t) stage.pressed].processor, old);
         auto& fresh = storage.build ("Toms");
         ASSERT_EQ (&fresh, old);
@@ -482,8 +485,8 @@ TEST_F (MixViews, StageDragOfAnInstanceThatGoesAway)
             stage.refresh();
             EXPECT_EQ (stage.pressed, -1) << "the new instance took over the drag";
         }
-        stage.mouseDrag (uitest::mouseAt (stage, { 544.0f, 100.0f }, from, true, kLeft));
-        stage.mouseUp (uitest::mouseAt (stage, { 544.0f, 100.0f }, from, true, kLeft));
+        stage.mouseDrag (mouse::event (stage, { 544.0f, 100.0f }, from, kLeft));
+        stage.mouseUp (mouse::event (stage, { 544.0f, 100.0f }, from, kLeft));
         EXPECT_EQ (count.changes() + count.begins(), 0);
         EXPECT_EQ (count.pan.ends + count.gain.ends, 0);
         EXPECT_EQ (raw (fresh, "pan"), 0.0f);
@@ -511,10 +514,10 @@ TEST_F (MixViews, StageReadoutOfTheHoveredBlobIsNotCoveredByTheFiguresAfterIt)
     const juce::Rectangle<int> readoutArea (324, 177, 240, 15);
     const juce::Colour amber (0xffffcf3f);
 
-    EXPECT_EQ (uitest::countNear (paintStage (stage), readoutArea, amber, 40), 0) << "no readout without hover";
-    stage.mouseMove (uitest::mouseAt (stage, { 444.0f, 140.0f }, { 444.0f, 140.0f }, false, {}));
+    EXPECT_EQ (pixels::countNear (paintStage (stage), readoutArea, amber, 40), 0) << "no readout without hover";
+    stage.mouseMove (mouse::event (stage, { 444.0f, 140.0f }, { 444.0f, 140.0f }, {}));
     ASSERT_EQ (stage.hover, 0);
-    const int shown = uitest::countNear (paintStage (stage), readoutArea, amber, 40);
+    const int shown = pixels::countNear (paintStage (stage), readoutArea, amber, 40);
     EXPECT_GT (shown, 150) << shown << " amber pixels: the readout lies under the Snare";
 }
 
@@ -529,7 +532,7 @@ std::vector<bool> whiteInk (const juce::Image& image, juce::Rectangle<int> area)
     std::vector<bool> mask;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            mask.push_back (uitest::near (image.getPixelAt (x, y), juce::Colours::white, 40));
+            mask.push_back (pixels::near (image.getPixelAt (x, y), juce::Colours::white, 40));
     return mask;
 }
 
@@ -541,12 +544,12 @@ juce::Rectangle<int> extentOf (const juce::Image& image, juce::Rectangle<int> ar
     juce::Rectangle<int> extent;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (uitest::near (image.getPixelAt (x, y), colour, tolerance))
+            if (pixels::near (image.getPixelAt (x, y), colour, tolerance))
                 extent = extent.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : extent.getUnion ({ x, y, 1, 1 });
     return extent;
 }
 
-void hoverAt (MixStage& stage, juce::Point<float> at) { stage.mouseMove (uitest::mouseAt (stage, at, at, false, {})); }
+void hoverAt (MixStage& stage, juce::Point<float> at) { stage.mouseMove (mouse::event (stage, at, at, {})); }
 } // namespace
 
 TEST_F (MixViews, StageReadoutStaysLegibleOverOtherNamesAndFigures)
@@ -717,8 +720,8 @@ TEST_F (MixViews, StageClosesTheGesturesOfADragThatIsCutShort)
             auto stage = std::make_unique<MixStage> (*own.proc);
             stage->setSize (kStageW, kStageH);
             stage->refresh();
-            stage->mouseDown (uitest::mouseAt (*stage, atB, atB, false, k.mods));
-            stage->mouseDrag (uitest::mouseAt (*stage, atB + juce::Point<float> (40.0f, -20.0f), atB, true, k.mods));
+            stage->mouseDown (mouse::event (*stage, atB, atB, k.mods));
+            stage->mouseDrag (mouse::event (*stage, atB + juce::Point<float> (40.0f, -20.0f), atB, k.mods));
             ASSERT_EQ (countB.begins(), k.mods.isAltDown() ? 1 : 2);
 
             if (k.cut != Cut::stageDestroyed)
@@ -726,11 +729,11 @@ TEST_F (MixViews, StageClosesTheGesturesOfADragThatIsCutShort)
                 // The release of the first drag is lost; the next press comes.
                 const auto at = k.cut == Cut::pressOnAnother ? atC : (k.cut == Cut::pressOnTheSame ? atB + juce::Point<float> (40.0f, -20.0f)
                                                                                                      : juce::Point<float> (200.0f, 400.0f));
-                stage->mouseDown (uitest::mouseAt (*stage, at, at, false, kLeft));
+                stage->mouseDown (mouse::event (*stage, at, at, kLeft));
                 EXPECT_EQ (countB.pan.open + countB.gain.open + countB.width.open, k.cut == Cut::pressOnTheSame ? 2 : 0)
                     << "the first drag's gestures are still open";
-                stage->mouseDrag (uitest::mouseAt (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, true, kLeft));
-                stage->mouseUp (uitest::mouseAt (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, true, kLeft));
+                stage->mouseDrag (mouse::event (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, kLeft));
+                stage->mouseUp (mouse::event (*stage, at + juce::Point<float> (-20.0f, 10.0f), at, kLeft));
             }
         }
         for (auto* count : { &countB, &countC, &countOwn })
@@ -804,7 +807,7 @@ TEST_F (MixViews, StageWheelStepsOnlyForVerticalMovementAndSumsSmoothScrolls)
                     wheel.deltaY = w.dy;
                     wheel.isSmooth = w.smooth;
                     const auto at = w.onC ? atC : atB;
-                    fresh.mouseWheelMove (uitest::mouseAt (fresh, at, at, false, {}), wheel);
+                    fresh.mouseWheelMove (mouse::event (fresh, at, at, {}), wheel);
                 }
         }
         EXPECT_EQ (raw (*b.proc, "width"), k.widthB);
@@ -820,12 +823,12 @@ TEST_F (MixViews, StageWheelStepsOnlyForVerticalMovementAndSumsSmoothScrolls)
     place (*b.proc, 0.0f, 0.0f, 100.0f);
     stage.refresh();
     StageCounters count (*b.proc);
-    stage.mouseDown (uitest::mouseAt (stage, atB, atB, false, kAlt));
-    stage.mouseDrag (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, true, kAlt));
+    stage.mouseDown (mouse::event (stage, atB, atB, kAlt));
+    stage.mouseDrag (mouse::event (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, kAlt));
     juce::MouseWheelDetails up {};
     up.deltaY = notch;
-    stage.mouseWheelMove (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB + juce::Point<float> (10.0f, 0.0f), false, kAlt), up);
-    stage.mouseUp (uitest::mouseAt (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, true, kAlt));
+    stage.mouseWheelMove (mouse::event (stage, atB + juce::Point<float> (10.0f, 0.0f), atB + juce::Point<float> (10.0f, 0.0f), kAlt), up);
+    stage.mouseUp (mouse::event (stage, atB + juce::Point<float> (10.0f, 0.0f), atB, kAlt));
     EXPECT_EQ (raw (*b.proc, "width"), 106.0f);
     EXPECT_EQ (count.width.begins, 1);
     count.expectBalanced();
@@ -848,7 +851,7 @@ TEST_F (MixViews, StageHoverFollowsTheInstanceWhenOthersComeOrGo)
     stage.refresh();
     const juce::Colour amber (0xffffcf3f);
     const auto readoutUnder = [&] (juce::Point<float> centre, const juce::Image& image)
-    { return uitest::countNear (image, juce::Rectangle<float> (centre.x - 120.0f, centre.y + 31.0f, 240.0f, 15.0f).toNearestInt(), amber, 40); };
+    { return pixels::countNear (image, juce::Rectangle<float> (centre.x - 120.0f, centre.y + 31.0f, 240.0f, 15.0f).toNearestInt(), amber, 40); };
     const auto hovered = [&] { return stage.hover >= 0 && stage.hover < (int) stage.blobs.size() ? stage.blobs[(size_t) stage.hover].processor : nullptr; };
 
     // Over the kick: a figure in the middle of the list.
@@ -938,7 +941,7 @@ TEST_F (MixViews, StageHintWithOneFigure)
     ASSERT_EQ (stage.blobs.size(), 1u);
     const auto alone = paintStage (stage);
     const auto text = extentOf (alone, hintArea, hintInk, 30);
-    EXPECT_GT (uitest::countNear (alone, hintArea, hintInk, 30), 300);
+    EXPECT_GT (pixels::countNear (alone, hintArea, hintInk, 30), 300);
     EXPECT_NEAR (text.getCentreX(), 444, 4) << "centred on the floor";
     EXPECT_NEAR (text.getCentreY(), 26 + 294 + 63, 4);
     EXPECT_GT (text.getWidth(), 400);
@@ -946,5 +949,5 @@ TEST_F (MixViews, StageHintWithOneFigure)
     Track other ("Kick", Sound::silence, 0.0f);
     place (*other.proc, 0.0f, 6.0f, 100.0f);
     stage.refresh();
-    EXPECT_EQ (uitest::countNear (paintStage (stage), hintArea, hintInk, 30), 0) << "a hint with two figures";
+    EXPECT_EQ (pixels::countNear (paintStage (stage), hintArea, hintInk, 30), 0) << "a hint with two figures";
 }

@@ -4,6 +4,7 @@
 // value that is not finite shows as the parameter's default, or as nothing measured.
 
 #include "tests/support/MixViewsSupport.h"
+#include "tests/support/Mouse.h"
 #include "engine/ParameterTypes.h"
 
 #include <cmath>
@@ -87,7 +88,7 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
     show (true);
     const auto kickCentre = stage.geometry().centre (stage.blobs.front());
     ASSERT_EQ (kickCentre, juce::Point<float> (stage.geometry().cx, stage.geometry().yOf (0.0f)));
-    stage.mouseMove (uitest::mouseAt (stage, kickCentre, kickCentre, false, {}));
+    stage.mouseMove (mouse::event (stage, kickCentre, kickCentre, {}));
     const auto stageAtDefaults = paintWhole (stage);
     show (false);
     const auto kickRow = [&]() -> MixPanel::Row& { return rowOf (panel, *kick.proc); };
@@ -164,8 +165,8 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
             EXPECT_TRUE (std::isfinite (v));
         EXPECT_TRUE (readable (MixStage::readoutText (blob))) << MixStage::readoutText (blob);
         const auto centre = stage.geometry().centre (blob);
-        stage.mouseExit (uitest::mouseAt (stage, centre, centre, false, {}));
-        stage.mouseMove (uitest::mouseAt (stage, centre, centre, false, {}));
+        stage.mouseExit (mouse::event (stage, centre, centre, {}));
+        stage.mouseMove (mouse::event (stage, centre, centre, {}));
         const auto picture = paintWhole (stage);
         if (c.via != Via::host)
             EXPECT_TRUE (sameImages (picture, stageAtDefaults)) << "not drawn as at the defaults";

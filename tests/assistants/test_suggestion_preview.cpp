@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/assistants/SuggestionPreview.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
+#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +52,13 @@ juce::Image render (const track::Suggestion& s, juce::Rectangle<float> area, boo
     return image;
 }
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
 /** Whether any pixel of the rectangle is close to the colour. */
 bool anyPixel (const juce::Image& image, juce::Rectangle<int> r, juce::Colour c, int tolerance = 60)
 {
     r = r.getIntersection (image.getBounds());
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), c, tolerance) && image.getPixelAt (x, y).getAlpha() > 200)
+            if (pixels::nearInSum (image.getPixelAt (x, y), c, tolerance) && image.getPixelAt (x, y).getAlpha() > 200)
                 return true;
     return false;
 }
@@ -180,13 +176,13 @@ TEST (SuggestionPreview, TargetLegendNamesEveryRoleInFull)
         // The yellow swatch starts the target's entry; its label's ink follows it.
         int swatch = -1;
         for (int x = (int) P.getX(); x < (int) P.getRight() && swatch < 0; ++x)
-            if (near (image.getPixelAt (x, (int) (y0 + 7.0f)), juce::Colour (0xffffcf3f), 30))
+            if (pixels::nearInSum (image.getPixelAt (x, (int) (y0 + 7.0f)), juce::Colour (0xffffcf3f), 30))
                 swatch = x;
         ASSERT_GE (swatch, (int) P.getX());
         int first = -1, last = -1;
         for (int x = swatch + 16; x < (int) area.getRight(); ++x)
             for (int y = (int) y0; y < (int) y0 + 14; ++y)
-                if (near (image.getPixelAt (x, y), juce::Colour (0xffcfe3ff), 90))
+                if (pixels::nearInSum (image.getPixelAt (x, y), juce::Colour (0xffcfe3ff), 90))
                 {
                     first = first < 0 ? x : first;
                     last = x;
@@ -278,7 +274,7 @@ double inkCentreY (const juce::Image& image, juce::Rectangle<int> r, juce::Colou
     r = r.getIntersection (image.getBounds());
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), c, tolerance) && image.getPixelAt (x, y).getAlpha() > 200)
+            if (pixels::nearInSum (image.getPixelAt (x, y), c, tolerance) && image.getPixelAt (x, y).getAlpha() > 200)
             {
                 sum += y + 0.5;
                 ++n;

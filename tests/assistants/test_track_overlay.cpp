@@ -10,7 +10,9 @@
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
 #include "tests/support/TrackSignals.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -30,48 +32,6 @@ juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
 //==============================================================================
-/** Counts the host gestures of every parameter. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (VelkProcessor& p) : processor (p)
-    {
-        for (auto* param : processor.getParameters())
-            param->addListener (this);
-    }
-    ~GestureCounter() override
-    {
-        for (auto* param : processor.getParameters())
-            param->removeListener (this);
-    }
-    void parameterValueChanged (int index, float) override
-    {
-        // A value the host sees change outside a begin ... end of its own parameter.
-        if (open[idOf (index)] != 1)
-            ++changesOutsideGesture;
-    }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        const auto id = idOf (index);
-        ++(starting ? begins : ends)[id];
-        open[id] += starting ? 1 : -1;
-    }
-    juce::String idOf (int index) const
-    {
-        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->paramID;
-    }
-    void clear()
-    {
-        begins.clear();
-        ends.clear();
-        open.clear();
-        changesOutsideGesture = 0;
-    }
-
-    VelkProcessor& processor;
-    std::map<juce::String, int> begins, ends, open;
-    int changesOutsideGesture = 0;
-};
-
 using Values = std::map<juce::String, float>;
 
 /** Equal within what a value's round trip through the host's normalised form can move it. */
@@ -98,11 +58,6 @@ std::map<juce::String, float> allValues (VelkProcessor& p)
 
 
 juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 //==============================================================================
 /** One host track with the plugin's editor open. */
@@ -161,11 +116,11 @@ struct Session
     void listen (Pattern& pattern, double signalSeconds)
     {
         ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
-        uitest::click (overlay().listenButton);
+        mouse::click (overlay().listenButton);
         pattern.restart (signalSeconds);
         play (pattern, pattern.lengthFor (signalSeconds));
         ASSERT_EQ (overlay().listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
-        uitest::click (overlay().listenButton);
+        mouse::click (overlay().listenButton);
     }
 
     juce::Image picture() { return overlay().createComponentSnapshot (overlay().getLocalBounds(), true, 1.0f); }
@@ -201,7 +156,7 @@ void expectLinesDrawn (Session& s)
     {
         const float y = (float) o.linesArea.getY() + 24.0f * (float) i + 12.0f;
         const auto expected = juce::Colour (o.suggestion.lines[i].active ? 0xffffcf3f : 0xff2f5f9e);
-        EXPECT_TRUE (near (pixel (image, x, y), expected)) << "line " << i << " dot " << pixel (image, x, y).toDisplayString (true);
+        EXPECT_TRUE (pixels::nearInSum (pixel (image, x, y), expected, 40)) << "line " << i << " dot " << pixel (image, x, y).toDisplayString (true);
     }
 }
 
@@ -274,7 +229,7 @@ void expectHintShown (Session& s)
     for (int i = 0; i < 5; ++i)
     {
         const auto c = pixel (image, (float) o.linesArea.getX() + 6.0f, (float) o.linesArea.getY() + 24.0f * (float) i + 12.0f);
-        EXPECT_FALSE (near (c, juce::Colour (0xffffcf3f))) << "row " << i;
+        EXPECT_FALSE (pixels::nearInSum (c, juce::Colour (0xffffcf3f), 40)) << "row " << i;
     }
 }
 } // namespace
@@ -285,11 +240,11 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     Session s ("Kick In");
     auto& o = s.overlay();
     auto& p = s.processor;
-    GestureCounter gestures (p);
+    gesture::Ledger gestures (p);
 
     // Open the overlay from the header.
     EXPECT_FALSE (o.isVisible());
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     ASSERT_TRUE (o.isVisible());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
@@ -304,7 +259,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // "Zuhören": the processor listens, the timer shows the running time and the seconds heard.
     const double clickedFrom = now();
-    uitest::click (o.listenButton);
+    mouse::click (o.listenButton);
     const double clickedTo = now();
     EXPECT_TRUE (p.isTrackListening());
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
@@ -331,7 +286,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_TRUE (statuses.contains (o.statusText)) << o.statusText;
     EXPECT_TRUE (captions.contains (s.editor->getTrackButton().getButtonText())) << s.editor->getTrackButton().getButtonText();
 
-    uitest::click (o.listenButton); // "Fertig – Vorschlag"
+    mouse::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_FALSE (p.isTrackListening());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_FALSE (applyEnabled (o));
@@ -371,7 +326,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
         bool orange = false;
         const int y = o.linesArea.getY() + 5 * 24 + 10;
         for (int x = o.linesArea.getX() + 18; x < o.linesArea.getX() + 200; ++x)
-            orange = orange || near (image.getPixelAt (x, y), juce::Colour (0xffff7a2a), 90);
+            orange = orange || pixels::nearInSum (image.getPixelAt (x, y), juce::Colour (0xffff7a2a), 90);
         EXPECT_TRUE (orange);
     }
 
@@ -379,8 +334,8 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     const auto stripBefore = s.editor->getStrip().statusSignature;
     const auto before = allValues (p);
     const auto proposal = o.suggestion;
-    gestures.clear();
-    uitest::click (o.applyButton);
+    gestures.reset();
+    mouse::click (o.applyButton);
     EXPECT_TRUE (o.statusText.startsWith (utf8 ("\u00dcbernommen.")));
     EXPECT_TRUE (undoEnabled (o));
     auto expected = before;
@@ -392,10 +347,10 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     {
         const juce::String id = key;
         const bool suggested = std::any_of (proposal.settings.begin(), proposal.settings.end(), [&] (auto& x) { return x.id == id; });
-        EXPECT_EQ (gestures.begins[id], suggested ? 1 : 0) << id;
-        EXPECT_EQ (gestures.ends[id], suggested ? 1 : 0) << id;
+        EXPECT_EQ (gestures.of (id).begins, suggested ? 1 : 0) << id;
+        EXPECT_EQ (gestures.of (id).ends, suggested ? 1 : 0) << id;
     }
-    EXPECT_EQ (gestures.changesOutsideGesture, 0);
+    EXPECT_EQ (gestures.totalChangesOutsideGesture(), 0);
 
     // The module pages show the new values at the next tick.
     s.tick();
@@ -424,23 +379,24 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // The apply button stays enabled; a second press changes nothing and keeps the undo values.
     EXPECT_TRUE (applyEnabled (o));
-    gestures.clear();
-    uitest::click (o.applyButton);
-    EXPECT_TRUE (gestures.begins.empty()) << "nothing to change, nothing sent to the host";
-    EXPECT_EQ (gestures.changesOutsideGesture, 0);
+    gestures.reset();
+    mouse::click (o.applyButton);
+    EXPECT_EQ (gestures.totalBegins(), 0) << "nothing to change, nothing sent to the host";
+    EXPECT_EQ (gestures.totalChangesOutsideGesture(), 0);
     EXPECT_EQ (differences (allValues (p), afterApply), "");
     EXPECT_TRUE (undoEnabled (o));
 
     // "Rückgängig" brings back every value from before the first press.
-    gestures.clear();
-    uitest::click (o.undoButton);
+    gestures.reset();
+    mouse::click (o.undoButton);
     EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
     EXPECT_EQ (differences (allValues (p), before), "");
-    for (const auto& [id, n] : gestures.begins)
+    for (auto* param : p.getParameters())
     {
-        EXPECT_EQ (gestures.ends[id], n) << id;
+        const auto& count = gestures.of (*param);
+        EXPECT_EQ (count.ends, count.begins) << param->getName (64);
     }
-    EXPECT_EQ (gestures.changesOutsideGesture, 0);
+    EXPECT_EQ (gestures.totalChangesOutsideGesture(), 0);
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
@@ -473,15 +429,15 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         Session s (c.hostName);
         auto& o = s.overlay();
         auto& p = s.processor;
-        uitest::click (s.editor->getTrackButton());
+        mouse::click (s.editor->getTrackButton());
 
         if (c.chosenRole != 0)
         {
             // The user picks the role in the box: one gesture, and the next tick takes it up.
-            GestureCounter gestures (p);
+            gesture::Ledger gestures (p);
             o.roleChoice.box.setSelectedItemIndex (c.chosenRole, juce::sendNotificationSync);
-            EXPECT_EQ (gestures.begins["role"], 1);
-            EXPECT_EQ (gestures.ends["role"], 1);
+            EXPECT_EQ (gestures.of ("role").begins, 1);
+            EXPECT_EQ (gestures.of ("role").ends, 1);
             s.tick();
             EXPECT_EQ (o.lastRole, c.chosenRole);
         }
@@ -495,14 +451,14 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         expectLinesDrawn (s);
 
         const auto before = allValues (p);
-        uitest::click (o.applyButton);
+        mouse::click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
         {
             EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
         }
         s.tick();
         EXPECT_TRUE (undoEnabled (o));
-        uitest::click (o.undoButton);
+        mouse::click (o.undoButton);
         EXPECT_EQ (differences (allValues (p), before), "");
         s.tick();
         EXPECT_FALSE (undoEnabled (o));
@@ -513,7 +469,7 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
 {
     Session s ("Kick In");
     auto& o = s.overlay();
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     auto song = tracksignal::kick();
     s.listen (song, 3.0);
     ASSERT_TRUE (o.hasData);
@@ -524,7 +480,7 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     auto& segments = o.intensitySelector->buttons;
     ASSERT_EQ (segments.size(), 3u);
     EXPECT_EQ (segments[2]->getButtonText(), utf8 ("Kr\u00e4ftig"));
-    uitest::click (*segments[2]);
+    mouse::click (*segments[2]);
     EXPECT_EQ (o.lastIntensity, 1);
     s.tick();
     EXPECT_EQ (o.lastIntensity, 2);
@@ -538,41 +494,41 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Toms aus 3") + kRecomputeTail);
 
     // While hidden nothing is recomputed; showing it again does.
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     EXPECT_FALSE (o.isVisible());
-    uitest::click (*segments[0]); // "Dezent"
+    mouse::click (*segments[0]); // "Dezent"
     s.tick();
     EXPECT_EQ (o.lastIntensity, 2);
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     EXPECT_TRUE (o.isVisible());
     EXPECT_EQ (o.lastIntensity, 0);
     EXPECT_TRUE (o.hasData);
 
     // "Zuhören" while a proposal shows: the lines go at once, apply waits for enough signal.
     ASSERT_TRUE (applyEnabled (o));
-    uitest::click (o.listenButton);
+    mouse::click (o.listenButton);
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
     s.play (song, 0.5);
     EXPECT_FALSE (applyEnabled (o));
-    uitest::click (o.listenButton); // ends with too little signal
+    mouse::click (o.listenButton); // ends with too little signal
     EXPECT_FALSE (applyEnabled (o));
 
     // Enough signal heard, but still listening: hiding and showing the overlay again shows no
     // proposal before listening ends.
-    uitest::click (o.listenButton);
+    mouse::click (o.listenButton);
     song.restart (3.5);
     s.play (song, song.lengthFor (3.5));
     ASSERT_TRUE (s.processor.isTrackListening());
-    uitest::click (s.editor->getTrackButton());
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     ASSERT_TRUE (o.isVisible());
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
     s.tick();
     expectHintShown (s);
     EXPECT_TRUE (o.statusText.contains ("davon 3.5 s mit Signal")) << o.statusText;
-    uitest::click (o.listenButton); // "Fertig – Vorschlag"
+    mouse::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_TRUE (applyEnabled (o));
     expectLinesDrawn (s);
 }
@@ -582,28 +538,28 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // No name and no role chosen: a mix listening period feeds the track measurement too.
     Session s ("");
     auto& o = s.overlay();
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     EXPECT_FALSE (o.hasData);
 
     // The user goes to the mix page and lets every track play while the mix assistant listens.
-    uitest::click (s.editor->getMixButton());
+    mouse::click (s.editor->getMixButton());
     EXPECT_FALSE (o.isVisible());
     auto* mixPage = dynamic_cast<MixPanel*> (&s.editor->getPanel (7));
     ASSERT_NE (mixPage, nullptr);
     ASSERT_TRUE (mixPage->isVisible());
     s.tick();
     ASSERT_EQ (mixPage->listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
-    uitest::click (mixPage->listenButton);
+    mouse::click (mixPage->listenButton);
     auto song = tracksignal::kick();
     song.restart (4.0);
     s.play (song, song.lengthFor (4.0));
     ASSERT_EQ (mixPage->listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
-    uitest::click (mixPage->listenButton);
+    mouse::click (mixPage->listenButton);
     s.tick();
     EXPECT_FALSE (mix::Registry::get().listening.load());
     EXPECT_FALSE (s.processor.isTrackListening()) << "the overlay's own listening never started";
 
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     EXPECT_TRUE (o.hasData);
     // The role comes from the sound the mix assistant measured: low and spiky, a kick.
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 4") + kRecomputeTail);
@@ -616,14 +572,14 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // The mix assistant's "Kanalzüge einstellen" fills this track's undo list too: the overlay's
     // undo follows at the next tick and takes it back.
     const auto before = allValues (s.processor);
-    uitest::click (s.editor->getMixButton());
+    mouse::click (s.editor->getMixButton());
     s.tick();
     ASSERT_TRUE (mixPage->stripsButton.isEnabled());
-    uitest::click (mixPage->stripsButton);
+    mouse::click (mixPage->stripsButton);
     EXPECT_TRUE (s.processor.canUndoTrackSuggestion());
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     EXPECT_TRUE (undoEnabled (o)) << "showing the overlay takes the undo list up at once";
-    uitest::click (o.undoButton);
+    mouse::click (o.undoButton);
     EXPECT_EQ (differences (allValues (s.processor), before), "");
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
@@ -633,7 +589,7 @@ TEST (TrackOverlay, PreviewCurvesAppearWithTheProposal)
 {
     Session s ("Kick In");
     auto& o = s.overlay();
-    uitest::click (s.editor->getTrackButton());
+    mouse::click (s.editor->getTrackButton());
     s.tick();
     const auto before = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
 
@@ -650,7 +606,7 @@ TEST (TrackOverlay, PreviewCurvesAppearWithTheProposal)
         int n = 0;
         for (int y = plot.getY(); y < plot.getBottom(); ++y)
             for (int x = plot.getX(); x < plot.getRight(); ++x)
-                n += near (image.getPixelAt (x, y), juce::Colour (0xff8fd0ff), 30) ? 1 : 0;
+                n += pixels::nearInSum (image.getPixelAt (x, y), juce::Colour (0xff8fd0ff), 30) ? 1 : 0;
         return n;
     };
     EXPECT_LT (countBlue (before), 20);

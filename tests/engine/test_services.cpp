@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/support/Gestures.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,48 +7,6 @@
 
 namespace
 {
-/** Counts the host gestures of every parameter of one instance. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (VelkProcessor& p) : proc (p)
-    {
-        for (auto* param : proc.getParameters())
-            param->addListener (this);
-    }
-    ~GestureCounter() override
-    {
-        for (auto* param : proc.getParameters())
-            param->removeListener (this);
-    }
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        (starting ? begins : ends)[index]++;
-        open += starting ? 1 : -1;
-        EXPECT_GE (open, 0);
-        EXPECT_LE (open, 1); // one gesture at a time, each complete before the next
-    }
-    int totalBegins() const
-    {
-        int n = 0;
-        for (auto& [i, c] : begins)
-            n += c;
-        return n;
-    }
-    int totalEnds() const
-    {
-        int n = 0;
-        for (auto& [i, c] : ends)
-            n += c;
-        return n;
-    }
-    void clear() { begins.clear(), ends.clear(); }
-
-    VelkProcessor& proc;
-    std::map<int, int> begins, ends;
-    int open = 0;
-};
-
 float raw (VelkProcessor& p, const juce::String& id)
 {
     auto* v = p.parameters.getRawParameterValue (id);
@@ -102,7 +61,7 @@ TEST (MixServices, ApplyUndoRestoresExactlyWithOneGesturePerSetting)
     VelkProcessor p;
     p.setParam ("comp_ratio", 3.7f); // a user setting on a skewed range, off the default
     const auto original = snapshot (p);
-    GestureCounter gestures (p);
+    gesture::Ledger gestures (p);
 
     EXPECT_FALSE (p.canUndoTrackSuggestion());
     int v = version();
@@ -117,13 +76,15 @@ TEST (MixServices, ApplyUndoRestoresExactlyWithOneGesturePerSetting)
     EXPECT_NEAR (raw (p, "comp_ratio"), 5.5f, 1.0e-4f);
     EXPECT_EQ (raw (p, "sat_mode"), 2.0f);
     EXPECT_NEAR (raw (p, VelkProcessor::bandId (2, "gain")), -4.25f, 1.0e-4f);
+    EXPECT_TRUE (gestures.oneAtATime()); // each complete before the next
 
-    gestures.clear();
+    gestures.reset();
     v = version();
     p.undoTrackSuggestion();
     EXPECT_EQ (version(), v + 1);
     EXPECT_EQ (gestures.totalBegins(), (int) s.settings.size());
     EXPECT_EQ (gestures.totalEnds(), (int) s.settings.size());
+    EXPECT_TRUE (gestures.oneAtATime());
     EXPECT_FALSE (p.canUndoTrackSuggestion());
 
     const auto after = snapshot (p);
@@ -182,7 +143,7 @@ TEST (MixServices, ApplyThatChangesNothingKeepsTheUndo)
         p.applyTrackSuggestion (first());
         const auto applied = snapshot (p);
 
-        GestureCounter gestures (p);
+        gesture::Ledger gestures (p);
         const int v = version();
         p.applyTrackSuggestion (c.again);
         EXPECT_EQ (version(), v); // nothing changed, nothing to report
@@ -196,6 +157,7 @@ TEST (MixServices, ApplyThatChangesNothingKeepsTheUndo)
         const auto after = snapshot (p);
         for (const auto& [id, value] : original)
             EXPECT_EQ (after.at (id), value) << id;
+        EXPECT_TRUE (gestures.oneAtATime()); // each complete before the next
     }
 }
 

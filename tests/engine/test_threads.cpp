@@ -4,7 +4,7 @@
 // `scripts/test --tsan`, which is where a race shows.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Messages.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +272,7 @@ TEST (Threads, StateLoadsBesideAudio)
         p.getStateInformation (saved);
         audio.waitBlocks (3);
         if (round % 10 == 0)
-            uitest::pump (5); // the parameter tree's own timer
+            messages::pump (5); // the parameter tree's own timer
     }
     audio.stop();
     audioTarget.stop();
@@ -307,7 +307,7 @@ TEST (Threads, EditorTicksBesideAudio)
             if (page % 3 == round % 3)
                 editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.5f);
         }
-        uitest::pump (40);
+        messages::pump (40);
         p.stopTrackListening();
         reg().stopListening();
         for (int t = 0; t < 3; ++t)

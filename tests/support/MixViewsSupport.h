@@ -5,7 +5,6 @@
 
 #include "engine/VelkProcessor.h"
 #include "tests/support/MixSignals.h"
-#include "tests/support/UiTestSupport.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/MixPanelRows.h"

@@ -4,7 +4,6 @@
 // graph painted into an image, and probes that find what the graph drew where.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
 #include "ui/Analyzer.h"
 #include "ui/ModulePanel.h"
 

@@ -2,7 +2,10 @@
 // header and its badge, and its lifetime beside a running audio thread.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Messages.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +14,8 @@
 #include <cmath>
 #include <thread>
 
-using uitest::countNear;
-using uitest::near;
+using pixels::countNear;
+using pixels::near;
 
 namespace
 {
@@ -207,8 +210,9 @@ TEST (EditorShell, AnalyzerSelectorSetsTheAnalyzerParameter)
     EXPECT_EQ (editor->getAnalyzerLabel().getText(), "ANALYZER");
 
     auto* analyzer = processor.parameters.getParameter ("analyzer");
-    uitest::GestureCounter gestures (*analyzer);
-    uitest::click (*selector.buttons[2]);
+    gesture::Ledger ledger (processor);
+    const auto& gestures = ledger.of (*analyzer);
+    mouse::click (*selector.buttons[2]);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("analyzer")->load(), 2.0f);
     EXPECT_TRUE (selector.buttons[2]->getToggleState());
     EXPECT_FALSE (selector.buttons[3]->getToggleState());
@@ -334,9 +338,9 @@ TEST (EditorShell, DestructionStopsTheTimerFirst)
     editor->getOverlay().onClose = [probe] {};
     probe.reset();
 
-    uitest::pump (80); // a few ticks
+    messages::pump (80); // a few ticks
     delete editor;
-    uitest::pump (80); // none may arrive now
+    messages::pump (80); // none may arrive now
     EXPECT_TRUE (seen);
     EXPECT_FALSE (polling);
     EXPECT_FALSE (ownLook);
@@ -373,7 +377,7 @@ TEST (EditorShell, OpensAndClosesWhileAudioRuns)
             editor->tick();
         if (round % 4 == 0)
             editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.5f);
-        uitest::pump (round % 3 == 0 ? 40 : 1);
+        messages::pump (round % 3 == 0 ? 40 : 1);
     }
 
     running = false;

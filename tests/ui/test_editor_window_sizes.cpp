@@ -5,7 +5,8 @@
 // shapes a host forces off the design's ratio, sizes of nothing, and who may resize the window.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,6 @@ juce::Image snapshot (VelkEditor& editor, int w, int h)
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 
-bool channelsWithin (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
 /** The resize corner the editor draws over its bottom right (18 px square), where it has one. */
 juce::Rectangle<int> cornerOf (const juce::Image& image) { return { image.getWidth() - 18, image.getHeight() - 18, 18, 18 }; }
 
@@ -56,7 +51,7 @@ int differingIn (const juce::Image& a, juce::Rectangle<int> inA, const juce::Ima
         {
             const juce::Point<int> pa (inA.getX() + x, inA.getY() + y), pb (x, y);
             if (! cornerOf (a).contains (pa) && ! cornerOf (b).contains (pb))
-                n += channelsWithin (a.getPixelAt (pa.x, pa.y), b.getPixelAt (pb.x, pb.y), tolerance) ? 0 : 1;
+                n += pixels::near (a.getPixelAt (pa.x, pa.y), b.getPixelAt (pb.x, pb.y), tolerance) ? 0 : 1;
         }
     return n;
 }
@@ -129,13 +124,13 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
                 // Far from the header's centre the background is the darkest blue itself.
                 const double dx = x - (c.left + c.fitW * 0.5), dy = y;
                 if (std::hypot (dx, dy) > 0.8 * c.fitH + 2.0)
-                    notBackground += channelsWithin (p, darkest, 0) ? 0 : 1;
+                    notBackground += pixels::near (p, darkest, 0) ? 0 : 1;
             }
         EXPECT_EQ (black, 0);
         EXPECT_EQ (notBackground, 0);
         if (c.left > 0)
             for (int y = 4; y < c.fitH; y += 7) // below the accent bar, across the design's left edge
-                EXPECT_TRUE (channelsWithin (forced.getPixelAt (c.left - 1, y), forced.getPixelAt (c.left, y), 3)) << y;
+                EXPECT_TRUE (pixels::near (forced.getPixelAt (c.left - 1, y), forced.getPixelAt (c.left, y), 3)) << y;
     }
 }
 
@@ -197,9 +192,9 @@ TEST (EditorWindowSizes, ResizeCornerOnlyWhereItCanResizeTheWindow)
             // Dragged 220 to the right and 10 down: the ratio follows the width.
             const juce::Point<float> start (9.0f, 9.0f);
             auto& handle = static_cast<juce::Component&> (*corner); // its handlers are public there
-            handle.mouseDown (uitest::mouseAt (*corner, start, start, false));
-            handle.mouseDrag (uitest::mouseAt (*corner, start + juce::Point<float> (220.0f, 10.0f), start, true));
-            handle.mouseUp (uitest::mouseAt (*corner, start + juce::Point<float> (220.0f, 10.0f), start, true));
+            handle.mouseDown (mouse::event (*corner, start, start));
+            handle.mouseDrag (mouse::event (*corner, start + juce::Point<float> (220.0f, 10.0f), start));
+            handle.mouseUp (mouse::event (*corner, start + juce::Point<float> (220.0f, 10.0f), start));
             EXPECT_EQ (editor->getWidth(), 1320);
             EXPECT_EQ (editor->getHeight(), 912);
         }

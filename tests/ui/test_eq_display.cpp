@@ -3,7 +3,8 @@
 // spectrum at each column's frequency), its dashed static sum against a processor whose dynamic
 // band is driven over its threshold, and its curve cache against the changes that must renew it.
 
-#include "tests/support/EqPageTestSupport.h"
+#include "tests/support/EqBands.h"
+#include "tests/support/Pixels.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqDisplay.h"
@@ -204,7 +205,7 @@ TEST (EqDisplayCurves, DrawnSumLineLiesOnTheMeasuredResponse)
     DisplayRig rig (48000.0);
     setBand (rig.processor, 4, { bell, 300.0f, 8.0f, 0.9f });
     setBand (rig.processor, 5, { highCut, 7000.0f, 0.0f, 0.707f, 2 });
-    const auto image = render (rig.display);
+    const auto image = pixels::snapshot (rig.display);
 
     std::vector<eq::Cascade> chain;
     for (int b : { 4, 5 })
@@ -254,7 +255,7 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
     {
         const auto& c = rig.display.updateCurves();
         EXPECT_FALSE (c.someDynamic);
-        EXPECT_FALSE (whitishNear (render (rig.display), x0, x1, staticRow()));
+        EXPECT_FALSE (whitishNear (pixels::snapshot (rig.display), x0, x1, staticRow()));
     }
 
     // A 1 kHz tone at -6 dBFS through the processor.
@@ -285,7 +286,7 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
         EXPECT_NEAR (rowOf (c.liveSum[i], H, S), rowOf (measuredDb (liveH, std::min (c.freq[i], 24000.0 * 0.9998), 48000.0), H, S), 1.0);
         EXPECT_NEAR (rowOf (c.staticSum[i], H, S), rowOf (measuredDb (staticH, std::min (c.freq[i], 24000.0 * 0.9998), 48000.0), H, S), 1.0);
     }
-    EXPECT_TRUE (whitishNear (render (rig.display), x0, x1, staticRow()));
+    EXPECT_TRUE (whitishNear (pixels::snapshot (rig.display), x0, x1, staticRow()));
 
     // The threshold of "dynamic": more than 0.05 dB either way, on an active band of a type with gain.
     struct Edge
@@ -310,7 +311,7 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
         // apart the live sum covers them.
         if (std::abs (e.offset) > 1.0f || ! e.dynamic)
         {
-            EXPECT_EQ (whitishNear (render (rig.display), x0, x1, staticRow()), e.dynamic) << e.offset << " type " << e.type;
+            EXPECT_EQ (whitishNear (pixels::snapshot (rig.display), x0, x1, staticRow()), e.dynamic) << e.offset << " type " << e.type;
         }
     }
 }
@@ -326,7 +327,7 @@ TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
     EXPECT_EQ (first, 8); // one per band: without dynamic gain the static curve is the live one
 
     for (int frame = 0; frame < 30; ++frame)
-        render (rig.display);
+        pixels::snapshot (rig.display);
     EXPECT_EQ (rig.display.getEvaluationCount(), first) << "frames without a change evaluate nothing";
 
     // Settings the filter does not read change nothing; those it reads renew that band only.
@@ -377,7 +378,7 @@ TEST (EqDisplayLook, EmptyDisplayShowsTheHintAndAFlatSum)
     for (float v : c.liveSum)
         ASSERT_EQ (v, 0.0f);
 
-    const auto image = render (rig.display);
+    const auto image = pixels::snapshot (rig.display);
     const double H = (double) rig.display.plotArea().getHeight();
     // The sum is a flat line on the 0 dB row.
     const int x = 500;
@@ -434,7 +435,7 @@ TEST (EqDisplayLook, NodesTextsAndGeometry)
 
     // The node is painted: band 2's colour at its centre, band 5's with a white ring when selected.
     rig.display.selected = 5;
-    const auto image = render (rig.display);
+    const auto image = pixels::snapshot (rig.display);
     const auto n2 = rig.display.nodePosition (2).toInt();
     const auto n5 = rig.display.nodePosition (5);
     EXPECT_TRUE (image.getPixelAt (n2.x + 4, n2.y - 4) == EqDisplay::bandColour (2)) << image.getPixelAt (n2.x + 4, n2.y - 4).toString();
@@ -459,7 +460,7 @@ TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
     const Band aside { notch, 20000.0f, 0.0f, 30.0f };
     DisplayRig plain;
     setBand (plain.processor, 7, aside);
-    const auto background = render (plain.display);
+    const auto background = pixels::snapshot (plain.display);
     const double H = (double) plain.display.plotArea().getHeight();
     const int inputRow = (int) (1.0 + 36.0 / 96.0 * H), outputRow = (int) (1.0 + 66.0 / 96.0 * H);
     const int x = 300; // no grid line there
@@ -473,7 +474,7 @@ TEST (EqDisplayLook, SpectraBehindTheCurvesInputGreyOutputBlue)
             rig.analyzer.inputSpectrum.assign (2048, -30.0f);
         if (c.output)
             rig.analyzer.outputSpectrum.assign (2048, -60.0f);
-        const auto image = render (rig.display);
+        const auto image = pixels::snapshot (rig.display);
 
         // What each spectrum adds over the empty display, between its line and the next one down.
         auto added = [&] (int row)
@@ -687,7 +688,7 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
         setBand (rig.processor, 4, { highShelf, 6000.0f, -3.0f, 0.707f });
         auto& display = rig.display;
         display.setSize (857, 340); // the plot's right edge on a stripe's, so its side line reaches into the next
-        uitest::WindowPicture window (display, pixelScale);
+        pixels::WindowPicture window (display, pixelScale);
         window.repaint (display.areaToRepaint());
 
         juce::Random random (7);
@@ -803,7 +804,7 @@ TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
         rig.processor.setParam ("eq_scale", (float) sc.choice);
         const int w = rig.display.getWidth(), h = rig.display.getHeight();
         const double W = w - 42.0, H = h - 22.0;
-        const auto image = render (rig.display);
+        const auto image = pixels::snapshot (rig.display);
 
         auto x = [W] (double hz) { return 1.0 + W * std::log (hz / 10.0) / std::log (3000.0); };
         auto y = [&sc, H] (double db) { return 1.0 + H / 2.0 - db / sc.S * (H / 2.0 - 14.0); };
@@ -839,7 +840,7 @@ TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
                 {
                     if (px < (int) W + 6 && std::abs (py - y (0.0)) < 4.0)
                         continue; // the round end of the flat sum
-                    differing += uitest::near (image.getPixelAt (px, py), labels.getPixelAt (px, py), 2) ? 0 : 1;
+                    differing += pixels::near (image.getPixelAt (px, py), labels.getPixelAt (px, py), 2) ? 0 : 1;
                 }
             EXPECT_EQ (differing, 0) << "labels in " << area.toString();
         }
@@ -854,7 +855,7 @@ TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
             auto expected = backgroundAt (py, h);
             for (double db = -sc.S; db <= sc.S; db += sc.step)
                 expected = blended (expected, levelLine, coverage (py, y (db), 1.0));
-            ASSERT_TRUE (uitest::near (image.getPixelAt (column, py), expected, 3))
+            ASSERT_TRUE (pixels::near (image.getPixelAt (column, py), expected, 3))
                 << "row " << py << ": " << image.getPixelAt (column, py).toString() << " for " << expected.toString();
         }
 
@@ -870,7 +871,7 @@ TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
                     expected = blended (expected, line.decade ? decadeLine : minorLine, coverage (px, x (line.hz), 1.0));
                 if (px >= (int) W + 3)
                     expected = labels.getPixelAt (px, row); // the level labels' column
-                ASSERT_TRUE (uitest::near (image.getPixelAt (px, row), expected, 3))
+                ASSERT_TRUE (pixels::near (image.getPixelAt (px, row), expected, 3))
                     << "column " << px << " row " << row << ": " << image.getPixelAt (px, row).toString() << " for "
                     << expected.toString();
             }

@@ -2,7 +2,10 @@
 // writes into the bands, that every write is a complete host gesture, and that neither a plot
 // without area nor a display that goes away mid-drag leaves a fault behind.
 
-#include "tests/support/EqPageTestSupport.h"
+#include "tests/support/EqBands.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqDisplay.h"
@@ -37,20 +40,20 @@ struct Rig
 
     juce::Point<float> node (int band) const { return display->nodePosition (band); }
 
-    void doubleClick (juce::Point<float> p) { display->mouseDoubleClick (mouse (*display, p, p, juce::ModifierKeys::leftButtonModifier, 2)); }
+    void doubleClick (juce::Point<float> p) { display->mouseDoubleClick (mouse::event (*display, p, p, juce::ModifierKeys::leftButtonModifier, 2)); }
 
     void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
     {
         const auto m = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
-        display->mouseDown (mouse (*display, from, from, m));
-        display->mouseDrag (mouse (*display, (from + to) * 0.5f, from, m));
-        display->mouseDrag (mouse (*display, to, from, m));
-        display->mouseUp (mouse (*display, to, from, mods));
+        display->mouseDown (mouse::event (*display, from, from, m));
+        display->mouseDrag (mouse::event (*display, (from + to) * 0.5f, from, m));
+        display->mouseDrag (mouse::event (*display, to, from, m));
+        display->mouseUp (mouse::event (*display, to, from, mods));
     }
 
     void wheelAt (juce::Point<float> p, float delta, bool reversed = false, juce::ModifierKeys mods = {})
     {
-        display->mouseWheelMove (mouse (*display, p, p, mods), wheel (delta, reversed));
+        display->mouseWheelMove (mouse::event (*display, p, p, mods), mouse::wheel (delta, reversed));
     }
 
     float get (int band, const char* suffix) { return raw (processor, band, suffix); }
@@ -182,8 +185,8 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
           [] (Rig& r) { setBand (r.processor, 6, { highShelf, 4000.0f, 2.0f }); },
           [] (Rig& r)
           {
-              r.display->mouseDown (mouse (*r.display, r.node (6), r.node (6)));
-              r.display->mouseUp (mouse (*r.display, r.node (6), r.node (6)));
+              r.display->mouseDown (mouse::event (*r.display, r.node (6), r.node (6)));
+              r.display->mouseUp (mouse::event (*r.display, r.node (6), r.node (6)));
           },
           [] (Rig& r) { EXPECT_EQ (r.selections, std::vector<int> { 6 }); } },
         { "dragging a bell moves frequency and gain",
@@ -267,11 +270,11 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
           {
               const auto from = r.node (0), to = from + juce::Point<float> (0.0f, -29.0f);
               const auto held = alt.withFlags (juce::ModifierKeys::leftButtonModifier);
-              r.display->mouseDown (mouse (*r.display, from, from, held));
-              r.display->mouseDrag (mouse (*r.display, to, from, held));
+              r.display->mouseDown (mouse::event (*r.display, from, from, held));
+              r.display->mouseDrag (mouse::event (*r.display, to, from, held));
               r.wheelAt (from, 0.25f, false, held);
-              r.display->mouseDrag (mouse (*r.display, to, from, held));
-              r.display->mouseUp (mouse (*r.display, to, from, alt));
+              r.display->mouseDrag (mouse::event (*r.display, to, from, held));
+              r.display->mouseUp (mouse::event (*r.display, to, from, alt));
           },
           [] (Rig& r)
           {
@@ -306,7 +309,7 @@ TEST (EqDisplayMouse, GesturesWriteTheBandsAsCompleteHostGestures)
         if (c.setup)
             c.setup (rig);
         rig.selections.clear();
-        GestureLedger ledger (rig.processor);
+        gesture::Ledger ledger (rig.processor);
         c.act (rig);
         if (c.check)
             c.check (rig);
@@ -330,7 +333,7 @@ TEST (EqDisplayMouse, TooltipNamesWhatTheMouseWouldDo)
     setBand (rig.processor, 0, { bell, 1000.0f, 3.0f });
     auto move = [&] (juce::Point<float> p)
     {
-        rig.display->mouseMove (mouse (*rig.display, p, p, {}));
+        rig.display->mouseMove (mouse::event (*rig.display, p, p, {}));
         return rig.display->getTooltip();
     };
     EXPECT_TRUE (move (rig.node (0)).startsWith (juce::String::fromUTF8 ("Ziehen: Frequenz/Gain \u00b7 \u2325 ziehen")));
@@ -339,7 +342,7 @@ TEST (EqDisplayMouse, TooltipNamesWhatTheMouseWouldDo)
     EXPECT_EQ (rig.display->hover, -1);
     EXPECT_EQ (move ({ 830.0f, 100.0f }), juce::String()); // over the level labels
     rig.display->hover = 0;
-    rig.display->mouseExit (mouse (*rig.display, { 0.0f, 0.0f }, { 0.0f, 0.0f }, {}));
+    rig.display->mouseExit (mouse::event (*rig.display, { 0.0f, 0.0f }, { 0.0f, 0.0f }, {}));
     EXPECT_EQ (rig.display->hover, -1);
 }
 
@@ -463,7 +466,7 @@ TEST (EqBandMenu, EveryResultIsOneGestureOnTheMenusBand)
         Rig rig;
         setBand (rig.processor, 6, { bell, 900.0f, 2.0f });
         rig.processor.setParam (VelkProcessor::bandId (6, r.suffix), r.value == 0.0f ? 1.0f : 0.0f);
-        GestureLedger ledger (rig.processor);
+        gesture::Ledger ledger (rig.processor);
         rig.display->handleMenuResult (6, r.id);
         EXPECT_EQ (rig.get (6, r.suffix), r.value) << r.id;
         EXPECT_EQ (ledger.of (VelkProcessor::bandId (6, r.suffix)).begins, 1) << r.id;
@@ -475,7 +478,7 @@ TEST (EqBandMenu, EveryResultIsOneGestureOnTheMenusBand)
     Rig rig;
     setBand (rig.processor, 6, { bell, 900.0f, 2.0f });
     rig.display->selected = 3;
-    GestureLedger ledger (rig.processor);
+    gesture::Ledger ledger (rig.processor);
     rig.display->handleMenuResult (6, 0);
     EXPECT_EQ (ledger.totalChanges(), 0);
 
@@ -525,7 +528,7 @@ void everyMouseAction (Rig& r)
         r.drag (p, p + juce::Point<float> (13.0f, -7.0f), alt);
         r.wheelAt (p, 0.4f);
         r.wheelAt (p, 0.4f, false, alt);
-        r.display->mouseMove (mouse (*r.display, p, p, {}));
+        r.display->mouseMove (mouse::event (*r.display, p, p, {}));
     }
 }
 } // namespace
@@ -544,7 +547,7 @@ TEST (EqDisplayMends, WithoutPlotAreaOnlyTheBackgroundAndNoWrite)
         rig.display->setSize (size.x, size.y);
         ASSERT_FALSE (rig.display->hasPlotArea());
 
-        GestureLedger ledger (rig.processor);
+        gesture::Ledger ledger (rig.processor);
         everyMouseAction (rig);
         EXPECT_EQ (ledger.totalChanges(), 0);
         EXPECT_EQ (ledger.totalBegins(), 0);
@@ -552,7 +555,7 @@ TEST (EqDisplayMends, WithoutPlotAreaOnlyTheBackgroundAndNoWrite)
         EXPECT_EQ (rig.display->getTooltip(), juce::String());
 
         // The picture is the background and nothing else.
-        const auto image = render (*rig.display);
+        const auto image = pixels::snapshot (*rig.display);
         juce::Image expected (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
         {
             juce::Graphics g (expected);
@@ -573,7 +576,7 @@ TEST (EqDisplayMends, LevelScaleWithoutExtentWritesNothingNotFinite)
     ASSERT_TRUE (rig.display->hasPlotArea());
     ASSERT_FALSE (std::isfinite (rig.display->levelAtY (15.0f)));
 
-    GestureLedger ledger (rig.processor);
+    gesture::Ledger ledger (rig.processor);
     // A bell would need the clicked level: none is made. (Near 10 Hz a low cut needs none.)
     rig.doubleClick ({ 400.0f, 15.0f });
     EXPECT_EQ (ledger.totalChanges(), 0);
@@ -591,7 +594,7 @@ TEST (EqDisplayMends, LevelScaleWithoutExtentWritesNothingNotFinite)
         }
     }
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
-    render (*rig.display);
+    pixels::snapshot (*rig.display);
 }
 
 TEST (EqDisplayMends, OpenDragGesturesCloseWhateverEndsTheDrag)
@@ -610,23 +613,23 @@ TEST (EqDisplayMends, OpenDragGesturesCloseWhateverEndsTheDrag)
           {
               r.display->setSize (30, 0);
               const juce::Point<float> p (5.0f, 5.0f);
-              r.display->mouseDrag (mouse (*r.display, p, p));
-              r.display->mouseUp (mouse (*r.display, p, p, {}));
+              r.display->mouseDrag (mouse::event (*r.display, p, p));
+              r.display->mouseUp (mouse::event (*r.display, p, p, {}));
           } },
         { "a second press without a release", false,
           [] (Rig& r)
           {
               const auto other = r.node (3);
-              r.display->mouseDown (mouse (*r.display, other, other));
-              r.display->mouseDrag (mouse (*r.display, other + juce::Point<float> (5.0f, 5.0f), other));
-              r.display->mouseUp (mouse (*r.display, other, other, {}));
+              r.display->mouseDown (mouse::event (*r.display, other, other));
+              r.display->mouseDrag (mouse::event (*r.display, other + juce::Point<float> (5.0f, 5.0f), other));
+              r.display->mouseUp (mouse::event (*r.display, other, other, {}));
           } },
         { "a double-click while dragging", false,
           [] (Rig& r)
           {
               const auto p = r.node (0);
-              r.display->mouseDoubleClick (mouse (*r.display, p, p, juce::ModifierKeys::leftButtonModifier, 2));
-              r.display->mouseUp (mouse (*r.display, p, p, {}));
+              r.display->mouseDoubleClick (mouse::event (*r.display, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+              r.display->mouseUp (mouse::event (*r.display, p, p, {}));
           } },
     };
 
@@ -636,13 +639,13 @@ TEST (EqDisplayMends, OpenDragGesturesCloseWhateverEndsTheDrag)
         Rig rig;
         setBand (rig.processor, 0, { bell, 1000.0f, 3.0f });
         setBand (rig.processor, 3, { bell, 5000.0f, -3.0f });
-        GestureLedger ledger (rig.processor);
+        gesture::Ledger ledger (rig.processor);
 
         const auto from = rig.node (0);
         const auto mods = e.dynamics ? alt.withFlags (juce::ModifierKeys::leftButtonModifier)
                                      : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        rig.display->mouseDown (mouse (*rig.display, from, from, mods));
-        rig.display->mouseDrag (mouse (*rig.display, from + juce::Point<float> (25.0f, -20.0f), from, mods));
+        rig.display->mouseDown (mouse::event (*rig.display, from, from, mods));
+        rig.display->mouseDrag (mouse::event (*rig.display, from + juce::Point<float> (25.0f, -20.0f), from, mods));
         ASSERT_EQ (ledger.of (VelkProcessor::bandId (0, e.dynamics ? "range" : "freq")).open, 1);
 
         e.end (rig);
@@ -659,15 +662,23 @@ TEST (EqGestureLedger, RejectsAGestureBegunInsideAnotherOfTheSameParameter)
     auto& range = *processor.parameters.getParameter (VelkProcessor::bandId (0, "range"));
     auto& q = *processor.parameters.getParameter (VelkProcessor::bandId (0, "q"));
     {
-        GestureLedger ledger (processor);
+        gesture::Ledger ledger (processor);
         range.beginChangeGesture();
         q.beginChangeGesture(); // another parameter's inside it is fine
         q.endChangeGesture();
         range.endChangeGesture();
         EXPECT_TRUE (ledger.balanced()) << ledger.report();
+        EXPECT_FALSE (ledger.oneAtATime()) << "two gestures were open at once";
     }
     {
-        GestureLedger ledger (processor);
+        gesture::Ledger ledger (processor);
+        range.setValueNotifyingHost (0.5f); // a change outside any gesture
+        EXPECT_FALSE (ledger.balanced());
+        EXPECT_EQ (ledger.of (range).changesOutsideGesture, 1);
+        EXPECT_TRUE (ledger.oneAtATime());
+    }
+    {
+        gesture::Ledger ledger (processor);
         range.beginChangeGesture();
         range.beginChangeGesture();
         range.endChangeGesture();

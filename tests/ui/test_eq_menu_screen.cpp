@@ -2,7 +2,10 @@
 // submenu picked as a user would, their results applied as one host gesture each. Needs an X
 // server (the test suite runs it under xvfb-run); without a display it is skipped.
 
-#include "tests/support/EqPageTestSupport.h"
+#include "tests/support/EqBands.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Messages.h"
+#include "tests/support/Mouse.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqDisplay.h"
@@ -54,7 +57,7 @@ juce::AccessibilityHandler* findMenuItem (const juce::String& title)
 void pick (const juce::String& title)
 {
     juce::AccessibilityHandler* item = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (item = findMenuItem (title)) != nullptr; }, 3000)) << title.toStdString();
+    ASSERT_TRUE (messages::pumpUntil ([&] { return (item = findMenuItem (title)) != nullptr; }, 3000)) << title.toStdString();
     ASSERT_TRUE (item->getActions().invoke (juce::AccessibilityActionType::press)) << title.toStdString();
 }
 } // namespace
@@ -73,30 +76,30 @@ TEST (EqBandMenuOnScreen, RightClickOpensTheMenuAndPickedItemsApply)
     display.setVisible (true);
 
     setBand (processor, 2, { bell, 1000.0f, 3.0f });
-    GestureLedger ledger (processor);
+    gesture::Ledger ledger (processor);
     const auto node = display.nodePosition (2);
     auto rightClick = [&]
     {
         const auto mods = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
-        display.mouseDown (mouse (display, node, node, mods));
-        display.mouseUp (mouse (display, node, node, {}));
+        display.mouseDown (mouse::event (display, node, node, mods));
+        display.mouseUp (mouse::event (display, node, node, {}));
     };
 
     rightClick();
     EXPECT_EQ (display.selected, 2);
     EXPECT_EQ (display.dragBand, -1) << "a menu press starts no drag";
     pick ("Aktiv");
-    EXPECT_TRUE (pumpUntil ([&] { return raw (processor, 2, "on") < 0.5f; }, 3000));
+    EXPECT_TRUE (messages::pumpUntil ([&] { return raw (processor, 2, "on") < 0.5f; }, 3000));
 
     rightClick();
     pick ("Kanal");
     pick ("Side");
-    EXPECT_TRUE (pumpUntil ([&] { return raw (processor, 2, "place") == 4.0f; }, 3000));
+    EXPECT_TRUE (messages::pumpUntil ([&] { return raw (processor, 2, "place") == 4.0f; }, 3000));
 
     EXPECT_EQ (ledger.totalChanges(), 2);
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpUntil ([] { return false; }, 50);
+    messages::pumpUntil ([] { return false; }, 50);
     display.removeFromDesktop();
 }

@@ -4,7 +4,9 @@
 // value: the parameter's default where it holds none (a band offset at rest), never a position,
 // size or text that is not finite.
 
-#include "tests/support/EqPageTestSupport.h"
+#include "tests/support/EqBands.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
 #include "engine/ParameterTypes.h"
 
 #include "ui/Analyzer.h"
@@ -72,14 +74,14 @@ struct PageRig
         const auto node = d.nodePosition (2);
         ASSERT_TRUE (std::isfinite (node.x) && std::isfinite (node.y));
         ASSERT_EQ (d.bandAt (node), 2);
-        d.mouseMove (mouse (d, node, node, {}));
+        d.mouseMove (mouse::event (d, node, node, {}));
         const auto to = node + juce::Point<float> (23.0f, -11.0f);
-        d.mouseDown (mouse (d, node, node));
-        d.mouseDrag (mouse (d, to, node));
-        d.mouseUp (mouse (d, to, node, {}));
+        d.mouseDown (mouse::event (d, node, node));
+        d.mouseDrag (mouse::event (d, to, node));
+        d.mouseUp (mouse::event (d, to, node, {}));
         const auto now = d.nodePosition (2);
-        d.mouseWheelMove (mouse (d, now, now, {}), wheel (0.3f));
-        d.mouseWheelMove (mouse (d, now, now, juce::ModifierKeys::altModifier), wheel (0.25f));
+        d.mouseWheelMove (mouse::event (d, now, now, {}), mouse::wheel (0.3f));
+        d.mouseWheelMove (mouse::event (d, now, now, juce::ModifierKeys::altModifier), mouse::wheel (0.25f));
         d.onSelect = select;
     }
 
@@ -165,7 +167,7 @@ TEST (EqPageMends, NonFiniteValuesShowAndActAsTheDefault)
             EXPECT_EQ (differingRows (faulty.picture(), soundPictures[shown]), 0);
 
             // The mouse writes only finite values, and the same as on the sound page.
-            GestureLedger ledger (faulty.processor);
+            gesture::Ledger ledger (faulty.processor);
             faulty.actOnBand();
             sound.actOnBand();
             EXPECT_TRUE (ledger.balanced()) << ledger.report();

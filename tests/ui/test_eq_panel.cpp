@@ -2,7 +2,10 @@
 // by type and slope, following host automation within one refresh, host gestures of every
 // control, and no gesture left open when a knob's binding goes in the middle of a drag.
 
-#include "tests/support/EqPageTestSupport.h"
+#include "tests/support/EqBands.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqPanel.h"
@@ -50,31 +53,31 @@ struct PanelRig
     VelkProcessor processor;
     ui::AnalyzerData analyzer { processor };
     std::unique_ptr<EqPanel> panel;
-    std::unique_ptr<GestureLedger> ledger; // when a case needs it beside the rig
+    std::unique_ptr<gesture::Ledger> ledger; // when a case needs it beside the rig
 };
 
 // Control indices: 0 Aktiv, 1 Löschen, 2 Typ, 3 Steilheit, 4 Kanal, 5.. knobs Frequenz, Gain, Q,
 // Dynamik, Schwelle, Attack, Release.
 constexpr int numControls = 12;
 
-using uitest::click;
+using mouse::click;
 
 /** Drags a knob's slider upwards by dy pixels; the release only when asked. */
 void pressAndDrag (ui::Knob& knob, float dy)
 {
     auto& s = knob.slider;
     const auto centre = s.getLocalBounds().toFloat().getCentre();
-    static_cast<juce::Component&> (s).mouseDown (mouse (s, centre, centre));
-    static_cast<juce::Component&> (s).mouseDrag (mouse (s, centre.translated (0.0f, -dy * 0.5f), centre));
-    static_cast<juce::Component&> (s).mouseDrag (mouse (s, centre.translated (0.0f, -dy), centre));
+    static_cast<juce::Component&> (s).mouseDown (mouse::event (s, centre, centre));
+    static_cast<juce::Component&> (s).mouseDrag (mouse::event (s, centre.translated (0.0f, -dy * 0.5f), centre));
+    static_cast<juce::Component&> (s).mouseDrag (mouse::event (s, centre.translated (0.0f, -dy), centre));
 }
 
 void release (ui::Knob& knob, float dy)
 {
     auto& s = knob.slider;
     const auto centre = s.getLocalBounds().toFloat().getCentre();
-    static_cast<juce::Component&> (s).mouseDrag (mouse (s, centre.translated (0.0f, -dy - 10.0f), centre));
-    static_cast<juce::Component&> (s).mouseUp (mouse (s, centre.translated (0.0f, -dy - 10.0f), centre, {}));
+    static_cast<juce::Component&> (s).mouseDrag (mouse::event (s, centre.translated (0.0f, -dy - 10.0f), centre));
+    static_cast<juce::Component&> (s).mouseUp (mouse::event (s, centre.translated (0.0f, -dy - 10.0f), centre, {}));
 }
 } // namespace
 
@@ -101,7 +104,7 @@ TEST (EqPanel, NewInstanceHasEverythingGreyedAndTheHint)
     EXPECT_EQ (panel.placeChoice.box.getNumItems(), 5);
 
     // The hint is painted in the status line, and the accent bar in the faint line colour.
-    const auto image = render (panel);
+    const auto image = pixels::snapshot (panel);
     int text = 0;
     for (int y = panel.knobArea.getBottom() - 24; y < panel.knobArea.getBottom() - 4; ++y)
         for (int x = panel.knobArea.getX() + 12; x < panel.knobArea.getRight() - 12; ++x)
@@ -138,7 +141,7 @@ TEST (EqPanel, BandButtonsAndDelete)
 {
     PanelRig rig;
     auto& panel = *rig.panel;
-    GestureLedger ledger (rig.processor);
+    gesture::Ledger ledger (rig.processor);
 
     // "Löschen" with nothing selected does nothing.
     click (panel.deleteButton);
@@ -285,7 +288,7 @@ TEST (EqPanel, EveryControlWritesCompleteGestures)
 {
     PanelRig rig ([] (VelkProcessor& p) { setBand (p, 2, { lowCut, 100.0f, 0.0f, 1.0f, 1 }); });
     auto& panel = *rig.panel;
-    GestureLedger ledger (rig.processor);
+    gesture::Ledger ledger (rig.processor);
 
     for (int i = 0; i < 7; ++i)
     {
@@ -297,7 +300,7 @@ TEST (EqPanel, EveryControlWritesCompleteGestures)
         pressAndDrag (*panel.knobs[(size_t) i], 30.0f);
         release (*panel.knobs[(size_t) i], 30.0f);
         static_cast<juce::Component&> (panel.knobs[(size_t) i]->slider)
-            .mouseDoubleClick (mouse (panel.knobs[(size_t) i]->slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+            .mouseDoubleClick (mouse::event (panel.knobs[(size_t) i]->slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
     }
     rig.processor.setParam (VelkProcessor::bandId (2, "type"), (float) lowCut);
     panel.refresh();
@@ -362,7 +365,7 @@ TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
             setBand (p, 5, { bell, 4000.0f, -3.0f });
         });
         auto& panel = *rig.panel;
-        rig.ledger = std::make_unique<GestureLedger> (rig.processor);
+        rig.ledger = std::make_unique<gesture::Ledger> (rig.processor);
         auto& ledger = *rig.ledger;
         auto& knob = *panel.knobs[1]; // Gain
 
@@ -399,14 +402,14 @@ TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
 TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
 {
     PanelRig rig ([] (VelkProcessor& p) { setBand (p, 0, { bell, 1000.0f, 2.0f }); });
-    GestureLedger ledger (rig.processor);
+    gesture::Ledger ledger (rig.processor);
 
     // A knob and the display dragged at once (two pointers), then the page goes.
     pressAndDrag (*rig.panel->knobs[0], 25.0f);
     auto& display = rig.panel->display;
     const auto node = display.nodePosition (0);
-    display.mouseDown (mouse (display, node, node, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
-    display.mouseDrag (mouse (display, node.translated (0.0f, -20.0f), node));
+    display.mouseDown (mouse::event (display, node, node, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
+    display.mouseDrag (mouse::event (display, node.translated (0.0f, -20.0f), node));
     EXPECT_EQ (ledger.of (VelkProcessor::bandId (0, "freq")).open, 1);
     EXPECT_EQ (ledger.of (VelkProcessor::bandId (0, "range")).open, 1);
 
@@ -457,9 +460,9 @@ TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
 
                 // The press starts the node's drag there, and the release ends it.
                 const auto at = display.getLocalPoint (&panel, centre);
-                display.mouseDown (mouse (display, at, at));
+                display.mouseDown (mouse::event (display, at, at));
                 EXPECT_EQ (display.dragBand, 0);
-                display.mouseUp (mouse (display, at, at, {}));
+                display.mouseUp (mouse::event (display, at, at, {}));
 
                 // Its bubble lies in the plot, clear of the buttons.
                 const auto bubble = display.bubbleBounds (0);
@@ -475,12 +478,12 @@ TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
         const auto centre = nodeCentre (S);
         ASSERT_TRUE (selector.getBounds().toFloat().contains (centre));
         display.hover = 0;
-        const auto image = render (panel);
+        const auto image = pixels::snapshot (panel);
         display.hover = -1;
         EXPECT_EQ (image.getPixelAt ((int) centre.x + 4, (int) centre.y - 4), EqDisplay::bandColour (0))
             << image.getPixelAt ((int) centre.x + 4, (int) centre.y - 4).toString();
         const auto bubble = display.bubbleBounds (0);
-        EXPECT_TRUE (uitest::near (image.getPixelAt ((int) bubble.getX() + 5, (int) bubble.getCentreY()), juce::Colour (0xff061430), 12))
+        EXPECT_TRUE (pixels::near (image.getPixelAt ((int) bubble.getX() + 5, (int) bubble.getCentreY()), juce::Colour (0xff061430), 12))
             << image.getPixelAt ((int) bubble.getX() + 5, (int) bubble.getCentreY()).toString();
 
         // Every button takes a press where no node lies, with the node there and without it.
@@ -502,8 +505,8 @@ TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
 
                 rig.processor.setParam ("eq_scale", (float) ((i + 1) % 4));
                 const auto p = button.getLocalPoint (&panel, far).toFloat();
-                static_cast<juce::Component&> (button).mouseDown (mouse (button, p, p));
-                static_cast<juce::Component&> (button).mouseUp (mouse (button, p, p, {}));
+                static_cast<juce::Component&> (button).mouseDown (mouse::event (button, p, p));
+                static_cast<juce::Component&> (button).mouseUp (mouse::event (button, p, p, {}));
                 EXPECT_EQ (rig.processor.params().eqScale->getIndex(), i);
             }
             rig.processor.setParam ("eq_scale", (float) choice);

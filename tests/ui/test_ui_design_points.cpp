@@ -4,7 +4,7 @@
 // into nothing.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Mouse.h"
 #include "tests/host/DesignPoints.h"
 #include "ui/EqPanel.h"
 #include "ui/VelkEditor.h"
@@ -40,8 +40,8 @@ struct DesignEditor
         auto* target = hit (p);
         ASSERT_NE (target, nullptr);
         const auto local = target->getLocalPoint (&content(), at (p));
-        target->mouseDown (uitest::mouseAt (*target, local, local, false));
-        target->mouseUp (uitest::mouseAt (*target, local, local, false));
+        target->mouseDown (mouse::event (*target, local, local));
+        target->mouseUp (mouse::event (*target, local, local));
     }
 };
 } // namespace

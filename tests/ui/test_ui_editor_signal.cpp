@@ -3,6 +3,7 @@
 // rise with the tilt. The render tool draws the same scenes as pictures.
 
 #include "tests/support/EditorProbe.h"
+#include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
@@ -61,7 +62,7 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     EXPECT_GT (meters.lufs, -69.9f);
     const int barBottom = 170 + 420 - 4;
     for (int x : { 880 + 57 + 15, 880 + 117 + 15 })
-        EXPECT_FALSE (probe::near (image.getPixelAt (x, barBottom), juce::Colour (0xff061430), 20)) << x;
+        EXPECT_FALSE (pixels::nearWithAlpha (image.getPixelAt (x, barBottom), juce::Colour (0xff061430), 20)) << x;
 
     // The strip's statuses, as the timer compared them.
     EXPECT_TRUE (editor.getStrip().statusSignature.contains ("|1+12.5 dB|"));
@@ -96,6 +97,6 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     const auto hot = editor.createComponentSnapshot (editor.getLocalBounds());
     ASSERT_GT (meters.peakIn, 1.0f);
     const int markRow = 170 + (int) std::round (meters.levelY (meters.peakIn)) - 1;
-    EXPECT_TRUE (probe::near (hot.getPixelAt (880 + 57 + 15, markRow), juce::Colour (0xffff4a3a), 12));
+    EXPECT_TRUE (pixels::nearWithAlpha (hot.getPixelAt (880 + 57 + 15, markRow), juce::Colour (0xffff4a3a), 12));
     EXPECT_TRUE (editor.getStrip().statusSignature.startsWith ("0|"));
 }

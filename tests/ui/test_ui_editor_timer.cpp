@@ -3,6 +3,7 @@
 // track assistant's status while it listens.
 
 #include "tests/support/EditorProbe.h"
+#include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
@@ -147,7 +148,7 @@ TEST (EditorTimer, TheStripIsRepaintedOnlyWhenAStatusChanges)
 {
     Open o;
     auto& strip = o.editor().getStrip();
-    int& stripRepaints = probe::RepaintCounter::attach (strip);
+    int& stripRepaints = pixels::RepaintCounter::attach (strip);
 
     o.editor().tick();
     EXPECT_EQ (strip.statusSignature, utf8 ("0|10 B\u00e4nder|0|0|0|0|10.0 dB|11 Spur|"));
@@ -183,9 +184,9 @@ TEST (EditorTimer, MeterReadingsAreRepaintedWhenTheyChangeAndTheKnobsAreNot)
 {
     Open o;
     auto& meters = o.meters();
-    int& knobRepaints = probe::RepaintCounter::attach (meters.inputKnob); // first: it repaints its parent
-    int& repaints = probe::RepaintCounter::attach (meters);
-    auto& areas = probe::RepaintCounter::areasOf (meters);
+    int& knobRepaints = pixels::RepaintCounter::attach (meters.inputKnob); // first: it repaints its parent
+    int& repaints = pixels::RepaintCounter::attach (meters);
+    auto& areas = pixels::RepaintCounter::areasOf (meters);
 
     // Track colour, name and role; both columns with a mark one pixel beyond either end; the
     // loudness value. Not the knobs, nor the headings.
@@ -249,8 +250,8 @@ TEST (EditorTimer, AssistantCaptionsWhileListeningAndAfter)
     Open o;
     auto& mixButton = o.editor().getMixButton();
     auto& trackButton = o.editor().getTrackButton();
-    int& mixRepaints = probe::RepaintCounter::attach (mixButton);
-    int& trackRepaints = probe::RepaintCounter::attach (trackButton);
+    int& mixRepaints = pixels::RepaintCounter::attach (mixButton);
+    int& trackRepaints = pixels::RepaintCounter::attach (trackButton);
     const auto zeroSeconds = utf8 ("H\u00f6rt zu \u2026 0 s");
 
     // Nobody listens: no caption is set, no button repainted.
@@ -424,8 +425,8 @@ TEST (EditorTimer, TheShownPageIsRefreshedOnEveryTickAlsoUnderTheOverlay)
     o.editor().selectModule (0);
     auto& gatePage = dynamic_cast<KnobPanel&> (o.editor().getPanel (0));
     auto& compPage = dynamic_cast<KnobPanel&> (o.editor().getPanel (2));
-    int& shown = probe::RepaintCounter::attach (gatePage.graph);
-    int& hidden = probe::RepaintCounter::attach (compPage.graph);
+    int& shown = pixels::RepaintCounter::attach (gatePage.graph);
+    int& hidden = pixels::RepaintCounter::attach (compPage.graph);
 
     o.editor().tick();
     o.editor().getOverlay().setVisible (true);

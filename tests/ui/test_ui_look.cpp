@@ -1,5 +1,6 @@
 // The interface's font and the look-and-feel's drawing, judged by rendered pixels.
 
+#include "tests/support/Pixels.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +99,8 @@ bool isTrackColour (juce::Colour c)
     return c.getAlpha() > 200 && std::abs (c.getRed() - 0x1d) < 16 && std::abs (c.getGreen() - 0x3b) < 16
         && std::abs (c.getBlue() - 0x66) < 16;
 }
-bool near (juce::Colour c, juce::Colour want)
-{
-    return std::abs (c.getRed() - want.getRed()) < 10 && std::abs (c.getGreen() - want.getGreen()) < 10
-        && std::abs (c.getBlue() - want.getBlue()) < 10 && c.getAlpha() > 240;
-}
+/** Opaque, and red, green and blue each within 9 steps of `want`'s. */
+bool opaqueNear (juce::Colour c, juce::Colour want) { return pixels::near (c, want, 9) && c.getAlpha() > 240; }
 
 struct KnobCase
 {
@@ -166,7 +164,7 @@ TEST (UiLook, KnobArcsFollowTheRangeTheValueAndTheEnabledState)
         // The pointer at 12 o'clock spans x 58.5 ... 61.5 from radius 45.5 inwards.
         if (! c.pointer.isTransparent())
         {
-            EXPECT_TRUE (near (image.getPixelAt (59, 60 - 32), c.pointer)) << image.getPixelAt (59, 28).toDisplayString (true);
+            EXPECT_TRUE (opaqueNear (image.getPixelAt (59, 60 - 32), c.pointer)) << image.getPixelAt (59, 28).toDisplayString (true);
         }
     }
 }
@@ -245,11 +243,8 @@ juce::Colour atUnit (const juce::Image& image, float x, float y) { return image.
 /** A colour between two, as a two-stop gradient has it at t. */
 juce::Colour between (juce::Colour a, juce::Colour b, float t) { return a.interpolatedWith (b, t); }
 
-bool within (juce::Colour c, juce::Colour want, int tolerance)
-{
-    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-        && std::abs (c.getBlue() - want.getBlue()) <= tolerance && c.getAlpha() > 245;
-}
+/** Opaque, and red, green and blue each within `tolerance` steps of `want`'s. */
+bool within (juce::Colour c, juce::Colour want, int tolerance) { return pixels::near (c, want, tolerance) && c.getAlpha() > 245; }
 
 const juce::Colour kCardLine2 (0xff2f5f9e), kSoftBlue (0xff2aa7ff), kHeading (0xff8fd0ff), kDarkest (0xff061430),
     kAmber (0xffffcf3f), kOrange (0xffff7a2a), kTrack (0xff1d3b66);

@@ -1,7 +1,7 @@
 // The meter panel as drawn: where levels and peaks sit on the -48 ... +3 dB scale and in which
 // colours, the scale marks, the host's track colour and name, the role line and the loudness.
 
-#include "tests/support/EditorProbe.h"
+#include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
 #include "ui/MeterPanel.h"
@@ -24,7 +24,7 @@ struct Panel
     /** Row of a level in dB on the scale, from the layout alone. */
     static double rowOf (double db) { return bottom - 206.0 * (std::min (db, 3.0) + 48.0) / 51.0; }
 
-    juce::Colour pixel (int x, int y) { return probe::snapshot (panel).getPixelAt (x, y); }
+    juce::Colour pixel (int x, int y) { return pixels::snapshot (panel).getPixelAt (x, y); }
 
     ui::MeterPanel panel;
 };
@@ -48,33 +48,33 @@ TEST (MeterPanel, LevelBarsFromNothingToTheGradientTopToTheWholeColumn)
     Panel m (p);
 
     // Level 0: no bar at all, only the column's background.
-    auto image = probe::snapshot (m.panel);
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, Panel::bottom - 4), barBackground));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::outCentre, Panel::bottom - 4), barBackground));
+    auto image = pixels::snapshot (m.panel);
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, Panel::bottom - 4), barBackground));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::outCentre, Panel::bottom - 4), barBackground));
 
     // 0 dBFS: blue at the foot, the bar's top at 48/51 of the height.
     m.panel.levelIn = 1.0f;
-    image = probe::snapshot (m.panel);
+    image = pixels::snapshot (m.panel);
     const int zeroRow = (int) std::ceil (Panel::rowOf (0.0));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, Panel::bottom - 2), blue, 6));
-    EXPECT_FALSE (probe::near (image.getPixelAt (Panel::inCentre, zeroRow + 1), barBackground, 20));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, zeroRow - 2), barBackground));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::outCentre, zeroRow + 1), barBackground)); // the other bar
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, Panel::bottom - 2), blue, 6));
+    EXPECT_FALSE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, zeroRow + 1), barBackground, 20));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, zeroRow - 2), barBackground));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::outCentre, zeroRow + 1), barBackground)); // the other bar
 
     // 1.3 (about +2.28 dB) reaches the top of the colours, which end in red.
     m.panel.levelIn = 1.3f;
-    image = probe::snapshot (m.panel);
+    image = pixels::snapshot (m.panel);
     const double topOfColours = Panel::rowOf (20.0 * std::log10 (1.3));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, (int) std::ceil (topOfColours) + 1), red, 10));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, (int) topOfColours - 1), barBackground));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, (int) std::ceil (topOfColours) + 1), red, 10));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, (int) topOfColours - 1), barBackground));
 
     // +3 dB and anything louder fill the whole column, and not a pixel more.
     for (float level : { std::pow (10.0f, 3.0f / 20.0f), 4.0f })
     {
         m.panel.levelOut = level;
-        image = probe::snapshot (m.panel);
-        EXPECT_TRUE (probe::near (image.getPixelAt (Panel::outCentre, Panel::top + 1), red, 6)) << level;
-        EXPECT_FALSE (probe::near (image.getPixelAt (Panel::outCentre, Panel::top - 1), red, 60)) << level;
+        image = pixels::snapshot (m.panel);
+        EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::outCentre, Panel::top + 1), red, 6)) << level;
+        EXPECT_FALSE (pixels::nearWithAlpha (image.getPixelAt (Panel::outCentre, Panel::top - 1), red, 60)) << level;
     }
 }
 
@@ -86,23 +86,23 @@ TEST (MeterPanel, PeakMarksWhiteUpToFullScaleAndRedAbove)
 
     m.panel.peakIn = 1.0f;
     m.panel.peakOut = 1.0001f;
-    const auto image = probe::snapshot (m.panel);
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::inCentre, fullScaleRow), juce::Colours::white));
-    EXPECT_TRUE (probe::near (image.getPixelAt (Panel::outCentre, fullScaleRow), red));
+    const auto image = pixels::snapshot (m.panel);
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::inCentre, fullScaleRow), juce::Colours::white));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt (Panel::outCentre, fullScaleRow), red));
 
     // Half the amplitude, 6 dB down, white.
     m.panel.peakIn = 0.5f;
     const double halfRow = Panel::rowOf (20.0 * std::log10 (0.5));
-    EXPECT_TRUE (probe::near (m.pixel (Panel::inCentre, (int) halfRow), juce::Colours::white));
-    EXPECT_TRUE (probe::near (m.pixel (Panel::inCentre, (int) halfRow - 3), barBackground));
-    EXPECT_TRUE (probe::near (m.pixel (Panel::inCentre, fullScaleRow), barBackground));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (Panel::inCentre, (int) halfRow), juce::Colours::white));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (Panel::inCentre, (int) halfRow - 3), barBackground));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (Panel::inCentre, fullScaleRow), barBackground));
 }
 
 TEST (MeterPanel, ScaleMarksAcrossTheColumns)
 {
     VelkProcessor p;
     Panel m (p);
-    const auto image = probe::snapshot (m.panel);
+    const auto image = pixels::snapshot (m.panel);
 
     // Each mark is a line through all three columns; it shows between the label column's edge
     // and its centred number. -48 lies on the bottom edge, 0 at 48/51 of the height.
@@ -133,11 +133,11 @@ TEST (MeterPanel, LoudnessReadout)
     Panel m (p);
     const juce::Rectangle<int> readout (14, 464, 176, 34);
     m.panel.lufs = -69.9f;
-    const auto dash = probe::snapshot (m.panel).getClippedImage (readout);
+    const auto dash = pixels::snapshot (m.panel).getClippedImage (readout);
     m.panel.lufs = -120.0f;
-    const auto floor = probe::snapshot (m.panel).getClippedImage (readout);
+    const auto floor = pixels::snapshot (m.panel).getClippedImage (readout);
     m.panel.lufs = -69.8f;
-    const auto number = probe::snapshot (m.panel).getClippedImage (readout);
+    const auto number = pixels::snapshot (m.panel).getClippedImage (readout);
     auto same = [] (const juce::Image& a, const juce::Image& b)
     {
         for (int y = 0; y < a.getHeight(); ++y)
@@ -157,23 +157,23 @@ TEST (MeterPanel, HostColourNameAndRole)
     const juce::Point<int> colourBar (17, 50);
 
     // No colour from the host: the accent.
-    EXPECT_TRUE (probe::near (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xff2aa7ff)));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xff2aa7ff)));
     // A host colour with alpha 0 is drawn opaque; any other as given.
     setTrack (p, "Kick In", juce::Colour (0x00ff2000));
-    EXPECT_TRUE (probe::near (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xffff2000)));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xffff2000)));
     setTrack (p, "Kick In", juce::Colour (0xff33cc66));
-    EXPECT_TRUE (probe::near (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xff33cc66)));
+    EXPECT_TRUE (pixels::nearWithAlpha (m.pixel (colourBar.x, colourBar.y), juce::Colour (0xff33cc66)));
 
     // The name, in white, in its line; another name draws differently.
     const juce::Rectangle<int> nameArea (28, 28, 164, 22);
-    const auto kick = probe::snapshot (m.panel).getClippedImage (nameArea);
+    const auto kick = pixels::snapshot (m.panel).getClippedImage (nameArea);
     int white = 0;
     for (int y = 0; y < kick.getHeight(); ++y)
         for (int x = 0; x < kick.getWidth(); ++x)
             white += kick.getPixelAt (x, y).getBrightness() > 0.97f ? 1 : 0;
     EXPECT_GT (white, 20);
     setTrack (p, "Bass DI", juce::Colour (0xff33cc66));
-    const auto bass = probe::snapshot (m.panel).getClippedImage (nameArea);
+    const auto bass = pixels::snapshot (m.panel).getClippedImage (nameArea);
     bool differs = false;
     for (int y = 0; y < kick.getHeight() && ! differs; ++y)
         for (int x = 0; x < kick.getWidth() && ! differs; ++x)
@@ -231,7 +231,7 @@ TEST (MeterPanel, RepaintedRowsShowWhatAWholePanelShows)
         VelkProcessor p;
         Panel m (p);
         auto& panel = m.panel;
-        uitest::WindowPicture window (panel, pixelScale);
+        pixels::WindowPicture window (panel, pixelScale);
         window.repaint (panel.getLocalBounds());
         panel.areaToRepaint(); // what the first paint showed
 

@@ -2,6 +2,9 @@
 // tooltips, and the switch and selection as they are drawn.
 
 #include "tests/support/EditorProbe.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
 #include "ui/ModuleStrip.h"
@@ -28,8 +31,8 @@ struct Strip
     static constexpr float tileW = (1068.0f - 56.0f) / 8.0f; // 126.5
     static float tileX (int i) { return (float) i * (tileW + 8.0f); }
 
-    void click (juce::Point<float> at) { strip.mouseDown (uitest::mouseAt (strip, at, at, false)); }
-    void move (juce::Point<float> at) { strip.mouseMove (uitest::mouseAt (strip, at, at, false)); }
+    void click (juce::Point<float> at) { strip.mouseDown (mouse::event (strip, at, at)); }
+    void move (juce::Point<float> at) { strip.mouseMove (mouse::event (strip, at, at)); }
 
     ui::ModuleStrip strip;
 };
@@ -108,7 +111,8 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         int selections = 0;
         s.strip.onSelect = [&] (int) { ++selections; };
         auto& switchParam = probe::parameter (p, moduleSwitchId (i));
-        uitest::GestureCounter gestures (switchParam);
+        gesture::Ledger ledger (p);
+        const auto& gestures = ledger.of (switchParam);
         const bool before = p.isModuleOn (i);
 
         // The left edge of the switch box, on the tile, and its centre.
@@ -197,19 +201,19 @@ TEST (ModuleStrip, SwitchesSelectionAndOffTilesAsDrawn)
     p.setParam ("comp_on", 1.0f);
     Strip s (p);
     s.strip.selected = 2;
-    const auto image = probe::snapshot (s.strip);
+    const auto image = pixels::snapshot (s.strip);
 
     // The switch's centre: amber when on, the darkest blue when off.
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (0) + 17, 25), juce::Colour (0xff061430)));
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 17, 25), juce::Colour (0xffffcf3f)));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt ((int) Strip::tileX (0) + 17, 25), juce::Colour (0xff061430)));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt ((int) Strip::tileX (2) + 17, 25), juce::Colour (0xffffcf3f)));
     // Output and mix have no switch: their tile background shows there.
     const auto noSwitch = image.getPixelAt ((int) Strip::tileX (6) + 17, 25);
-    EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xffffcf3f), 40));
-    EXPECT_FALSE (probe::near (noSwitch, juce::Colour (0xff061430), 6));
+    EXPECT_FALSE (pixels::nearWithAlpha (noSwitch, juce::Colour (0xffffcf3f), 40));
+    EXPECT_FALSE (pixels::nearWithAlpha (noSwitch, juce::Colour (0xff061430), 6));
 
     // The selected tile's bar, amber at its left end; none under an unselected tile.
-    EXPECT_TRUE (probe::near (image.getPixelAt ((int) Strip::tileX (2) + 12, 48), juce::Colour (0xffffcf3f), 12));
-    EXPECT_FALSE (probe::near (image.getPixelAt ((int) Strip::tileX (3) + 12, 48), juce::Colour (0xffffcf3f), 60));
+    EXPECT_TRUE (pixels::nearWithAlpha (image.getPixelAt ((int) Strip::tileX (2) + 12, 48), juce::Colour (0xffffcf3f), 12));
+    EXPECT_FALSE (pixels::nearWithAlpha (image.getPixelAt ((int) Strip::tileX (3) + 12, 48), juce::Colour (0xffffcf3f), 60));
     // The mix tile keeps its orange edge unselected; other unselected tiles a dark blue one.
     const auto mixEdge = image.getPixelAt ((int) Strip::tileX (7) + 60, 0);
     EXPECT_GT (mixEdge.getRed(), 150);

@@ -4,7 +4,7 @@
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Gestures.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -250,16 +250,14 @@ TEST (UiPanels, KnobTablesOfTheSixKnobPages)
             EXPECT_EQ (knob.slider.getTooltip(), juce::String::fromUTF8 (want.tooltip));
 
             // Bound to that parameter and no other: moving the knob moves exactly it.
-            std::vector<std::unique_ptr<uitest::GestureCounter>> counters;
-            for (auto* any : processor.getParameters())
-                counters.push_back (std::make_unique<uitest::GestureCounter> (*any));
+            gesture::Ledger ledger (processor);
             auto& s = knob.slider;
             const double proportion = s.valueToProportionOfLength (s.getValue()) < 0.5 ? 0.8 : 0.2;
             s.setValue (s.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
             std::vector<juce::String> moved;
-            for (auto& c : counters)
-                if (c->changes > 0)
-                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&c->parameter))
+            for (auto* any : processor.getParameters())
+                if (ledger.of (*any).changes > 0)
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (any))
                         moved.push_back (ranged->paramID);
             ASSERT_EQ (moved.size(), 1u);
             EXPECT_EQ (moved[0], want.paramId);

@@ -3,6 +3,8 @@
 // list, the live band graph and its working range.
 
 #include "tests/support/PageTestSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/RoutingPanels.h"
@@ -146,11 +148,12 @@ TEST (UiRoutingPages, OutputButtonsAndRoleAreCompleteGestures)
                                       std::make_tuple (&panel.includeButton, "mix_include", 0.0f) })
     {
         SCOPED_TRACE (id);
-        uitest::GestureCounter gestures (param (p, id));
-        uitest::click (*button);
+        gesture::Ledger ledger (p);
+        const auto& gestures = ledger.of (param (p, id));
+        mouse::click (*button);
         EXPECT_EQ (plain (p, id), after);
         EXPECT_EQ (button->getToggleState(), after > 0.5f);
-        uitest::click (*button);
+        mouse::click (*button);
         EXPECT_EQ (plain (p, id), 1.0f - after);
         EXPECT_EQ (gestures.begins, 2);
         EXPECT_EQ (gestures.ends, 2);
@@ -159,7 +162,8 @@ TEST (UiRoutingPages, OutputButtonsAndRoleAreCompleteGestures)
 
     // The role list is the parameter's own, and picking a role is one gesture.
     EXPECT_EQ (itemsOf (panel.roleChoice.box), mix::roleNames());
-    uitest::GestureCounter gestures (param (p, "role"));
+    gesture::Ledger ledger (p);
+    const auto& gestures = ledger.of (param (p, "role"));
     panel.roleChoice.box.setSelectedItemIndex (9, juce::sendNotificationSync);
     EXPECT_EQ (plain (p, "role"), 9.0f);
     EXPECT_EQ (gestures.begins, 1);
@@ -171,9 +175,13 @@ TEST (UiRoutingPages, FocusTrackIsOneAcrossAllInstancesOrNone)
 {
     Page<OutputPanel> a, b, c;
     Page<OutputPanel>* pages[] = { &a, &b, &c };
-    std::vector<std::unique_ptr<uitest::GestureCounter>> counters;
+    std::vector<std::unique_ptr<gesture::Ledger>> ledgers;
+    std::vector<const gesture::Count*> counters;
     for (auto* page : pages)
-        counters.push_back (std::make_unique<uitest::GestureCounter> (param (page->processor, "mix_focus")));
+    {
+        ledgers.push_back (std::make_unique<gesture::Ledger> (page->processor));
+        counters.push_back (&ledgers.back()->of ("mix_focus"));
+    }
 
     const auto focusOf = [&] { return juce::String (plain (a.processor, "mix_focus")) + juce::String (plain (b.processor, "mix_focus"))
                                       + juce::String (plain (c.processor, "mix_focus")); };
@@ -188,13 +196,13 @@ TEST (UiRoutingPages, FocusTrackIsOneAcrossAllInstancesOrNone)
         return shown == expected;
     };
 
-    uitest::click (a.panel->focusButton);
+    mouse::click (a.panel->focusButton);
     EXPECT_EQ (focusOf(), "100");
     EXPECT_TRUE (buttonsShow ("100"));
-    uitest::click (c.panel->focusButton); // another track takes the focus over
+    mouse::click (c.panel->focusButton); // another track takes the focus over
     EXPECT_EQ (focusOf(), "001");
     EXPECT_TRUE (buttonsShow ("001"));
-    uitest::click (c.panel->focusButton); // the focus track again: no focus anywhere
+    mouse::click (c.panel->focusButton); // the focus track again: no focus anywhere
     EXPECT_EQ (focusOf(), "000");
     EXPECT_TRUE (buttonsShow ("000"));
     EXPECT_EQ (c.panel->focusButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffff7a2a));
@@ -278,7 +286,8 @@ TEST (UiRoutingPages, UnmaskTargetListFollowsTheInstancesInTheProcess)
     EXPECT_EQ (panel.status().text, utf8 ("Zielspur nicht gefunden \u2013 rechts neu w\u00e4hlen"));
 
     // Picking a track links it and switches the module on, as one gesture.
-    uitest::GestureCounter gestures (param (p, "unmask_on"));
+    gesture::Ledger ledger (p);
+    const auto& gestures = ledger.of (param (p, "unmask_on"));
     ASSERT_FALSE (p.isModuleOn (5));
     panel.targetBox.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ (p.getUnmaskTargetId(), y->getInstanceId());
@@ -331,7 +340,7 @@ TEST (UiRoutingPages, UnmaskListIsNotRebuiltWhileOpenAndSurvivesALostInstance)
     // the message loop, which this test never runs while the box exists).
     auto w = std::make_unique<VelkProcessor>();
     const auto centre = panel.targetBox.getLocalBounds().toFloat().getCentre();
-    panel.targetBox.mouseDown (uitest::mouseAt (panel.targetBox, centre, centre, false));
+    panel.targetBox.mouseDown (mouse::event (panel.targetBox, centre, centre));
     juce::Desktop::getInstance().beginDragAutoRepeat (0);
     ASSERT_TRUE (panel.targetBox.isPopupActive());
     panel.refresh();
@@ -531,17 +540,18 @@ TEST (UiRoutingPages, EveryKnobDragOnEveryPageIsOneGesture)
         {
             auto& s = knob->slider;
             // Every parameter listened to: the drag must move exactly one, in one gesture.
-            std::vector<std::unique_ptr<uitest::GestureCounter>> counters;
+            gesture::Ledger ledger (processor);
+            std::vector<const gesture::Count*> counters;
             for (auto* any : processor.getParameters())
-                counters.push_back (std::make_unique<uitest::GestureCounter> (*any));
+                counters.push_back (&ledger.of (*any));
 
             // Up, or down from a knob at its top end.
             const float direction = s.getValue() < s.getMaximum() ? -1.0f : 1.0f;
             const juce::Point<float> start (s.getWidth() * 0.5f, s.getHeight() * 0.4f);
-            s.mouseDown (uitest::mouseAt (s, start, start, false));
+            s.mouseDown (mouse::event (s, start, start));
             for (float dy : { 5.0f, 20.0f, 45.0f })
-                s.mouseDrag (uitest::mouseAt (s, start.translated (0.0f, direction * dy), start, true));
-            s.mouseUp (uitest::mouseAt (s, start.translated (0.0f, direction * 45.0f), start, true));
+                s.mouseDrag (mouse::event (s, start.translated (0.0f, direction * dy), start));
+            s.mouseUp (mouse::event (s, start.translated (0.0f, direction * 45.0f), start));
 
             int moved = 0;
             for (auto& c : counters)

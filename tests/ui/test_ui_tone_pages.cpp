@@ -2,6 +2,8 @@
 // the saturation curves against the textbook curves of the four modes, and the mode selector.
 
 #include "tests/support/PageTestSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
 #include "engine/dsp/TransientShaper.h"
 #include "ui/TonePanels.h"
 
@@ -249,8 +251,9 @@ TEST (UiTonePages, SaturationModeButtonsAreTheParametersChoicesUnderArt)
     EXPECT_EQ (panel.modeLabel.getHeight(), 20);
     EXPECT_EQ (panel.modeSelector->getHeight(), 30);
 
-    uitest::GestureCounter gestures (param (page.processor, "sat_mode"));
-    uitest::click (*panel.modeSelector->buttons[2]);
+    gesture::Ledger ledger (page.processor);
+    const auto& gestures = ledger.of (param (page.processor, "sat_mode"));
+    mouse::click (*panel.modeSelector->buttons[2]);
     EXPECT_EQ (plain (page.processor, "sat_mode"), 2.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);

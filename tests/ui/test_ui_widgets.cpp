@@ -1,7 +1,8 @@
 // Knob, choice and segmented row bound to real parameters of a real processor.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/UiTestSupport.h"
+#include "tests/support/Gestures.h"
+#include "tests/support/Mouse.h"
 #include "ui/Widgets.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +109,14 @@ TEST (UiWidgets, KnobDragIsOneBalancedHostGesture)
     knob.attach (processor.parameters, "comp_ratio");
     const float before = plain (processor, "comp_ratio");
 
-    uitest::GestureCounter gestures (param (processor, "comp_ratio"));
+    gesture::Ledger ledger (processor);
+    const auto& gestures = ledger.of (param (processor, "comp_ratio"));
     auto& s = knob.slider;
     const juce::Point<float> start (55.0f, 60.0f);
-    s.mouseDown (uitest::mouseAt (s, start, start, false));
+    s.mouseDown (mouse::event (s, start, start));
     for (float dy : { 10.0f, 30.0f, 60.0f, 90.0f })
-        s.mouseDrag (uitest::mouseAt (s, start.translated (0.0f, -dy), start, true));
-    s.mouseUp (uitest::mouseAt (s, start.translated (0.0f, -90.0f), start, true));
+        s.mouseDrag (mouse::event (s, start.translated (0.0f, -dy), start));
+    s.mouseUp (mouse::event (s, start.translated (0.0f, -90.0f), start));
 
     EXPECT_GT (plain (processor, "comp_ratio"), before + 0.5f);
     EXPECT_EQ (gestures.begins, 1);
@@ -145,7 +147,8 @@ TEST (UiWidgets, ChoiceFillsOnceFollowsTheBoundBandAndStaysEmptyForUnknownIds)
     processor.setParam (type2, 3.0f);
     EXPECT_EQ (choice.box.getSelectedItemIndex(), 3);
 
-    uitest::GestureCounter gestures (param (processor, type2));
+    gesture::Ledger ledger (processor);
+    const auto& gestures = ledger.of (param (processor, type2));
     const float band1Before = plain (processor, type1);
     choice.box.setSelectedItemIndex (5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plain (processor, type2), 5.0f);
@@ -185,8 +188,9 @@ TEST (UiWidgets, SegmentedRowFollowsChoiceAndIntegerParameters)
     processor.setParam ("eq_scale", 2.0f);
     EXPECT_EQ (toggles (row), (std::vector<bool> { false, false, true, false }));
 
-    uitest::GestureCounter gestures (scale);
-    uitest::click (*row.buttons[3]);
+    gesture::Ledger ledger (processor);
+    const auto& gestures = ledger.of (scale);
+    mouse::click (*row.buttons[3]);
     EXPECT_FLOAT_EQ (plain (processor, "eq_scale"), 3.0f);
     EXPECT_EQ (toggles (row), (std::vector<bool> { false, false, false, true }));
     EXPECT_EQ (gestures.begins, 1);
@@ -194,17 +198,17 @@ TEST (UiWidgets, SegmentedRowFollowsChoiceAndIntegerParameters)
     EXPECT_EQ (gestures.changesOutsideGesture, 0);
 
     // A click on the button already on changes nothing and leaves it on: it does not toggle itself.
-    uitest::click (*row.buttons[3]);
+    mouse::click (*row.buttons[3]);
     EXPECT_EQ (toggles (row), (std::vector<bool> { false, false, false, true }));
 
     // An integer parameter counts from the start of its range: button 0 is the value 1.
     CountingProcessor counting;
     ui::Segmented numbers (*counting.number, { "eins", "zwei", "drei", "vier" });
     EXPECT_EQ (toggles (numbers), (std::vector<bool> { true, false, false, false }));
-    uitest::click (*numbers.buttons[2]);
+    mouse::click (*numbers.buttons[2]);
     EXPECT_EQ (counting.number->get(), 3);
     EXPECT_EQ (toggles (numbers), (std::vector<bool> { false, false, true, false }));
-    uitest::click (*numbers.buttons[0]);
+    mouse::click (*numbers.buttons[0]);
     EXPECT_EQ (counting.number->get(), 1);
     *counting.number = 4;
     EXPECT_EQ (toggles (numbers), (std::vector<bool> { false, false, false, true }));
