@@ -10,6 +10,7 @@
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
 #include "tests/support/TrackSignals.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/Pixels.h"
@@ -23,9 +24,7 @@
 
 namespace
 {
-using tracksignal::kRate;
 using tracksignal::Pattern;
-constexpr int kBlock = 512;
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
@@ -60,15 +59,19 @@ std::map<juce::String, float> allValues (VelkProcessor& p)
 juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
 
 //==============================================================================
-/** One host track with the plugin's editor open. */
-struct Session
+/** One host track with the plugin's editor open. While the overlay shows, its undo button is
+    enabled exactly while the processor's undo list holds values, at every tick. */
+struct Session : rig::EditorRig
 {
-    explicit Session (const juce::String& hostName)
+    explicit Session (const juce::String& hostName) : rig::EditorRig ({ hostName, juce::Colour() })
     {
-        processor.prepareToPlay (kRate, kBlock);
-        if (hostName.isNotEmpty())
-            processor.updateTrackProperties ({ hostName, juce::Colour() });
-        editor.reset (dynamic_cast<VelkEditor*> (processor.createEditorIfNeeded()));
+        afterTick = [this]
+        {
+            if (overlay().isVisible())
+            {
+                EXPECT_EQ (overlay().undoButton.isEnabled(), processor.canUndoTrackSuggestion());
+            }
+        };
     }
 
     ~Session()
@@ -76,40 +79,15 @@ struct Session
         processor.stopTrackListening();
         if (mix::Registry::get().listening.load())
             mix::Registry::get().stopListening();
-        editor.reset();
+        created.reset();
     }
 
-    TrackAssistantOverlay& overlay() { return editor->getOverlay(); }
-
-    /** The editor's timer, once. While the overlay shows, its undo button is enabled exactly
-        while the processor's undo list holds values. */
-    void tick()
-    {
-        editor->tick();
-        if (overlay().isVisible())
-        {
-            EXPECT_EQ (overlay().undoButton.isEnabled(), processor.canUndoTrackSuggestion());
-        }
-    }
+    TrackAssistantOverlay& overlay() { return editor().getOverlay(); }
 
     /** Plays the pattern through the processor in host blocks, with a timer tick every 32 ms. */
     void play (Pattern& pattern, double seconds)
     {
-        juce::AudioBuffer<float> buffer (2, kBlock);
-        juce::MidiBuffer midi;
-        const int blocks = (int) std::ceil (seconds * kRate / kBlock);
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const float s = pattern.next();
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-            processor.processBlock (buffer, midi);
-            if (b % 3 == 2)
-                tick();
-        }
+        rig::EditorRig::play ([&] (juce::int64) { return pattern.next(); }, seconds);
     }
 
     /** Clicks "Zuhören", plays the pattern with this much sound, and clicks "Fertig – Vorschlag". */
@@ -124,9 +102,6 @@ struct Session
     }
 
     juce::Image picture() { return overlay().createComponentSnapshot (overlay().getLocalBounds(), true, 1.0f); }
-
-    VelkProcessor processor;
-    std::unique_ptr<VelkEditor> editor;
 };
 
 const juce::String kHowTo = utf8 ("Spur abspielen und \u00bbZuh\u00f6ren\u00ab klicken. Nach 10\u201320 Sekunden \u00bbFertig\u00ab \u2013 "
@@ -182,7 +157,7 @@ Values pageReadings (Session& s)
     Values shown;
     for (const auto& entry : table)
     {
-        auto* panel = dynamic_cast<KnobPanel*> (&s.editor->getPanel (entry.page));
+        auto* panel = dynamic_cast<KnobPanel*> (&s.editor().getPanel (entry.page));
         int found = 0;
         if (panel == nullptr)
         {
@@ -205,7 +180,7 @@ Values pageReadings (Session& s)
 /** The equaliser page's band buttons: white text for a band in use, grey for a free one. */
 juce::String equaliserBandsShown (Session& s)
 {
-    auto* page = dynamic_cast<EqPanel*> (&s.editor->getPanel (1));
+    auto* page = dynamic_cast<EqPanel*> (&s.editor().getPanel (1));
     juce::String shown;
     for (auto& button : page->bandButtons)
         shown << (button.findColour (juce::TextButton::textColourOffId) == juce::Colours::white ? "1" : "0");
@@ -244,7 +219,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // Open the overlay from the header.
     EXPECT_FALSE (o.isVisible());
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     ASSERT_TRUE (o.isVisible());
     EXPECT_EQ (o.statusText, kHowTo);
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Zuh\u00f6ren"));
@@ -265,7 +240,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_EQ (o.listenButton.getButtonText(), utf8 ("Fertig \u2013 Vorschlag"));
     s.tick();
     EXPECT_EQ (o.statusText, utf8 ("H\u00f6rt zu \u2026 0 s, davon 0.0 s mit Signal. Mindestens 3 Sekunden Signal."));
-    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 0 s"));
+    EXPECT_EQ (s.editor().getTrackButton().getButtonText(), utf8 ("H\u00f6rt zu \u2026 0 s"));
 
     // 2.9 s of kicks: not enough.
     song.restart (2.9);
@@ -284,7 +259,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
         captions.add (utf8 ("H\u00f6rt zu \u2026 ") + juce::String (n) + " s");
     }
     EXPECT_TRUE (statuses.contains (o.statusText)) << o.statusText;
-    EXPECT_TRUE (captions.contains (s.editor->getTrackButton().getButtonText())) << s.editor->getTrackButton().getButtonText();
+    EXPECT_TRUE (captions.contains (s.editor().getTrackButton().getButtonText())) << s.editor().getTrackButton().getButtonText();
 
     mouse::click (o.listenButton); // "Fertig – Vorschlag"
     EXPECT_FALSE (p.isTrackListening());
@@ -292,7 +267,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
     s.tick();
-    EXPECT_EQ (s.editor->getTrackButton().getButtonText(), "Spur-Assistent");
+    EXPECT_EQ (s.editor().getTrackButton().getButtonText(), "Spur-Assistent");
 
     // 3.0 s: the proposal.
     s.listen (song, 3.0);
@@ -331,7 +306,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     }
 
     // "Übernehmen": exactly the suggestion's settings, one gesture each.
-    const auto stripBefore = s.editor->getStrip().statusSignature;
+    const auto stripBefore = s.editor().getStrip().statusSignature;
     const auto before = allValues (p);
     const auto proposal = o.suggestion;
     gestures.reset();
@@ -361,7 +336,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_GE (changedKnobs, 4) << "the proposal moves knobs on several pages";
     EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     // The strip: each module's switch as the proposal set it, and the equaliser's number of bands.
-    const auto strip = juce::StringArray::fromTokens (s.editor->getStrip().statusSignature, "|", "");
+    const auto strip = juce::StringArray::fromTokens (s.editor().getStrip().statusSignature, "|", "");
     ASSERT_GE (strip.size(), 5);
     int usedBands = 0;
     for (const auto& setting : proposal.settings)
@@ -400,7 +375,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     EXPECT_FALSE (undoEnabled (o));
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
-    EXPECT_EQ (s.editor->getStrip().statusSignature, stripBefore);
+    EXPECT_EQ (s.editor().getStrip().statusSignature, stripBefore);
     EXPECT_EQ (differences (pageReadings (s), before), "");
     EXPECT_EQ (equaliserBandsShown (s), equaliserBandsUsed (p));
     EXPECT_TRUE (applyEnabled (o)) << "the proposal can be applied again";
@@ -429,7 +404,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         Session s (c.hostName);
         auto& o = s.overlay();
         auto& p = s.processor;
-        mouse::click (s.editor->getTrackButton());
+        mouse::click (s.editor().getTrackButton());
 
         if (c.chosenRole != 0)
         {
@@ -469,7 +444,7 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
 {
     Session s ("Kick In");
     auto& o = s.overlay();
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     auto song = tracksignal::kick();
     s.listen (song, 3.0);
     ASSERT_TRUE (o.hasData);
@@ -494,12 +469,12 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Toms aus 3") + kRecomputeTail);
 
     // While hidden nothing is recomputed; showing it again does.
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     EXPECT_FALSE (o.isVisible());
     mouse::click (*segments[0]); // "Dezent"
     s.tick();
     EXPECT_EQ (o.lastIntensity, 2);
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     EXPECT_TRUE (o.isVisible());
     EXPECT_EQ (o.lastIntensity, 0);
     EXPECT_TRUE (o.hasData);
@@ -520,8 +495,8 @@ TEST (TrackOverlay, RoleAndIntensityRecomputeWhileShownOrOnShowing)
     song.restart (3.5);
     s.play (song, song.lengthFor (3.5));
     ASSERT_TRUE (s.processor.isTrackListening());
-    mouse::click (s.editor->getTrackButton());
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     ASSERT_TRUE (o.isVisible());
     EXPECT_FALSE (applyEnabled (o));
     expectHintShown (s);
@@ -538,13 +513,13 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // No name and no role chosen: a mix listening period feeds the track measurement too.
     Session s ("");
     auto& o = s.overlay();
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     EXPECT_FALSE (o.hasData);
 
     // The user goes to the mix page and lets every track play while the mix assistant listens.
-    mouse::click (s.editor->getMixButton());
+    mouse::click (s.editor().getMixButton());
     EXPECT_FALSE (o.isVisible());
-    auto* mixPage = dynamic_cast<MixPanel*> (&s.editor->getPanel (7));
+    auto* mixPage = dynamic_cast<MixPanel*> (&s.editor().getPanel (7));
     ASSERT_NE (mixPage, nullptr);
     ASSERT_TRUE (mixPage->isVisible());
     s.tick();
@@ -559,7 +534,7 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     EXPECT_FALSE (mix::Registry::get().listening.load());
     EXPECT_FALSE (s.processor.isTrackListening()) << "the overlay's own listening never started";
 
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     EXPECT_TRUE (o.hasData);
     // The role comes from the sound the mix assistant measured: low and spiky, a kick.
     EXPECT_EQ (o.statusText, utf8 ("Vorschlag f\u00fcr Kick aus 4") + kRecomputeTail);
@@ -572,12 +547,12 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     // The mix assistant's "Kanalzüge einstellen" fills this track's undo list too: the overlay's
     // undo follows at the next tick and takes it back.
     const auto before = allValues (s.processor);
-    mouse::click (s.editor->getMixButton());
+    mouse::click (s.editor().getMixButton());
     s.tick();
     ASSERT_TRUE (mixPage->stripsButton.isEnabled());
     mouse::click (mixPage->stripsButton);
     EXPECT_TRUE (s.processor.canUndoTrackSuggestion());
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     EXPECT_TRUE (undoEnabled (o)) << "showing the overlay takes the undo list up at once";
     mouse::click (o.undoButton);
     EXPECT_EQ (differences (allValues (s.processor), before), "");
@@ -589,14 +564,14 @@ TEST (TrackOverlay, PreviewCurvesAppearWithTheProposal)
 {
     Session s ("Kick In");
     auto& o = s.overlay();
-    mouse::click (s.editor->getTrackButton());
+    mouse::click (s.editor().getTrackButton());
     s.tick();
-    const auto before = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
+    const auto before = s.editor().createComponentSnapshot (s.editor().getLocalBounds(), true, 1.0f);
 
     auto song = tracksignal::kick();
     s.listen (song, 6.0);
     s.tick();
-    const auto proposal = s.editor->createComponentSnapshot (s.editor->getLocalBounds(), true, 1.0f);
+    const auto proposal = s.editor().createComponentSnapshot (s.editor().getLocalBounds(), true, 1.0f);
 
     // The equalised curve appears only with the proposal. Overlay coordinates are offset by its
     // place in the editor.

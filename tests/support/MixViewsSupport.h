@@ -5,6 +5,7 @@
 
 #include "engine/VelkProcessor.h"
 #include "tests/support/MixSignals.h"
+#include "tests/support/SharedChoices.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/MixPanelRows.h"
@@ -141,18 +142,9 @@ class MixViews : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto& reg = mix::Registry::get();
-        ASSERT_EQ (reg.instanceCount(), 0) << "an earlier test left an instance behind";
-        genre = reg.genre.load();
-        sumMode = reg.sumMode.load();
-    }
-    void TearDown() override
-    {
-        auto& reg = mix::Registry::get();
-        reg.genre.store (genre);
-        reg.sumMode.store (sumMode);
+        ASSERT_EQ (mix::Registry::get().instanceCount(), 0) << "an earlier test left an instance behind";
     }
 
-    int genre = 0, sumMode = 2;
+    SharedChoices keptChoices;
 };
 } // namespace mixtest

@@ -7,6 +7,8 @@
 struct SharedChoices
 {
     SharedChoices (int g, int s) : genre (mix::Registry::get().genre.exchange (g)), sum (mix::Registry::get().sumMode.exchange (s)) {}
+    /** Keeps the choices as they are now, to put them back at the end. */
+    SharedChoices() : SharedChoices (mix::Registry::get().genre.load(), mix::Registry::get().sumMode.load()) {}
     ~SharedChoices()
     {
         mix::Registry::get().genre.store (genre);

@@ -5,6 +5,7 @@
 // shapes a host forces off the design's ratio, sizes of nothing, and who may resize the window.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/Pixels.h"
 #include "ui/VelkEditor.h"
@@ -15,10 +16,8 @@
 
 TEST (EditorWindowSizes, PaintsWholeAtWidthsThatOverflowedTheScanConverter)
 {
-    VelkProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<VelkEditor*> (created.get());
-    ASSERT_NE (editor, nullptr);
+    rig::EditorRig r;
+    auto* editor = &r.editor();
     editor->selectModule (1);
     for (int width : { 1355, 1564 })
     {
@@ -78,10 +77,8 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
     };
     const juce::Colour darkest (0xff061430);
 
-    VelkProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<VelkEditor*> (created.get());
-    ASSERT_NE (editor, nullptr);
+    rig::EditorRig r;
+    auto* editor = &r.editor();
     editor->selectModule (0); // knobs along the page's bottom
 
     for (const auto& c : cases)
@@ -136,10 +133,8 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
 
 TEST (EditorWindowSizes, CollapsedOrEmptyWindowsKeepAFiniteScale)
 {
-    VelkProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<VelkEditor*> (created.get());
-    ASSERT_NE (editor, nullptr);
+    rig::EditorRig r;
+    auto* editor = &r.editor();
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (0, 760), juce::Point<int> (1100, 0),
                               juce::Point<int> (1, 1), juce::Point<int> (3000, 2) })
     {

@@ -2,6 +2,7 @@
 // by type and slope, following host automation within one refresh, host gestures of every
 // control, and no gesture left open when a knob's binding goes in the middle of a drag.
 
+#include "tests/support/EditorRig.h"
 #include "tests/support/EqBands.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
@@ -257,10 +258,9 @@ TEST (EqPanel, HostClearingTheSelectedBandUnbindsWithinOneRefresh)
 
 TEST (EqPanel, InTheEditorHostAutomationShowsWithinOneTick)
 {
-    VelkProcessor processor;
-    setBand (processor, 3, { bell, 1000.0f, 2.0f });
-    std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<VelkEditor&> (*base);
+    rig::EditorRig r ([] (VelkProcessor& p) { setBand (p, 3, { bell, 1000.0f, 2.0f }); });
+    auto& processor = r.processor;
+    auto& editor = r.editor();
     // A new editor opens on the equaliser page, bound to the band in use.
     ASSERT_EQ (editor.getCurrentModule(), 1);
     auto& page = dynamic_cast<EqPanel&> (editor.getPanel (1));

@@ -3,6 +3,7 @@
 // whole path from processBlock through the rings and the editor's tick to the picture.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/EditorRig.h"
 #include "ui/Analyzer.h"
 #include "ui/VelkEditor.h"
 
@@ -219,25 +220,13 @@ TEST (AnalyzerDrawing, AMapWithoutWidthOrHeightDrawsNothing)
 TEST (AnalyzerDrawing, ASineThroughTheProcessorPeaksAtItsColumnOfTheFrequencyAxis)
 {
     constexpr double rate = 48000.0, frequency = 2500.0;
-    PreparedProcessor p (rate);
-    p.setParam ("analyzer", 3.0f); // both
-    std::unique_ptr<juce::AudioProcessorEditor> base (p.createEditorIfNeeded());
-    auto& editor = dynamic_cast<VelkEditor&> (*base);
+    static_assert (rate == rig::kRate);
+    rig::EditorRig r ([] (VelkProcessor& p) { p.setParam ("analyzer", 3.0f); }); // both
+    auto& editor = r.editor();
 
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    for (int tick = 0; tick < 40; ++tick)
-    {
-        for (int b = 0; b < 3; ++b) // 1536 samples, about a tick at 48 kHz
-        {
-            for (int i = 0; i < 512; ++i, phase += frequency / rate)
-                for (int ch = 0; ch < 2; ++ch)
-                    block.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase));
-            p.processBlock (block, midi);
-        }
-        editor.tick();
-    }
+    // 40 ticks, each after 1536 samples, about a tick at 48 kHz.
+    r.playBlocks ([] (juce::int64 n) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) n / rate); },
+                  40 * 3, 3);
 
     const ui::FreqMap map { 0.0f, 0.0f, 800.0f, 300.0f, 20.0, 20000.0 };
     const int expectedColumn = (int) map.xOf (frequency);

@@ -4,6 +4,7 @@
 // into nothing.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Mouse.h"
 #include "tests/host/DesignPoints.h"
 #include "ui/EqPanel.h"
@@ -20,18 +21,11 @@ namespace
 juce::Point<float> at (design::Point p) { return { (float) p.x, (float) p.y }; }
 
 /** The editor's content at its design size: its coordinates are design units. */
-struct DesignEditor
+struct DesignEditor : rig::EditorRig
 {
-    VelkProcessor processor;
-    std::unique_ptr<VelkEditor> editor { dynamic_cast<VelkEditor*> (processor.createEditorIfNeeded()) };
+    DesignEditor() { editor().setSize (layout::designWidth, layout::designHeight); }
 
-    DesignEditor()
-    {
-        processor.prepareToPlay (48000.0, 512);
-        editor->setSize (layout::designWidth, layout::designHeight);
-    }
-
-    juce::Component& content() { return editor->getContent(); }
+    juce::Component& content() { return editor().getContent(); }
     juce::Component* hit (design::Point p) { return content().getComponentAt (at (p)); }
 
     /** A press and release at a design point, delivered to the component found there. */
@@ -49,39 +43,39 @@ struct DesignEditor
 TEST (DesignPoints, TilesSelectTheirPagesAndSwitchesTurnTheirModules)
 {
     DesignEditor d;
-    ASSERT_EQ (d.editor->getWidth(), layout::designWidth);
+    ASSERT_EQ (d.editor().getWidth(), layout::designWidth);
 
     for (int i = 0; i < layout::tiles::count; ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (d.hit (design::tileBody (i)), &d.editor->getStrip());
-        EXPECT_EQ (d.hit (design::tileTop (i)), &d.editor->getStrip());
+        EXPECT_EQ (d.hit (design::tileBody (i)), &d.editor().getStrip());
+        EXPECT_EQ (d.hit (design::tileTop (i)), &d.editor().getStrip());
 
         const bool wasOn = d.processor.isModuleOn (i);
         d.click (design::tileBody (i));
-        EXPECT_EQ (d.editor->getCurrentModule(), i);
+        EXPECT_EQ (d.editor().getCurrentModule(), i);
         EXPECT_EQ (d.processor.isModuleOn (i), wasOn) << "a click beside the switch must leave the module as it was";
     }
 
     for (int i = 0; i < layout::tiles::switchable; ++i)
     {
         SCOPED_TRACE (i);
-        d.editor->selectModule (7);
+        d.editor().selectModule (7);
         const bool wasOn = d.processor.isModuleOn (i);
         d.click (design::tileSwitch (i));
         EXPECT_EQ (d.processor.isModuleOn (i), ! wasOn);
-        EXPECT_EQ (d.editor->getCurrentModule(), 7) << "the switch must not select the page";
+        EXPECT_EQ (d.editor().getCurrentModule(), 7) << "the switch must not select the page";
     }
 }
 
 TEST (DesignPoints, HeaderButtonsSitWhereTheLayoutSays)
 {
     DesignEditor d;
-    EXPECT_EQ (d.hit (design::centreOf (layout::trackButton)), &d.editor->getTrackButton());
-    EXPECT_EQ (d.hit (design::centreOf (layout::mixButton)), &d.editor->getMixButton());
+    EXPECT_EQ (d.hit (design::centreOf (layout::trackButton)), &d.editor().getTrackButton());
+    EXPECT_EQ (d.hit (design::centreOf (layout::mixButton)), &d.editor().getMixButton());
 
     d.click (design::centreOf (layout::trackButton));
-    EXPECT_TRUE (d.editor->getOverlay().isVisible());
+    EXPECT_TRUE (d.editor().getOverlay().isVisible());
 }
 
 TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
@@ -90,8 +84,8 @@ TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
     // The pages whose knobs get their full 110 units: gate, transient shaper, saturation, output.
     for (int page : { 0, 3, 4, 6 })
     {
-        d.editor->selectModule (page);
-        auto& panel = dynamic_cast<KnobPanel&> (d.editor->getPanel (page));
+        d.editor().selectModule (page);
+        auto& panel = dynamic_cast<KnobPanel&> (d.editor().getPanel (page));
         for (size_t i = 0; i < panel.knobs.size(); ++i)
         {
             SCOPED_TRACE (juce::String (page) + " " + juce::String ((int) i));
@@ -108,8 +102,8 @@ TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
 TEST (DesignPoints, EqualiserPlotAndItsFrequencyAxis)
 {
     DesignEditor d;
-    d.editor->selectModule (1);
-    auto& display = dynamic_cast<EqPanel&> (d.editor->getPanel (1)).display;
+    d.editor().selectModule (1);
+    auto& display = dynamic_cast<EqPanel&> (d.editor().getPanel (1)).display;
 
     // The plot as the display has it, in design units.
     const auto plot = d.content().getLocalArea (&display, display.plotArea());
@@ -135,8 +129,8 @@ TEST (DesignPoints, MixListRowSwitchesBelongToTheirInstances)
     VelkProcessor other;
     other.prepareToPlay (48000.0, 512);
 
-    d.editor->selectModule (7);
-    auto& panel = dynamic_cast<MixPanel&> (d.editor->getPanel (7));
+    d.editor().selectModule (7);
+    auto& panel = dynamic_cast<MixPanel&> (d.editor().getPanel (7));
     panel.rebuildRows();
     ASSERT_GE (panel.rowList->rows.size(), 2u);
 

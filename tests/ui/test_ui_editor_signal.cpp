@@ -2,7 +2,7 @@
 // its statuses, the meters their bars (a red mark when driven over full scale) and the spectra
 // rise with the tilt. The render tool draws the same scenes as pictures.
 
-#include "tests/support/EditorProbe.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
@@ -13,32 +13,31 @@
 namespace
 {
 /** Noise with a drum-like pulse, three blocks (about a thirtieth of a second) before each tick. */
-void runWithSignal (VelkProcessor& p, VelkEditor& editor, int ticks)
+void runWithSignal (rig::EditorRig& r, int ticks)
 {
     juce::Random random (11);
     int t = 0;
     for (int tick = 0; tick < ticks; ++tick)
     {
         for (int b = 0; b < 3; ++b, t += 512)
-            probe::process (p, [&] (int i)
+            rig::process (r.processor, [&] (int i)
             {
                 const float envelope = std::exp (-(float) ((t + i) % 12000) / 2500.0f);
                 return (0.05f + 0.6f * envelope) * (random.nextFloat() * 2.0f - 1.0f);
             });
-        editor.tick();
+        r.tick();
     }
 }
 } // namespace
 
 TEST (EditorWithSignal, StripMetersAndSpectra)
 {
-    VelkProcessor p, target;
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
     juce::AudioProcessor::TrackProperties track;
     track.name = "Snare Top";
     track.colour = juce::Colour (0xffe0533d);
-    p.updateTrackProperties (track);
+    rig::EditorRig r (track);
+    VelkProcessor target;
+    auto& p = r.processor;
     for (const char* id : { "gate_on", "comp_on", "trans_on", "sat_on", "unmask_on" })
         p.setParam (id, 1.0f);
     p.setParam ("gate_thresh", -30.0f);
@@ -49,9 +48,8 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     p.setParam (VelkProcessor::bandId (1, "used"), 1.0f);
     p.setParam ("analyzer", 3.0f);
 
-    std::unique_ptr<juce::AudioProcessorEditor> base (p.createEditorIfNeeded());
-    auto& editor = dynamic_cast<VelkEditor&> (*base);
-    runWithSignal (p, editor, 12);
+    auto& editor = r.editor();
+    runWithSignal (r, 12);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
 
@@ -93,7 +91,7 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     // Hot: the input driven over full scale, the gate switched off.
     p.setParam ("in_gain", 12.0f);
     p.setParam ("gate_on", 0.0f);
-    runWithSignal (p, editor, 8);
+    runWithSignal (r, 8);
     const auto hot = editor.createComponentSnapshot (editor.getLocalBounds());
     ASSERT_GT (meters.peakIn, 1.0f);
     const int markRow = 170 + (int) std::round (meters.levelY (meters.peakIn)) - 1;

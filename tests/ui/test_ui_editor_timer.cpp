@@ -2,7 +2,7 @@
 // analyser's rings, when the strip and the buttons are repainted, the assistant captions and the
 // track assistant's status while it listens.
 
-#include "tests/support/EditorProbe.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Pixels.h"
 
 #include "engine/VelkProcessor.h"
@@ -19,28 +19,17 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-/** A prepared processor with its editor open, as a host would have them. */
-struct Open
+/** The editor open on its prepared processor, as a host would have them. */
+struct Open : rig::EditorRig
 {
-    Open()
-    {
-        processor.setRateAndBufferSizeDetails (48000.0, 512);
-        processor.prepareToPlay (48000.0, 512);
-        base.reset (processor.createEditorIfNeeded());
-    }
-
-    VelkEditor& editor() { return dynamic_cast<VelkEditor&> (*base); }
     ui::MeterPanel& meters() { return editor().getMeters(); }
 
     /** One block whose only sample is a full-scale click, then a tick. */
     void clickThenTick()
     {
-        probe::process (processor, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        rig::process (processor, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
         editor().tick();
     }
-
-    VelkProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> base;
 };
 
 /** Float meters against double references, to within float rounding over many ticks. */
@@ -129,8 +118,8 @@ TEST (EditorTimer, RingsAreDrainedInEveryAnalyserMode)
                               Mode { 2, false, true }, Mode { 0, false, false } })
     {
         o.processor.setParam ("analyzer", (float) mode.mode);
-        probe::process (o.processor, ramp, 512);
-        probe::process (o.processor, [&] (int i) { return ramp (512 + i); }, 512);
+        rig::process (o.processor, ramp, 512);
+        rig::process (o.processor, [&] (int i) { return ramp (512 + i); }, 512);
         ASSERT_EQ (o.processor.inputScope.getNumReady(), 1024);
         o.editor().tick();
 
@@ -317,7 +306,7 @@ TEST (EditorTimer, TrackAssistantStatusWhileListeningOnlyWhenShown)
     // Some seconds of noise: the status names the seconds with signal and asks for no more.
     juce::Random random (7);
     for (int block = 0; block < 400; ++block)
-        probe::process (o.processor, [&] (int) { return 0.3f * (random.nextFloat() * 2.0f - 1.0f); });
+        rig::process (o.processor, [&] (int) { return 0.3f * (random.nextFloat() * 2.0f - 1.0f); });
     const float active = o.processor.getTrackActiveSeconds();
     ASSERT_GE (active, 3.0f);
     o.editor().tick();

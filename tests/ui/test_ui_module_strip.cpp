@@ -1,7 +1,7 @@
 // The module strip on a real processor: every status text, what a click does where, the
 // tooltips, and the switch and selection as they are drawn.
 
-#include "tests/support/EditorProbe.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/Pixels.h"
@@ -110,7 +110,7 @@ TEST (ModuleStrip, ASwitchClickTogglesOnlyItsModuleAsOneHostGesture)
         Strip s (p);
         int selections = 0;
         s.strip.onSelect = [&] (int) { ++selections; };
-        auto& switchParam = probe::parameter (p, moduleSwitchId (i));
+        auto& switchParam = rig::parameter (p, moduleSwitchId (i));
         gesture::Ledger ledger (p);
         const auto& gestures = ledger.of (switchParam);
         const bool before = p.isModuleOn (i);

@@ -8,6 +8,7 @@
 // parameters treat a host's value.
 
 #include "engine/ParameterTypes.h"
+#include "tests/support/EditorRig.h"
 #include "engine/VelkProcessor.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/RoutingPanels.h"
@@ -78,22 +79,15 @@ int differing (const juce::Image& a, const juce::Image& b)
 
 juce::Image picture (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
-/** A prepared processor with its editor at the design size and every module on. */
-struct Open
+/** The editor open on its prepared processor, at the design size, and every module on. */
+struct Open : rig::EditorRig
 {
     Open()
     {
-        processor.prepareToPlay (48000.0, 512);
-        created.reset (processor.createEditorIfNeeded());
         editor().setSize (1100, 760);
         for (const char* id : { "gate_on", "comp_on", "trans_on", "sat_on", "unmask_on" })
             put (processor, id, 1.0f);
     }
-
-    VelkEditor& editor() { return dynamic_cast<VelkEditor&> (*created); }
-
-    VelkProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> created;
 };
 
 /** Checks, for every stray value and both routes, that a view shows a parameter as it shows the

@@ -4,6 +4,7 @@
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Gestures.h"
 #include "ui/VelkEditor.h"
 
@@ -58,8 +59,9 @@ bool sameRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int
 
 TEST (UiPanels, PagesAtTheEditorsPageSize)
 {
-    VelkProcessor processor;
-    VelkEditor editor (processor);
+    rig::EditorRig r;
+    auto& processor = r.processor;
+    auto& editor = r.editor();
 
     // Knob widths on the editor's six knob pages: 110 unless the row is full.
     const struct
@@ -234,8 +236,9 @@ TEST (UiPanels, KnobTablesOfTheSixKnobPages)
             { "width", "Breite", "Stereobreite: 0 % mono, 100 % unverändert, 200 % doppelt so breit" } } },
     };
 
-    VelkProcessor processor;
-    VelkEditor editor (processor);
+    rig::EditorRig r;
+    auto& processor = r.processor;
+    auto& editor = r.editor();
     for (const auto& page : pages)
     {
         auto* panel = dynamic_cast<KnobPanel*> (&editor.getPanel (page.index));
