@@ -17,7 +17,8 @@
 TEST (EditorWindowSizes, PaintsWholeAtWidthsThatOverflowedTheScanConverter)
 {
     rig::EditorRig r;
-    auto* editor = &r.editor();
+    auto* editor = dynamic_cast<VelkEditor*> (r.created.get());
+    ASSERT_NE (editor, nullptr);
     editor->selectModule (1);
     for (int width : { 1355, 1564 })
     {
@@ -78,7 +79,8 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
     const juce::Colour darkest (0xff061430);
 
     rig::EditorRig r;
-    auto* editor = &r.editor();
+    auto* editor = dynamic_cast<VelkEditor*> (r.created.get());
+    ASSERT_NE (editor, nullptr);
     editor->selectModule (0); // knobs along the page's bottom
 
     for (const auto& c : cases)
@@ -134,7 +136,8 @@ TEST (EditorWindowSizes, HostForcedShapesShowTheWholeDesignOnTheBackground)
 TEST (EditorWindowSizes, CollapsedOrEmptyWindowsKeepAFiniteScale)
 {
     rig::EditorRig r;
-    auto* editor = &r.editor();
+    auto* editor = dynamic_cast<VelkEditor*> (r.created.get());
+    ASSERT_NE (editor, nullptr);
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (0, 760), juce::Point<int> (1100, 0),
                               juce::Point<int> (1, 1), juce::Point<int> (3000, 2) })
     {
