@@ -9,7 +9,7 @@
 #include "ui/ModulePanel.h"
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
-#include "tests/support/TrackSignals.h"
+#include "tests/support/Signals.h"
 #include "tests/support/EditorRig.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"

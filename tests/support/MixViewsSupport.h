@@ -4,7 +4,7 @@
 // music-like signals through processBlock as a host would.
 
 #include "engine/VelkProcessor.h"
-#include "tests/support/MixSignals.h"
+#include "tests/support/Signals.h"
 #include "tests/support/SharedChoices.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
