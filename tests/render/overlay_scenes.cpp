@@ -5,7 +5,7 @@
 #include "tests/render/Scenes.h"
 
 #include "engine/VelkProcessor.h"
-#include "tests/TrackSignals.h"
+#include "tests/support/Signals.h"
 #include "ui/VelkEditor.h"
 
 namespace

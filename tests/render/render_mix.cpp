@@ -1,7 +1,7 @@
 // Pictures of the mix page with three tracks (the rendered instance sings the lead, two more
 // play kick and bass) after a listening period, so that the list and the stage show a proposal.
 
-#include "tests/MixSignals.h"
+#include "tests/support/Signals.h"
 #include "tests/render/Scenes.h"
 
 #include "engine/VelkProcessor.h"
