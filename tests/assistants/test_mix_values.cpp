@@ -5,6 +5,7 @@
 
 #include "tests/support/MixViewsSupport.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/Pixels.h"
 #include "engine/ParameterTypes.h"
 
 #include <cmath>
@@ -25,16 +26,6 @@ juce::Image paintWhole (juce::Component& c)
     return image;
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 bool readable (const juce::String& text)
 {
@@ -169,7 +160,7 @@ TEST_F (MixViews, NonFiniteValuesShowAsDefaultsInStageRowsAndPage)
         stage.mouseMove (mouse::event (stage, centre, centre, {}));
         const auto picture = paintWhole (stage);
         if (c.via != Via::host)
-            EXPECT_TRUE (sameImages (picture, stageAtDefaults)) << "not drawn as at the defaults";
+            EXPECT_EQ (pixels::differing (picture, stageAtDefaults), 0) << "not drawn as at the defaults";
         paintWhole (panel);
     }
 

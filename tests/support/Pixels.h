@@ -41,6 +41,18 @@ inline int countNear (const juce::Image& image, juce::Rectangle<int> r, juce::Co
     return n;
 }
 
+/** How many pixels of two pictures differ at all; pictures of other sizes differ everywhere. */
+inline int differing (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return juce::jmax (1, juce::jmax (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight()));
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
 /** The component as it paints itself, children included, at its own size. */
 inline juce::Image snapshot (juce::Component& c)
 {
@@ -111,11 +123,7 @@ struct WindowPicture
     {
         juce::Image whole (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
         paintInto (whole, component.getLocalBounds());
-        int differing = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                differing += image.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-        return differing;
+        return differing (image, whole);
     }
 
     juce::Component& component;

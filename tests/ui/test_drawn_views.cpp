@@ -24,14 +24,6 @@ void setTrack (VelkProcessor& p, const juce::String& name, juce::Colour colour)
     p.updateTrackProperties (properties);
 }
 
-int pixelsDiffering (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return n;
-}
 } // namespace
 
 TEST (DrawnViews, EveryMeterReadingInputAloneIsRepaintedAndShown)
@@ -86,7 +78,7 @@ TEST (DrawnViews, EveryMeterReadingInputAloneIsRepaintedAndShown)
         EXPECT_FALSE (area.isEmpty());
         window.repaint (area);
         EXPECT_EQ (window.differingFromWholePaint(), 0) << "the repaint covers all that changed";
-        EXPECT_GT (pixelsDiffering (before, window.image), 0) << "the picture shows the change";
+        EXPECT_GT (pixels::differing (before, window.image), 0) << "the picture shows the change";
         EXPECT_TRUE (panel.areaToRepaint().isEmpty()) << "and asks for nothing more";
     }
 }
@@ -138,7 +130,7 @@ TEST (DrawnViews, EveryModuleStatusInputAloneRepaintsTheStripAndShows)
         c.change (p);
         editor.tick();
         EXPECT_EQ (repaints, 1);
-        EXPECT_GT (pixelsDiffering (before, picture (strip)), 0) << "the strip shows the change";
+        EXPECT_GT (pixels::differing (before, picture (strip)), 0) << "the strip shows the change";
         editor.tick();
         EXPECT_EQ (repaints, 1) << "and asks for nothing more";
     }
@@ -153,6 +145,6 @@ TEST (DrawnViews, EveryModuleStatusInputAloneRepaintsTheStripAndShows)
         VelkProcessor another; // the mix tile counts the instances
         editor.tick();
         EXPECT_EQ (repaints, 1);
-        EXPECT_GT (pixelsDiffering (before, picture (strip)), 0);
+        EXPECT_GT (pixels::differing (before, picture (strip)), 0);
     }
 }

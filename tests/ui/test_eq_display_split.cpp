@@ -253,16 +253,6 @@ TEST (EqDisplayLook, EveryValueTheCurvesAreDrawnFromReachesThePicture)
         display.paintEntireComponent (g, true);
         return image;
     };
-    auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -278,6 +268,6 @@ TEST (EqDisplayLook, EveryValueTheCurvesAreDrawnFromReachesThePicture)
 
         c.change (rig);
         EXPECT_TRUE (rig.display.areaToRepaint().containsRectangle (rig.display.getLocalBounds()));
-        EXPECT_EQ (! same (before, picture (rig.display)), c.drawn);
+        EXPECT_EQ (pixels::differing (before, picture (rig.display)) > 0, c.drawn);
     }
 }
