@@ -51,6 +51,9 @@ inline Point pageKnobDial (int index)
     return { layout::page.x + 8 + index * 110 + 55.0, layout::page.y + 400 + 16 + 48.0 };
 }
 
+/** The whole of that knob: its name, its dial and its value box. */
+inline layout::Box pageKnob (int index) { return { layout::page.x + 8 + index * 110, layout::page.y + 400, 110, 130 }; }
+
 /** The equaliser's plot on its page: the display spans the page's width and its top 340 units;
     the plot leaves a 1-unit border, 40 units for the level scale and 20 for the frequency scale. */
 inline constexpr layout::Box eqPlot { layout::page.x + 1, layout::page.y + 1, layout::page.w - 42, 340 - 22 };

@@ -60,13 +60,18 @@ void XScreen::doubleClick (juce::Point<int> p)
 {
     moveTo (p);
     settle();
+    // The server stamps each event with its own clock as it takes it, and the toolkit counts two
+    // clicks as one double-click by those stamps alone: the presses less than 400 ms apart and the
+    // second one released within 300 ms. Running the message loop between them would let a slow
+    // repaint (a loaded machine, a sanitized build) stretch those gaps past the limits; sent
+    // together, the four are a millisecond apart however late the window then handles them.
+    auto* d = dpy (display);
     for (int k = 0; k < 2; ++k)
     {
-        press (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
-        press (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        XTestFakeButtonEvent (d, 1, True, CurrentTime);
+        XTestFakeButtonEvent (d, 1, False, CurrentTime);
     }
+    XSync (d, False);
     settle();
 }
 

@@ -97,7 +97,8 @@ public:
     /** Moves there, lets the window see the pointer arrive, then presses and releases. */
     void click (juce::Point<int> p);
 
-    /** Two clicks well inside the double-click time, on the same spot. */
+    /** Two clicks well inside the double-click time, on the same spot, stamped by the server
+        a millisecond apart whatever the message loop is doing. */
     void doubleClick (juce::Point<int> p);
 
     Shot grab (juce::Rectangle<int> area);

@@ -64,6 +64,33 @@ void rest (XScreen& screen)
     screen.moveTo (screen.screenSize().getBottomRight() - juce::Point<int> (2, 2));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
+
+/** A shot of a place once it has stopped changing: the same pixels through a quiet spell while
+    the message loop runs. The editors paint on their timers, and on a loaded machine a repaint
+    can land long after what caused it; a shot taken at a fixed time after a click may show a
+    picture on its way out, and a later comparison with it fail for a change that was finished. */
+Shot stillShot (XScreen& screen, juce::Rectangle<int> area, int quietMs = 400, int timeoutMs = 10000)
+{
+    auto last = screen.grab (area);
+    auto since = juce::Time::getMillisecondCounter();
+    const bool still = pumpUntil (
+        [&]
+        {
+            auto next = screen.grab (area);
+            const auto now = juce::Time::getMillisecondCounter();
+            if (next.pixels != last.pixels)
+            {
+                last = std::move (next);
+                since = now;
+                return false;
+            }
+            return now - since >= (juce::uint32) quietMs;
+        },
+        timeoutMs);
+    if (! still)
+        ADD_FAILURE() << "the screen at " << area.toString() << " did not come to rest";
+    return last;
+}
 } // namespace hosttest
 
 namespace
@@ -137,6 +164,92 @@ protected:
 };
 } // namespace
 
+namespace
+{
+/** A window of the test's own, of one colour, that counts what the toolkit made of the clicks
+    the server sent it. */
+class Probe : public juce::Component
+{
+public:
+    Probe()
+    {
+        setOpaque (true);
+        setBounds (100, 100, 200, 200);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
+
+    juce::Colour colour { juce::Colours::red };
+    int presses = 0, doubleClicks = 0;
+};
+
+/** The pixel at the probe's middle once its window is on the screen and painted in its colour. */
+bool probeShown (XScreen& screen, Probe& probe)
+{
+    const auto middle = probe.getScreenBounds().getCentre();
+    return pumpUntil ([&]
+                      {
+                          return screen.innermostWindowAt (middle) == probe.getScreenBounds()
+                                 && screen.grab ({ middle.x, middle.y, 1, 1 }).at (middle.x, middle.y) == (probe.colour.getARGB() & 0xffffffu);
+                      });
+}
+} // namespace
+
+// The screen tests' own means, on a window of the test's own with the message loop held up the
+// way a sanitized editor's repaints hold it up on a loaded machine.
+TEST (EditorsOnScreenHarness, DoubleClickCountsWhileTheMessageLoopIsSlow)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable());
+    Probe probe;
+    ASSERT_TRUE (probeShown (screen, probe));
+
+    // A timer's work takes a quarter of a second each time the message loop runs: events sent
+    // between two turns of the loop would be stamped that far apart.
+    struct Slow : juce::Timer
+    {
+        void timerCallback() override { juce::Thread::sleep (250); }
+    } slow;
+    slow.startTimer (10);
+    screen.doubleClick (probe.getScreenBounds().getCentre());
+    slow.stopTimer();
+    EXPECT_TRUE (pumpUntil ([&] { return probe.presses == 2; })) << probe.presses << " presses";
+    EXPECT_EQ (probe.doubleClicks, 1);
+}
+
+TEST (EditorsOnScreenHarness, StillShotWaitsForALateRepaint)
+{
+    if (noDisplay())
+        GTEST_SKIP() << "needs an X server; ctest runs this under xvfb-run";
+    XScreen screen;
+    ASSERT_TRUE (screen.isUsable());
+    Probe probe;
+    ASSERT_TRUE (probeShown (screen, probe));
+
+    // The change reaches the screen a while after it was made, as an editor painting on its
+    // timer may show it late: the shot is of the window as it ends up. (The quiet spell asked
+    // for here outlasts the delay by far, so that a loaded machine's late timer still falls
+    // inside it.)
+    juce::Component::SafePointer<Probe> late (&probe);
+    juce::Timer::callAfterDelay (300, [late]
+                                 {
+                                     if (late != nullptr)
+                                     {
+                                         late->colour = juce::Colours::lime;
+                                         late->repaint();
+                                     }
+                                 });
+    const auto area = probe.getScreenBounds().reduced (20);
+    const auto shot = stillShot (screen, area, 1500);
+    EXPECT_EQ (shot.at (area.getCentreX(), area.getCentreY()), 0x00ff00u);
+}
+
 TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
 {
     if (noDisplay())
@@ -177,7 +290,7 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
     // The equaliser's page opens first.
     ASSERT_TRUE (pumpUntil ([&] { return tileLit (1); })) << "the equaliser's tile is not shown selected";
     rest();
-    const auto eqPage = screen.grab (page);
+    const auto eqPage = stillShot (screen, page);
 
     // A tile shows its page: its tile lights up and the page changes.
     screen.click (map.toScreen (design::tileBody (modules::gate)));
@@ -213,9 +326,11 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
     EXPECT_NEAR ((double) values.plainValue (band + "freq") / 1000.0, 1.0, 0.02);
     EXPECT_NEAR (values.plainValue (band + "on"), 1.0f, 1e-6f);
 
-    // The header button shows the track assistant over the page, and hides it again.
+    // The header button shows the track assistant over the page, and hides it again. The page
+    // to come back is the one with the new band drawn and the pointer's marks gone from it, not
+    // whatever the display had painted of them by a fixed time.
     rest();
-    const auto beforeOverlay = screen.grab (page);
+    const auto beforeOverlay = stillShot (screen, page);
     screen.click (map.toScreen (design::centreOf (layout::trackButton)));
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (beforeOverlay) > 0.3; }))
         << "the track assistant did not show";
@@ -334,8 +449,15 @@ TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
     screen.click (map.toScreen (design::tileBody (modules::gate)));
     ASSERT_TRUE (pumpUntil ([&] { return brightnessAt (design::tileTop (modules::gate)) > brightnessAt (design::tileTop (modules::eq)); }))
         << "the gate's tile did not light up";
+    const auto knob = map.toScreen (design::pageKnob (0), 2);
+    const auto knobAtDefault = stillShot (screen, knob);
     values["gate_thresh"].setValueNotifyingHost (0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return values.plainValue ("gate_thresh") < -79.0f; }));
+    // JUCE's LV2 host hands the value to the plugin only with the next audio block, which a
+    // loaded machine may hold back past the double-click: the knob is clicked once the plugin
+    // drew the value, or the value could come after the reset and undo it.
+    ASSERT_TRUE (pumpUntil ([&] { return screen.grab (knob).differenceTo (knobAtDefault) > 0.01; }))
+        << "the plugin's knob did not show the host's value";
     screen.doubleClick (map.toScreen (design::pageKnobDial (0)));
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (values.plainValue ("gate_thresh") + 50.0f) < 0.5f; }))
         << "the threshold knob at the page's bottom did not take the double-click: " << values.plainValue ("gate_thresh");

@@ -95,6 +95,10 @@ TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
             const auto dial = d.content().getLocalArea (&slider, slider.getLocalBounds().withTrimmedBottom (18)).toDouble();
             EXPECT_NEAR (dial.getCentreX(), design::pageKnobDial ((int) i).x, 0.5);
             EXPECT_NEAR (dial.getCentreY(), design::pageKnobDial ((int) i).y, 0.5);
+            // The whole knob, which the hosted test watches for the value it shows.
+            const auto box = design::pageKnob ((int) i);
+            EXPECT_EQ (d.content().getLocalArea (panel.knobs[i].get(), panel.knobs[i]->getLocalBounds()),
+                       juce::Rectangle<int> (box.x, box.y, box.w, box.h));
         }
     }
 }
