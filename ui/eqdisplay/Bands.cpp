@@ -2,21 +2,12 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/Finite.h"
+#include "ui/ParamReader.h"
 
 #include <cmath>
 
 namespace ui::eqbands
 {
-namespace
-{
-/** A float parameter's value, or its default where a host or a fault left it not finite. */
-float finiteValue (const juce::AudioParameterFloat& p)
-{
-    const juce::RangedAudioParameter& ranged = p;
-    return ui::finiteOr (p.get(), ranged.convertFrom0to1 (ranged.getDefaultValue()));
-}
-} // namespace
-
 EqBand read (const VelkProcessor& processor, int index)
 {
     const auto& p = processor.params().bands[index & 7];
@@ -26,13 +17,13 @@ EqBand read (const VelkProcessor& processor, int index)
     v.type = s.type;
     v.slope = s.slope;
     v.place = s.place;
-    v.freq = finiteValue (*p.freq);
-    v.gain = finiteValue (*p.gain);
-    v.q = finiteValue (*p.q);
-    v.range = finiteValue (*p.range);
-    v.thresh = finiteValue (*p.thresh);
-    v.attack = finiteValue (*p.attack);
-    v.release = finiteValue (*p.release);
+    v.freq = ui::plainValue (*p.freq);
+    v.gain = ui::plainValue (*p.gain);
+    v.q = ui::plainValue (*p.q);
+    v.range = ui::plainValue (*p.range);
+    v.thresh = ui::plainValue (*p.thresh);
+    v.attack = ui::plainValue (*p.attack);
+    v.release = ui::plainValue (*p.release);
     v.used = p.used->get();
     v.on = p.on->get();
     return v;
