@@ -349,7 +349,7 @@ juce::String VelkEditor::tenthsDownTo (float seconds)
 juce::String VelkEditor::listeningStatus (int heardSeconds, float activeSeconds)
 {
     return listeningCaption (heardSeconds) + ", davon " + tenthsDownTo (activeSeconds) + " s mit Signal. "
-           + (activeSeconds >= 3.0f ? juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil.")
+           + (activeSeconds >= track::kMinActiveSeconds ? juce::String ("Mehr ist genauer: der ganze Song oder sein lautester Teil.")
                                     : juce::String ("Mindestens 3 Sekunden Signal."));
 }
 

@@ -19,6 +19,10 @@ struct Analysis
     double sampleRate = 48000.0;
 };
 
+/** The signal a proposal needs: with less, the assistant proposes nothing, and the overlay asks
+    for at least this much. */
+constexpr float kMinActiveSeconds = 3.0f;
+
 /** One parameter change: a parameter ID and its plain value. */
 struct Setting
 {

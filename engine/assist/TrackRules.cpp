@@ -103,7 +103,7 @@ Suggestion suggest (const Analysis& analysis, int role, int intensity)
     const float scale = intensityScale (intensity);
 
     // NaN counts as too little signal, too.
-    if (! (analysis.activeSeconds >= 3.0f))
+    if (! (analysis.activeSeconds >= kMinActiveSeconds))
     {
         s.notes.add (juce::String::fromUTF8 (
             "Zu wenig Signal geh\xc3\xb6rt. Die Spur mindestens ein paar Sekunden abspielen."));
