@@ -1,3 +1,4 @@
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/SharedChoices.h"
 #include <gtest/gtest.h>
@@ -51,21 +52,9 @@ std::vector<float> play (std::vector<Channel*>& channels, double seconds)
     return peaks;
 }
 
-float raw (VelkProcessor& p, const char* id)
-{
-    auto* v = p.parameters.getRawParameterValue (id);
-    EXPECT_NE (v, nullptr) << id;
-    return v != nullptr ? v->load() : std::nanf ("");
-}
+using params::raw;
 
-std::map<juce::String, float> snapshot (VelkProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
-    return values;
-}
+using params::snapshot;
 } // namespace
 
 TEST (MixEndToEnd, HostNameGivesRole)

@@ -1,6 +1,7 @@
 // The process-wide registry with several live processors. Every processor in this process
 // shares it, so nothing here assumes it is empty: counts are compared before and after.
 
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/Gestures.h"
 
@@ -57,12 +58,7 @@ bool isRegistered (const VelkProcessor* p)
     return std::find (all.begin(), all.end(), p) != all.end();
 }
 
-float raw (VelkProcessor& p, const char* id)
-{
-    auto* v = p.parameters.getRawParameterValue (id);
-    EXPECT_NE (v, nullptr) << id;
-    return v != nullptr ? v->load() : std::nanf ("");
-}
+using params::raw;
 
 /** The number in an instance's default name "Kanal <n>". */
 int numberOf (const VelkProcessor& p) { return p.getTrackName().fromFirstOccurrenceOf ("Kanal ", false, false).getIntValue(); }

@@ -3,6 +3,7 @@
 // own controls. Nothing here calls into the engine's measurements: what the overlay shows comes
 // from the audio alone.
 
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 #include "ui/EqPanel.h"
@@ -46,14 +47,6 @@ juce::String differences (const Values& a, const Values& b)
     return ids.joinIntoString (", ");
 }
 
-std::map<juce::String, float> allValues (VelkProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
-    return values;
-}
 
 
 juce::Colour pixel (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
@@ -307,7 +300,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
 
     // "Übernehmen": exactly the suggestion's settings, one gesture each.
     const auto stripBefore = s.editor().getStrip().shownStatus.shown().line();
-    const auto before = allValues (p);
+    const auto before = params::snapshot (p);
     const auto proposal = o.suggestion;
     gestures.reset();
     mouse::click (o.applyButton);
@@ -316,7 +309,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     auto expected = before;
     for (const auto& setting : proposal.settings)
         expected[setting.id] = setting.value;
-    const auto afterApply = allValues (p);
+    const auto afterApply = params::snapshot (p);
     EXPECT_EQ (differences (afterApply, expected), "");
     for (const auto& [key, value] : expected)
     {
@@ -358,14 +351,14 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     mouse::click (o.applyButton);
     EXPECT_EQ (gestures.totalBegins(), 0) << "nothing to change, nothing sent to the host";
     EXPECT_EQ (gestures.totalChangesOutsideGesture(), 0);
-    EXPECT_EQ (differences (allValues (p), afterApply), "");
+    EXPECT_EQ (differences (params::snapshot (p), afterApply), "");
     EXPECT_TRUE (undoEnabled (o));
 
     // "Rückgängig" brings back every value from before the first press.
     gestures.reset();
     mouse::click (o.undoButton);
     EXPECT_EQ (o.statusText, "Alte Einstellungen wiederhergestellt.");
-    EXPECT_EQ (differences (allValues (p), before), "");
+    EXPECT_EQ (differences (params::snapshot (p), before), "");
     for (auto* param : p.getParameters())
     {
         const auto& count = gestures.of (*param);
@@ -425,7 +418,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         EXPECT_TRUE (applyEnabled (o)) << "a proposal has settings, with or without a target";
         expectLinesDrawn (s);
 
-        const auto before = allValues (p);
+        const auto before = params::snapshot (p);
         mouse::click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
         {
@@ -434,7 +427,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         s.tick();
         EXPECT_TRUE (undoEnabled (o));
         mouse::click (o.undoButton);
-        EXPECT_EQ (differences (allValues (p), before), "");
+        EXPECT_EQ (differences (params::snapshot (p), before), "");
         s.tick();
         EXPECT_FALSE (undoEnabled (o));
     }
@@ -546,7 +539,7 @@ TEST (TrackOverlay, JointMixListeningGivesData)
 
     // The mix assistant's "Kanalzüge einstellen" fills this track's undo list too: the overlay's
     // undo follows at the next tick and takes it back.
-    const auto before = allValues (s.processor);
+    const auto before = params::snapshot (s.processor);
     mouse::click (s.editor().getMixButton());
     s.tick();
     ASSERT_TRUE (mixPage->stripsButton.isEnabled());
@@ -555,7 +548,7 @@ TEST (TrackOverlay, JointMixListeningGivesData)
     mouse::click (s.editor().getTrackButton());
     EXPECT_TRUE (undoEnabled (o)) << "showing the overlay takes the undo list up at once";
     mouse::click (o.undoButton);
-    EXPECT_EQ (differences (allValues (s.processor), before), "");
+    EXPECT_EQ (differences (params::snapshot (s.processor), before), "");
     s.tick();
     EXPECT_FALSE (undoEnabled (o));
 }

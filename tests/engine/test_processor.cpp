@@ -1,5 +1,6 @@
 // The processor object: construction state, parameter services, fixed answers and bus layouts.
 
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 
 namespace
 {
-float raw (VelkProcessor& p, const juce::String& id)
-{
-    auto* v = p.parameters.getRawParameterValue (id);
-    EXPECT_NE (v, nullptr) << id;
-    return v != nullptr ? v->load() : std::nanf ("");
-}
+using params::raw;
 
 /** Records every gesture and value change of every parameter, in order. */
 struct ParameterSpy : juce::AudioProcessorParameter::Listener, juce::AudioProcessorListener

@@ -1,3 +1,4 @@
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/Gestures.h"
 #include <gtest/gtest.h>
@@ -7,21 +8,9 @@
 
 namespace
 {
-float raw (VelkProcessor& p, const juce::String& id)
-{
-    auto* v = p.parameters.getRawParameterValue (id);
-    EXPECT_NE (v, nullptr) << id;
-    return v != nullptr ? v->load() : std::nanf ("");
-}
+using params::raw;
 
-std::map<juce::String, float> snapshot (VelkProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = raw (p, ranged->paramID);
-    return values;
-}
+using params::snapshot;
 
 track::Suggestion suggestion (std::vector<track::Setting> settings)
 {

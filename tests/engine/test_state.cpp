@@ -1,3 +1,4 @@
+#include "tests/support/Parameters.h"
 #include "engine/VelkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,7 @@ juce::RangedAudioParameter& param (VelkProcessor& p, const juce::String& id)
     return *r;
 }
 
-float raw (VelkProcessor& p, const juce::String& id)
-{
-    auto* v = p.parameters.getRawParameterValue (id);
-    EXPECT_NE (v, nullptr) << id;
-    return v != nullptr ? v->load() : std::nanf ("");
-}
+using params::raw;
 
 float plainDefault (VelkProcessor& p, const juce::String& id)
 {

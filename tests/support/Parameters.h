@@ -1,0 +1,31 @@
+#pragma once
+
+// A processor's parameter values as the audio path reads them, for tests that compare them.
+
+#include "engine/VelkProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace params
+{
+/** The plain value the audio path reads; a missing parameter fails the test and reads as NaN. */
+inline float raw (VelkProcessor& p, const juce::String& id)
+{
+    auto* v = p.parameters.getRawParameterValue (id);
+    EXPECT_NE (v, nullptr) << id;
+    return v != nullptr ? v->load() : std::nanf ("");
+}
+
+/** Every parameter's plain value, by its id. */
+inline std::map<juce::String, float> snapshot (VelkProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = raw (p, ranged->paramID);
+    return values;
+}
+} // namespace params
