@@ -52,19 +52,27 @@ foreach(entry IN LISTS patches)
         endif()
     endif()
 
-    # One byte more in a line the patch does not touch: the hash differs, nothing is written.
-    file(READ "${JUCE_MODULES}/${file}" text)
-    string(REPLACE "namespace juce" "namespace  juce" text "${text}")
-    file(WRITE "${WORK}/changed/${name}" "${text}")
+    # One byte more at the end, away from every hunk: the patch would apply, the hash differs,
+    # and nothing may be written.
+    file(MAKE_DIRECTORY "${WORK}/changed")
+    file(COPY_FILE "${JUCE_MODULES}/${file}" "${WORK}/changed/${name}")
+    file(APPEND "${WORK}/changed/${name}" "\n")
+    execute_process(COMMAND patch --dry-run --quiet --fuzz=0 -o /dev/null "${WORK}/changed/${name}" "${ZARNHOLT_ROOT}/cmake/${patch}"
+        RESULT_VARIABLE applies OUTPUT_QUIET ERROR_QUIET)
+    if(NOT applies EQUAL 0)
+        string(APPEND failures "\n  ${patch} does not apply to ${file} with a byte added at its end; the case shows nothing")
+    endif()
     apply_in_child("${WORK}/changed/${name}" ${sha} "${ZARNHOLT_ROOT}/cmake/${patch}" "${WORK}/bad/${name}" code)
     if(code EQUAL 0 OR EXISTS "${WORK}/bad/${name}")
         string(APPEND failures "\n  ${patch} was applied to a ${file} that differs from Debian's")
     endif()
 
-    # A patch whose context no longer matches stops too, even where the hash is the one expected.
-    file(READ "${ZARNHOLT_ROOT}/cmake/${patch}" patch_text)
-    string(REGEX REPLACE "\n ([^\n]*[a-z][^\n]*)\n" "\n \\1 changed\n" patch_text "${patch_text}")
-    file(WRITE "${WORK}/stale/${patch}" "${patch_text}")
+    # A patch whose context no longer matches stops too, even where the hash is the one expected:
+    # the first context line of each hunk changed, which a patch allowed any fuzz would pass over.
+    # (sed, not CMake's string commands, which would drop the files' carriage returns.)
+    file(MAKE_DIRECTORY "${WORK}/stale")
+    execute_process(COMMAND sed "/^@@/{n;s/\\(\r\\)\\{0,1\\}$/ changed\\1/;}"
+        INPUT_FILE "${ZARNHOLT_ROOT}/cmake/${patch}" OUTPUT_FILE "${WORK}/stale/${patch}")
     apply_in_child("${JUCE_MODULES}/${file}" ${sha} "${WORK}/stale/${patch}" "${WORK}/stale-out/${name}" code)
     if(code EQUAL 0 OR EXISTS "${WORK}/stale-out/${name}")
         string(APPEND failures "\n  a ${patch} with changed context was applied to ${file}")
