@@ -8,7 +8,8 @@ file(GLOB_RECURSE files "${ZARNHOLT_ROOT}/engine/*.h" "${ZARNHOLT_ROOT}/engine/*
     "${ZARNHOLT_ROOT}/engine/*.cpp" "${ZARNHOLT_ROOT}/engine/*.inl")
 set(offenders "")
 foreach(f IN LISTS files)
-    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\./)*ui/")
+    # "ui/...", <ui/...>, "../ui/...", "./ui/..." and so on, with any spaces around the #.
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\.?/)*ui/")
     foreach(line IN LISTS lines)
         file(RELATIVE_PATH rel "${ZARNHOLT_ROOT}" "${f}")
         string(STRIP "${line}" line)

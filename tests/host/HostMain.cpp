@@ -1,5 +1,6 @@
 // The host tests run on JUCE's message thread, as a plugin host's own code does.
 #include "tests/host/PluginHost.h"
+#include "tests/support/SkipExitCode.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,5 +58,5 @@ int main (int argc, char** argv)
         hosttest::PluginHost::release();
     }
     home.deleteRecursively();
-    return result;
+    return testrun::exitCode (result);
 }

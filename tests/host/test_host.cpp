@@ -23,8 +23,10 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace hosttest;
 
@@ -618,6 +620,58 @@ void deliver (juce::AudioPluginInstance& instance)
     instance.processBlock (buffer, midi);
 }
 
+/** What the host was told of each parameter's value, as the host's own parameters hear it: from
+    the plugin's announcements (LV2 patch:Set, VST3 performEdit) and from the values the host reads
+    back when the plugin asks it to (VST3 restartComponent). */
+class ToldValues final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ToldValues (const std::map<std::string, juce::AudioProcessorParameter*>& byId)
+    {
+        for (const auto& [id, p] : byId)
+        {
+            ids[p->getParameterIndex()] = id;
+            p->addListener (this);
+            params.push_back (p);
+        }
+    }
+
+    ~ToldValues() override
+    {
+        for (auto* p : params)
+            p->removeListener (this);
+    }
+
+    void clear()
+    {
+        const juce::ScopedLock lock (mutex);
+        told.clear();
+    }
+
+    /** The last value the host was told of each parameter since clear(). */
+    std::map<std::string, float> last() const
+    {
+        const juce::ScopedLock lock (mutex);
+        return told;
+    }
+
+private:
+    void parameterValueChanged (int index, float value) override
+    {
+        const juce::ScopedLock lock (mutex);
+        const auto it = ids.find (index);
+        if (it != ids.end())
+            told[it->second] = value;
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    std::map<int, std::string> ids;
+    std::vector<juce::AudioProcessorParameter*> params;
+    juce::CriticalSection mutex;
+    std::map<std::string, float> told;
+};
+
 float peak (const juce::AudioBuffer<float>& b)
 {
     float p = 0.0f;
@@ -653,6 +707,7 @@ TEST_P (Host, SwitchesHoldExactlyTheirSavedValueAfterARecall)
     };
     // The stray value on the saved side of the threshold is the one a recall used to leave alone.
     const Case cases[] = { { 0.3f, false }, { 0.7f, true }, { 0.3f, true }, { 0.7f, false } };
+    ToldValues told (byId);
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("written " + std::to_string (c.written) + ", recalled " + (c.savedOn ? "on" : "off"));
@@ -660,12 +715,26 @@ TEST_P (Host, SwitchesHoldExactlyTheirSavedValueAfterARecall)
             byId.at (id)->setValue (c.written);
         deliver (*instance);
 
+        // Everything the host hears from here on is the recall's doing.
+        deliverPendingMessages();
+        told.clear();
         const auto& state = saved[c.savedOn ? 1 : 0];
         instance->setStateInformation (state.getData(), (int) state.getSize());
         deliver (*instance);
+        deliverPendingMessages();
 
+        // A recall tells the host every value again, also those it left as they were, and a
+        // switch's value is exactly the one saved.
+        const auto heard = told.last();
+        for (const auto& [id, p] : byId)
+            EXPECT_EQ (heard.count (id), 1u) << id << ": the host was not told its value after the recall";
         for (const auto& id : switches)
+        {
+            const auto it = heard.find (id);
+            if (it != heard.end())
+                EXPECT_EQ (it->second, c.savedOn ? 1.0f : 0.0f) << id << ": the host was told another value than the one saved";
             EXPECT_EQ (byId.at (id)->getValue(), c.savedOn ? 1.0f : 0.0f) << id << ": the host reads what the plugin uses";
+        }
     }
 }
 
