@@ -422,7 +422,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         mouse::click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
         {
-            EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
+            EXPECT_TRUE (same (params::raw (p, setting.id), setting.value)) << setting.id;
         }
         s.tick();
         EXPECT_TRUE (undoEnabled (o));
