@@ -134,7 +134,7 @@ TEST (UiPanels, SurviveEverySizeDownToNothing)
 
     // The editor's own pages, squeezed the same way, paint without failing.
     VelkEditor editor (processor);
-    for (int page = 0; page < 8; ++page)
+    for (int page = 0; page < modules::count; ++page)
         for (auto [w, h] : { std::pair { 0, 0 }, std::pair { 5, 3 }, std::pair { 300, 200 } })
         {
             auto& panel = editor.getPanel (page);
