@@ -104,7 +104,7 @@ int differingRows (const juce::Image& a, const juce::Image& b)
 float plainDefault (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); }
 } // namespace
 
-TEST (EqPageMends, NonFiniteValuesShowAndActAsTheDefault)
+TEST (NonFiniteValues, EqPageShowsAndActsAsTheDefault)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float faults[] = { nan, inf, -inf };

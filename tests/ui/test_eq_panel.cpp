@@ -333,7 +333,7 @@ TEST (EqPanel, EveryControlWritesCompleteGestures)
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 }
 
-TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
+TEST (EqPanelGestures, KnobDragOutlivingItsBindingClosesItsGesture)
 {
     struct Ending
     {
@@ -406,7 +406,7 @@ TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
     }
 }
 
-TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
+TEST (EqPanelGestures, PageClosedMidDragClosesEveryGesture)
 {
     PanelRig rig ([] (VelkProcessor& p) { setBand (p, 0, { bell, 1000.0f, 2.0f }); });
     gesture::Ledger ledger (rig.processor);
@@ -424,7 +424,7 @@ TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 }
 
-TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
+TEST (EqPanel, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
 {
     // The level scale's buttons lie over the plot's top right corner. A node drawn there, at any
     // frequency and any scale, takes the press at its centre (and so the drag, wheel,
