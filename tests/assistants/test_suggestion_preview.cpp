@@ -4,6 +4,7 @@
 
 #include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
+#include "ui/EditorLayout.h"
 #include "ui/Theme.h"
 #include "ui/assistants/SuggestionPreview.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
@@ -253,8 +254,8 @@ TEST (TrackOverlayDrawing, LongTrackNameStaysInItsBox)
     LoneOverlay lone;
     lone.processor.updateTrackProperties ({ "Overhead links, Raummikrofon hinten, zweiter Take vom Dienstagabend mit neuem Becken",
                                             juce::Colour() });
-    const int w = 856;
-    const auto image = lone.paint (w, 574);
+    const int w = layout::page.w;
+    const auto image = lone.paint (w, layout::page.h);
     const juce::Colour nameGrey (0xffa9bbd6);
     // Right-aligned in (w - 316, 10, 200, 16): text up to its right edge, nothing left of its box
     // (the heading ends far to the left of it).
@@ -375,7 +376,7 @@ TEST (TrackOverlayDrawing, LowLinesAreaAndTinyOverlays)
         rowless.overlay.suggestion.lines.clear();
         rowless.overlay.suggestion.notes.clear();
 
-        lone.paint (856, 574); // laid out once at its size in the editor, then made smaller
+        lone.paint (layout::page.w, layout::page.h); // laid out once at its size in the editor, then made smaller
         auto image = lone.paint (size.x, size.y);
         const int w = size.x, h = size.y;
         EXPECT_EQ (lone.overlay.previewArea, juce::Rectangle<int> (16, 122, w > 32 ? w - 32 : 0, 220));
