@@ -2,6 +2,7 @@
 // third-octave bank they share. Band levels are checked against the analytic response of a
 // bilinear-transformed second-order band-pass; loudness against libebur128.
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "tests/support/EachBuild.h"
 
 #include <ebur128.h>
@@ -42,7 +43,7 @@ std::unique_ptr<VelkProcessor> makeProcessor (double rate, float outGainDb = 0.0
         p->setParam (juce::String (key) + "_on", 0.0f);
     p->setParam ("in_gain", inGainDb);
     p->setParam ("out_gain", outGainDb);
-    p->prepareToPlay (rate, 512);
+    rig::prepare (*p, rate, 512);
     return p;
 }
 

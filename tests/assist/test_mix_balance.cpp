@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -427,7 +428,7 @@ protected:
         const double step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
         for (auto& p : procs)
             if (p != nullptr)
-                p->prepareToPlay (rate, block);
+                rig::prepare (*p, rate, block);
 
         reg.startListening();
         juce::AudioBuffer<float> buffer (2, block);

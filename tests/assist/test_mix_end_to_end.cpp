@@ -1,4 +1,5 @@
 #include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/SharedChoices.h"
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST (MixEndToEnd, ListenProposeApplyAndUndoAcrossInstances)
     std::vector<Channel*> channels { &vox, &kick, &bass };
     for (auto* c : channels)
     {
-        c->proc->prepareToPlay (kRate, kBlock);
+        rig::prepare (*c->proc, kRate, kBlock);
         c->proc->updateTrackProperties ({ c->hostName, juce::Colour() });
         c->proc->setParam ("role", (float) c->expectedRole);
     }
@@ -149,7 +150,7 @@ TEST (MixEndToEnd, BatchOfTrackSuggestionsFromOneListening)
     std::vector<Channel*> channels { &vox, &kick };
     for (auto* c : channels)
     {
-        c->proc->prepareToPlay (kRate, kBlock);
+        rig::prepare (*c->proc, kRate, kBlock);
         c->proc->updateTrackProperties ({ c->hostName, juce::Colour() });
         EXPECT_EQ (c->proc->getEffectiveRole(), c->expectedRole) << c->hostName;
     }

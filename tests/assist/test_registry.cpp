@@ -2,6 +2,8 @@
 // shares it, so nothing here assumes it is empty: counts are compared before and after.
 
 #include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
+#include "tests/support/SharedChoices.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/Gestures.h"
 
@@ -63,16 +65,6 @@ using params::raw;
 /** The number in an instance's default name "Kanal <n>". */
 int numberOf (const VelkProcessor& p) { return p.getTrackName().fromFirstOccurrenceOf ("Kanal ", false, false).getIntValue(); }
 
-/** Keeps the shared genre and sum mode as they were for the tests that follow. */
-struct KeepMixSettings
-{
-    int genre = mix::Registry::get().genre.load(), sum = mix::Registry::get().sumMode.load();
-    ~KeepMixSettings()
-    {
-        mix::Registry::get().genre.store (genre);
-        mix::Registry::get().sumMode.store (sum);
-    }
-};
 
 /** A mix listening period in which every given instance plays a 1 kHz tone of its own level. */
 void listenTogether (const std::vector<VelkProcessor*>& procs, double seconds)
@@ -80,7 +72,7 @@ void listenTogether (const std::vector<VelkProcessor*>& procs, double seconds)
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     for (auto* p : procs)
-        p->prepareToPlay (rate, block);
+        rig::prepare (*p, rate, block);
     reg().startListening();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -100,15 +92,6 @@ void listenTogether (const std::vector<VelkProcessor*>& procs, double seconds)
     reg().stopListening();
 }
 
-/** Every parameter's value, by ID. */
-std::map<juce::String, float> values (VelkProcessor& p)
-{
-    std::map<juce::String, float> v;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            v[ranged->paramID] = raw (p, ranged->paramID.toRawUTF8());
-    return v;
-}
 } // namespace
 
 TEST (Registry, NumbersAreNeverReused)
@@ -233,7 +216,7 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
         std::vector<int> counts;
         for (int i = 0; i < mix::Registry::numSlots; ++i)
             counts.push_back (slot (i).publishCount.load());
-        slotless->prepareToPlay (48000.0, 512);
+        rig::prepare (*slotless, 48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         juce::Random r (1);
@@ -299,7 +282,7 @@ TEST (Registry, SlotsRunOutAfter256AndComeBackWithANewGeneration)
 TEST (Registry, DestroyedInstanceLeavesNoTrace)
 {
     // A proposal with a row per instance and its levels applied: the rows and the gain undo list.
-    const KeepMixSettings keep;
+    const SharedChoices keep;
     std::vector<Owned> owned;
     for (const int role : { mix::kick, mix::bass, mix::keys, mix::leadVocal })
     {
@@ -342,14 +325,14 @@ TEST (Registry, DestroyedInstanceLeavesNoTrace)
     // The batch of track suggestions: the track undo list; one instance goes, undo takes back the others.
     std::vector<std::map<juce::String, float>> before;
     for (auto* p : { pc, pd })
-        before.push_back (values (*p));
+        before.push_back (params::snapshot (*p));
     ASSERT_EQ (reg().applyTrackSuggestionsToAll(), 3);
     ASSERT_TRUE (reg().canUndo());
     owned[1].reset();
     EXPECT_TRUE (reg().canUndo());
     reg().undoLast();
-    EXPECT_EQ (values (*pc), before[0]);
-    EXPECT_EQ (values (*pd), before[1]);
+    EXPECT_EQ (params::snapshot (*pc), before[0]);
+    EXPECT_EQ (params::snapshot (*pd), before[1]);
     EXPECT_FALSE (reg().canUndo());
 
     // With the batch taken back, a new proposal and its levels; then every instance of it goes.
@@ -602,7 +585,7 @@ TEST (Registry, ListeningPeriodStartsAndEnds)
 
 TEST (Registry, ProposalRowsAreFoundPerInstance)
 {
-    const KeepMixSettings keep;
+    const SharedChoices keep;
     auto a = make();
     a->setParam ("role", (float) mix::bass);
     listenTogether ({ a.get() }, 2.0);

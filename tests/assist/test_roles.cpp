@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "engine/assist/Roles.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ void listenToSine (VelkProcessor& p, double freq, double seconds)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 480;
-    p.prepareToPlay (rate, block);
+    rig::prepare (p, rate, block);
     mix::Registry::get().startListening();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;

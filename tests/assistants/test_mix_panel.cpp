@@ -164,7 +164,7 @@ TEST_F (MixViews, RowsKnowAnInstanceByItsIdNotItsAddressAlone)
         EXPECT_EQ (include.changes + focus.changes + role.changes, 0) << "the old row reached the new instance";
         EXPECT_EQ (include.begins + focus.begins + role.begins, 0);
     }
-    EXPECT_EQ (fresh.parameters.getRawParameterValue ("mix_include")->load(), 1.0f);
+    EXPECT_EQ (raw (fresh, "mix_include"), 1.0f);
 
     // The next tick rebuilds the rows for the new instance, although no address changed.
     editor.tick();
@@ -174,7 +174,7 @@ TEST_F (MixViews, RowsKnowAnInstanceByItsIdNotItsAddressAlone)
     EXPECT_EQ (row.instanceId, fresh.getInstanceId());
     EXPECT_EQ (row.name, "Toms");
     mouse::click (row.includeToggle);
-    EXPECT_EQ (fresh.parameters.getRawParameterValue ("mix_include")->load(), 0.0f);
+    EXPECT_EQ (raw (fresh, "mix_include"), 0.0f);
 }
 
 TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
@@ -254,13 +254,13 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     // "Übernehmen" from a third editor sets every changed level; "Rückgängig" restores every level.
     std::map<VelkProcessor*, float> before;
     for (auto* t : all)
-        before[t->proc.get()] = t->raw ("out_gain");
+        before[t->proc.get()] = raw (*t->proc, "out_gain");
     mouse::click (c.applyButton);
     for (auto* t : all)
     {
         mix::TrackResult r;
         ASSERT_TRUE (reg.getProposalFor (t->proc.get(), r));
-        EXPECT_NEAR (t->raw ("out_gain"), r.changed ? r.gainDb : before[t->proc.get()], 1.0e-4f);
+        EXPECT_NEAR (raw (*t->proc, "out_gain"), r.changed ? r.gainDb : before[t->proc.get()], 1.0e-4f);
     }
     for (auto* t : all)
         settle (*t->editor);
@@ -268,7 +268,7 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     EXPECT_TRUE (a.undoButton.isEnabled());
     mouse::click (a.undoButton);
     for (auto* t : all)
-        EXPECT_EQ (t->raw ("out_gain"), before[t->proc.get()]);
+        EXPECT_EQ (raw (*t->proc, "out_gain"), before[t->proc.get()]);
 
     // Applied twice, then undone once: the levels from before the first apply.
     for (auto* t : all)
@@ -279,14 +279,14 @@ TEST_F (MixViews, WholeMixUseAcrossThreeEditors)
     settle (*kick.editor);
     mouse::click (b.undoButton);
     for (auto* t : all)
-        EXPECT_EQ (t->raw ("out_gain"), before[t->proc.get()]);
+        EXPECT_EQ (raw (*t->proc, "out_gain"), before[t->proc.get()]);
 
     // "Kanalzüge einstellen" with the bass left out, after the levels were applied once more:
     // "Rückgängig" then takes back the channel strips, not the levels.
     for (auto* t : all)
         settle (*t->editor);
     mouse::click (rowOf (a, *bass.proc).includeToggle);
-    EXPECT_EQ (bass.raw ("mix_include"), 0.0f);
+    EXPECT_EQ (raw (*bass.proc, "mix_include"), 0.0f);
     mouse::click (a.applyButton);
     settle (*vox.editor);
     std::map<VelkProcessor*, std::map<juce::String, float>> applied;
@@ -409,7 +409,7 @@ TEST_F (MixViews, FocusMovesBetweenTracksFromAnyEditor)
     Track c ("Bass", Sound::silence, 0.0f);
     a.open();
     b.open();
-    const auto focusOf = [&] { return juce::String (a.raw ("mix_focus")) + juce::String (b.raw ("mix_focus")) + juce::String (c.raw ("mix_focus")); };
+    const auto focusOf = [&] { return juce::String (raw (*a.proc, "mix_focus")) + juce::String (raw (*b.proc, "mix_focus")) + juce::String (raw (*c.proc, "mix_focus")); };
     const auto settleBoth = [&]
     {
         settle (*a.editor);
@@ -458,7 +458,7 @@ TEST_F (MixViews, ControlsOfADestroyedInstancesRowTouchNothing)
         mouse::click (rowB->focusButton); // this track's focus button, but the track is gone
         mouse::click (rowB->includeToggle);
         rowB->roleBox.setSelectedItemIndex (3, juce::sendNotificationSync);
-        EXPECT_EQ (c.raw ("mix_focus"), 1.0f) << "a click on a gone track cleared the focus";
+        EXPECT_EQ (raw (*c.proc, "mix_focus"), 1.0f) << "a click on a gone track cleared the focus";
         EXPECT_EQ (focusA.changes + focusC.changes + includeC.changes, 0);
         paintInto (panel); // the stale row still paints
     }
@@ -470,7 +470,7 @@ TEST_F (MixViews, ControlsOfADestroyedInstancesRowTouchNothing)
     ASSERT_FALSE (rowD->focus);
     d.proc.reset();
     mouse::click (rowD->focusButton);
-    EXPECT_EQ (c.raw ("mix_focus"), 1.0f);
+    EXPECT_EQ (raw (*c.proc, "mix_focus"), 1.0f);
 
     editor.tick();
     EXPECT_EQ (panel.rowList->rows.size(), 2u);
@@ -492,7 +492,7 @@ TEST_F (MixViews, RoleBoxWritesThePickedRoleOnce)
         gesture::Ledger ledger (*c.proc);
         const auto& count = ledger.of (roleC);
         rowOf (b.panel(), *c.proc).roleBox.setSelectedItemIndex (12, juce::sendNotificationSync);
-        EXPECT_EQ (c.raw ("role"), 12.0f);
+        EXPECT_EQ (raw (*c.proc, "role"), 12.0f);
         EXPECT_EQ (count.begins, 1);
         EXPECT_EQ (count.ends, 1);
         EXPECT_EQ (count.changesOutsideGesture, 0);
@@ -527,7 +527,7 @@ TEST_F (MixViews, RolePickSurvivesARefreshBeforeItsChangeArrives)
     settle (editor);
     EXPECT_EQ (row.roleBox.getSelectedItemIndex(), 9) << "the refresh put the old value back";
     messages::pump (30);
-    EXPECT_EQ (c.raw ("role"), 9.0f);
+    EXPECT_EQ (raw (*c.proc, "role"), 9.0f);
 
     // A change of the instance's value made elsewhere is still shown.
     c.proc->setParam ("role", 2.0f);
@@ -555,8 +555,8 @@ TEST_F (MixViews, RolePickWhoseInstanceWentOrWasReplacedBeforeItsChangeArrives)
         messages::pump (30);
         EXPECT_EQ (count.begins + count.changes, 0);
     }
-    EXPECT_EQ (fresh.parameters.getRawParameterValue ("role")->load(), 0.0f);
-    EXPECT_EQ (a.raw ("role"), 0.0f);
+    EXPECT_EQ (raw (fresh, "role"), 0.0f);
+    EXPECT_EQ (raw (*a.proc, "role"), 0.0f);
 }
 
 TEST_F (MixViews, LimitedProposalShowsAmberBoldWithARedDot)

@@ -30,7 +30,7 @@ void makeMono (VelkProcessor& p)
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (p.setBusesLayout (layout));
-    p.prepareToPlay (kRate, kBlock);
+    rig::prepare (p, kRate, kBlock);
 }
 
 const MixStage::Blob& blobOf (const MixStage& stage, const VelkProcessor& p)
@@ -48,8 +48,6 @@ void place (VelkProcessor& p, float pan, float gain, float width)
     p.setParam ("out_gain", gain);
     p.setParam ("width", width);
 }
-
-float raw (const VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 /** The gestures of the three parameters the stage writes. */
 struct StageCounters

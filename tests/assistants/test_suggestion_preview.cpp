@@ -4,6 +4,7 @@
 
 #include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
+#include "ui/EditorLayout.h"
 #include "ui/Theme.h"
 #include "ui/assistants/SuggestionPreview.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
@@ -253,8 +254,8 @@ TEST (TrackOverlayDrawing, LongTrackNameStaysInItsBox)
     LoneOverlay lone;
     lone.processor.updateTrackProperties ({ "Overhead links, Raummikrofon hinten, zweiter Take vom Dienstagabend mit neuem Becken",
                                             juce::Colour() });
-    const int w = 856;
-    const auto image = lone.paint (w, 574);
+    const int w = layout::page.w;
+    const auto image = lone.paint (w, layout::page.h);
     const juce::Colour nameGrey (0xffa9bbd6);
     // Right-aligned in (w - 316, 10, 200, 16): text up to its right edge, nothing left of its box
     // (the heading ends far to the left of it).
@@ -358,9 +359,41 @@ TEST (TrackOverlayDrawing, RowsShareALowLinesAreaFromTheTop)
 
 TEST (TrackOverlayDrawing, LowLinesAreaAndTinyOverlays)
 {
-    LoneOverlay lone;
-    showProposal (lone.overlay);
-    for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (60, 40), juce::Point<int> (300, 120) })
-        lone.paint (size.x, size.y);
-    SUCCEED();
+    // The design: the preview 16 px in from either side, 122 px from the top and 220 high; the
+    // lines 20 px in from either side, from 354 px down to 50 px above the bottom (the buttons').
+    // An overlay smaller than that has areas of no size, never of a negative one, and a lines
+    // area of no height shows nothing of the proposal's rows and notes but the rows' dots on its
+    // edge (2 ... 10 px into it): the picture is the one of the same overlay without them.
+    for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (60, 40), juce::Point<int> (300, 120),
+                              juce::Point<int> (856, 404) })
+    {
+        SCOPED_TRACE (size.toString());
+        LoneOverlay lone, rowless;
+        for (auto* o : { &lone, &rowless })
+            o->processor.updateTrackProperties ({ "Bass", juce::Colour() }); // not each its own "Kanal n"
+        showProposal (lone.overlay);
+        showProposal (rowless.overlay);
+        rowless.overlay.suggestion.lines.clear();
+        rowless.overlay.suggestion.notes.clear();
+
+        lone.paint (layout::page.w, layout::page.h); // laid out once at its size in the editor, then made smaller
+        auto image = lone.paint (size.x, size.y);
+        const int w = size.x, h = size.y;
+        EXPECT_EQ (lone.overlay.previewArea, juce::Rectangle<int> (16, 122, w > 32 ? w - 32 : 0, 220));
+        EXPECT_EQ (lone.overlay.linesArea, juce::Rectangle<int> (20, 354, w > 40 ? w - 40 : 0, 0));
+        if (w == 0 || h == 0)
+            continue;
+
+        ASSERT_EQ (image.getWidth(), w);
+        ASSERT_EQ (image.getHeight(), h);
+        auto without = rowless.paint (w, h);
+        const juce::Rectangle<int> dots (21, 349, 10, 10); // the dots (8 px at 22, 350) and their smoothed edge
+        for (auto* picture : { &image, &without })
+        {
+            juce::Graphics g (*picture);
+            g.setColour (juce::Colours::black);
+            g.fillRect (dots);
+        }
+        EXPECT_EQ (pixels::differing (image, without), 0);
+    }
 }

@@ -335,7 +335,7 @@ TEST (TrackOverlay, ListenTooShortThenEnoughThenApplyApplyUndo)
     for (const auto& setting : proposal.settings)
     {
         usedBands += setting.id.endsWith ("_used") && setting.value > 0.5f ? 1 : 0;
-        for (int module = 0; module < 5; ++module)
+        for (int module = modules::gate; module < modules::unmask; ++module) // the assistant proposes no Unmask
         {
             if (setting.id == pid::kModuleSwitches[module])
             {
@@ -422,7 +422,7 @@ TEST (TrackOverlay, OtherSignalsAndAHandChosenRole)
         mouse::click (o.applyButton);
         for (const auto& setting : o.suggestion.settings)
         {
-            EXPECT_TRUE (same (p.parameters.getRawParameterValue (setting.id)->load(), setting.value)) << setting.id;
+            EXPECT_TRUE (same (params::raw (p, setting.id), setting.value)) << setting.id;
         }
         s.tick();
         EXPECT_TRUE (undoEnabled (o));

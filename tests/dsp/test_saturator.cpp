@@ -1,4 +1,5 @@
 #include "engine/dsp/Saturator.h"
+#include "tests/support/Prepared.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/EachBuild.h"
 
@@ -379,7 +380,7 @@ TEST (DynModules, SwitchedOffPassesUnchangedAndRestartsFromRest)
             for (const auto& [id, v] : m.settings)
                 p.setParam (id, v);
             p.setParam (m.onId, 1.0f);
-            p.prepareToPlay (kRate, 512);
+            rig::prepare (p, kRate, 512);
         };
 
         EXPECT_TRUE (m.stageRestsAfterReset());

@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "engine/dsp/Unmask.h"
 #include "tests/support/EachBuild.h"
 
@@ -422,7 +423,7 @@ struct Player
 
     explicit Player (double amplitude = 0.5)
     {
-        p->prepareToPlay (48000.0, 256);
+        rig::prepare (*p, 48000.0, 256);
         tones = Tones { 48000.0, { { 1000.0, amplitude } } };
     }
 

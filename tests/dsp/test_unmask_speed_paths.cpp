@@ -1,4 +1,5 @@
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "tests/support/EachBuild.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct TonePlayer
     double amplitude;
     long long n = 0;
 
-    explicit TonePlayer (double a) : amplitude (a) { p->prepareToPlay (kRate, kBlock); }
+    explicit TonePlayer (double a) : amplitude (a) { rig::prepare (*p, kRate, kBlock); }
 
     void block()
     {

@@ -3,7 +3,9 @@
 // one the host reads back, and a recall must leave every switch exactly as saved.
 
 #include "bench/FullChain.h"
+#include "tests/support/Prepared.h"
 #include "engine/VelkProcessor.h"
+#include "tests/support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ TEST (HostValues, WrittenValuesAreKeptAsUsableOnes)
         ASSERT_TRUE (std::isfinite (read)) << "the host reads back " << read;
         EXPECT_NEAR (read, r.convertTo0to1 (c.kept), 1e-6f) << "the host reads back what is in use";
         EXPECT_NEAR (r.convertFrom0to1 (read), c.kept, std::abs (c.kept) * 1e-5f + 1e-5f);
-        EXPECT_NEAR (p.parameters.getRawParameterValue (c.id)->load(), c.kept, std::abs (c.kept) * 1e-5f + 1e-5f);
+        EXPECT_NEAR (params::raw (p, c.id), c.kept, std::abs (c.kept) * 1e-5f + 1e-5f);
 
         if (auto* b = dynamic_cast<juce::AudioParameterBool*> (&r))
         {
@@ -136,7 +138,7 @@ TEST (HostValues, EveryParameterTakesNonFiniteValuesAsItsDefaultOrItsEnds)
         EXPECT_EQ (r->getValue(), 0.0f);
         EXPECT_EQ (ranged->convertFrom0to1 (r->getValue()), range.start);
 
-        EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue (ranged->getParameterID())->load()));
+        EXPECT_TRUE (std::isfinite (params::raw (p, ranged->getParameterID())));
     }
 }
 
@@ -161,7 +163,7 @@ TEST (HostValues, StraySwitchValuesDoNotOutliveARecall)
             p.setStateInformation (state.getData(), (int) state.getSize());
 
             EXPECT_EQ (sw.getValue(), saved ? 1.0f : 0.0f);
-            EXPECT_EQ (p.parameters.getRawParameterValue (id)->load(), saved ? 1.0f : 0.0f);
+            EXPECT_EQ (params::raw (p, id), saved ? 1.0f : 0.0f);
 
             // A host keeps the value it wrote until it is told another: the recall tells it.
             const auto heard = ear.told.find (sw.getParameterIndex());
@@ -190,7 +192,7 @@ TEST (HostValues, NonFiniteValuesNeverReachTheAudio)
         SCOPED_TRACE (c.what);
         VelkProcessor p, target;
         for (auto* proc : { &p, &target })
-            proc->prepareToPlay (48000.0, 512);
+            rig::prepare (*proc, 48000.0, 512);
         fullchain::everything (p, target);
 
         juce::Random rng (5);

@@ -3,6 +3,7 @@
 
 #include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
+#include "tests/support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,7 @@ TEST (Layout, EveryParameterInHostOrderWithRangeDefaultAndFlags)
         EXPECT_EQ (p->isAutomatable(), e.automatable);
 
         // The raw value the tree keeps is the plain default.
-        auto* raw = proc.parameters.getRawParameterValue (e.id);
-        ASSERT_NE (raw, nullptr);
-        EXPECT_NEAR (raw->load(), e.def, std::abs (e.def) * 1e-6f + 1e-6f);
+        EXPECT_NEAR (params::raw (proc, e.id), e.def, std::abs (e.def) * 1e-6f + 1e-6f);
 
         switch (e.kind)
         {
@@ -288,9 +287,7 @@ TEST (Layout, SteppedValuesAreSnappedAndAllValuesClamped)
         auto* p = proc.parameters.getParameter (c.id);
         ASSERT_NE (p, nullptr);
         p->setValueNotifyingHost (p->convertTo0to1 (c.set));
-        auto* raw = proc.parameters.getRawParameterValue (c.id);
-        ASSERT_NE (raw, nullptr);
-        EXPECT_NEAR (raw->load(), c.stored, std::abs (c.stored) * 1e-4f + 1e-4f);
+        EXPECT_NEAR (params::raw (proc, c.id), c.stored, std::abs (c.stored) * 1e-4f + 1e-4f);
     }
 }
 

@@ -2,6 +2,7 @@
 // non-finite input and processing before the first prepare.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ const double kRates[] = { 44100.0, 48000.0, 96000.0 };
 std::unique_ptr<VelkProcessor> makeProcessor (double rate = 48000.0)
 {
     auto p = std::make_unique<VelkProcessor>();
-    p->prepareToPlay (rate, 512);
+    rig::prepare (*p, rate, 512);
     return p;
 }
 
@@ -271,7 +272,7 @@ TEST (SignalPath, MonoPassesWithTheOutputGainOnly)
     p->setParam ("pan", 100.0f);
     p->setParam ("width", 0.0f);
     p->setParam ("out_gain", 6.0f);
-    p->prepareToPlay (48000.0, 512);
+    rig::prepare (*p, 48000.0, 512);
     const auto input = noise (1, 4000, 4);
     auto x = input;
     processAll (*p, x);
@@ -285,7 +286,7 @@ TEST (SignalPath, InputGainAndPolarity)
     auto p = std::make_unique<VelkProcessor>();
     p->setParam ("in_gain", -12.0f);
     p->setParam ("phase", 1.0f);
-    p->prepareToPlay (48000.0, 512);
+    rig::prepare (*p, 48000.0, 512);
     const auto input = noise (2, 2000, 6);
     auto x = input;
     processAll (*p, x);

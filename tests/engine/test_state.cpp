@@ -1,4 +1,6 @@
 #include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
+#include "tests/support/SharedChoices.h"
 #include "engine/VelkProcessor.h"
 
 #include <gtest/gtest.h>
@@ -134,16 +136,6 @@ struct Snapshot
     }
 };
 
-/** Restores the process-wide genre and sum mode that a test changes. */
-struct KeepMixSettings
-{
-    int genre = mix::Registry::get().genre.load(), sum = mix::Registry::get().sumMode.load();
-    ~KeepMixSettings()
-    {
-        mix::Registry::get().genre.store (genre);
-        mix::Registry::get().sumMode.store (sum);
-    }
-};
 
 void randomise (VelkProcessor& p, int seed)
 {
@@ -159,7 +151,7 @@ void randomise (VelkProcessor& p, int seed)
 // parameters comes back bit for bit.
 TEST (StateBytes, LayoutOrderAndExactRoundTrip)
 {
-    KeepMixSettings keep;
+    SharedChoices keep;
     VelkProcessor source;
     randomise (source, 7);
     mix::Registry::get().genre.store (3);
@@ -249,7 +241,7 @@ TEST (StateBytes, SavedIdGoesOnlyToTheFirstLoad)
 // and nothing crashes (the suite runs under the address and undefined-behaviour sanitizers).
 TEST (StateHostile, RefusedBlocksChangeNothing)
 {
-    KeepMixSettings keep;
+    SharedChoices keep;
     VelkProcessor source;
     source.setParam ("in_gain", 3.5f);
     auto base = xmlOf (save (source));
@@ -367,7 +359,7 @@ TEST (StateHostile, RefusedBlocksChangeNothing)
 // Blocks that are accepted but carry values that must not be taken as they stand.
 TEST (StateSanitised, AcceptedValuesAreMadeSafe)
 {
-    KeepMixSettings keep;
+    SharedChoices keep;
     VelkProcessor source;
     source.setParam ("in_gain", 3.5f);
     const auto base = xmlOf (save (source));
@@ -512,8 +504,8 @@ TEST (StateRestore, UnmaskLinkSurvivesReloadInEitherOrder)
         EXPECT_EQ (a->getUnmaskTargetId(), idB);
         ASSERT_EQ (a->getTargetSlot(), b->getOwnSlot());
 
-        a->prepareToPlay (48000.0, 256);
-        b->prepareToPlay (48000.0, 256);
+        rig::prepare (*a, 48000.0, 256);
+        rig::prepare (*b, 48000.0, 256);
         juce::AudioBuffer<float> bufA (2, 256), bufB (2, 256);
         Tone toneA, toneB;
         double inSum = 0.0, outSum = 0.0;

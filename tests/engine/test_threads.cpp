@@ -296,7 +296,7 @@ TEST (Threads, EditorTicksBesideAudio)
         editor->setBounds (0, 0, 1100, 760);
         reg().startListening();
         p.startTrackListening();
-        for (int page = 0; page < 9; ++page)
+        for (int page = 0; page <= modules::count; ++page) // and one past the last, which shows the last
         {
             editor->selectModule (page);
             for (int t = 0; t < 3; ++t)

@@ -3,6 +3,8 @@
 // Loads the built plugin binaries through JUCE's own hosting classes, as a DAW would, and digs the
 // plugin's own saved state out of the state blob that each format's wrapper hands to the host.
 
+#include "tests/support/Messages.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -12,23 +14,12 @@
 #include <cstring>
 #include <string>
 
-namespace juce
-{
-// JUCE's own step of its message loop (defined in juce_events, not declared in its headers).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace hosttest
 {
 /** Delivers everything the message loop has ready, down to an empty queue. JUCE's X11 embedding
     of a hosted editor posts callbacks that hold a raw pointer to the embedding; a host deletes a
     closed editor only after those queued for it ran, or one of them runs on freed memory. */
-inline void deliverPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+inline void deliverPendingMessages() { messages::deliverDue(); }
 
 enum class Format
 {

@@ -6,6 +6,7 @@
 // JUCE picks them up from its own connection when the host's message loop runs.
 
 #include "tests/host/DesignPoints.h"
+#include "tests/support/Messages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,19 +16,7 @@
 
 namespace hosttest
 {
-/** Runs the host's message loop (and with it the plugin's X connection and timers) until the
-    condition holds or the time is up; returns whether it held. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
+using messages::pumpUntil;
 
 /** A copy of part of the screen. */
 struct Shot

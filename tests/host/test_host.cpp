@@ -560,7 +560,10 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    // Each size is waited for (up to a bound, on a loaded machine a resize can take long); the
+    // checks then say which part of it is wrong.
+    const auto sized = [&] (int w, int h) { return editor->getWidth() == w && editor->getHeight() == h; };
+    EXPECT_TRUE (messages::pumpUntil ([&] { return editor->isShowing() && sized (1100, 760); }, 5000));
     EXPECT_EQ (editor->getWidth(), 1100);
     EXPECT_EQ (editor->getHeight(), 760);
 
@@ -568,7 +571,7 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
     for (auto [w, h] : { std::pair { 825, 570 }, std::pair { 2200, 1520 }, std::pair { 1100, 760 } })
     {
         editor->setSize (w, h);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_TRUE (messages::pumpUntil ([&, w = w, h = h] { return sized (w, h); }, 5000));
         EXPECT_EQ (editor->getWidth(), w);
         EXPECT_EQ (editor->getHeight(), h);
     }
@@ -578,14 +581,21 @@ TEST_P (Host, EditorsOpenAtTheirDesignSizeAndKeepTheirLimitsAndRatio)
     // so there only the plugin's own window can hold the limits (it must survive the request).
     for (auto [w, h] : { std::pair { 500, 500 }, std::pair { 3000, 1000 }, std::pair { 900, 1400 } })
     {
+        const int widthBefore = editor->getWidth();
         editor->setSize (w, h);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
         if (GetParam() == Format::vst3)
         {
+            // Every size asked for here is answered with another width than the one before.
+            EXPECT_TRUE (messages::pumpUntil ([&] { return editor->getWidth() != widthBefore; }, 5000)) << w << " x " << h;
             const int width = editor->getWidth(), height = editor->getHeight();
             EXPECT_GE (width, 825) << w << " x " << h;
             EXPECT_LE (width, 2200) << w << " x " << h;
             EXPECT_NEAR ((double) width / (double) height, 1100.0 / 760.0, 0.005) << width << " x " << height;
+        }
+        else
+        {
+            messages::pumpUntil ([&, w = w, h = h] { return sized (w, h); }, 5000);
+            deliverPendingMessages();
         }
     }
 

@@ -285,21 +285,21 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
         const auto s = map.toScreen (p);
         return Shot::brightness (screen.grab ({ s.x, s.y, 1, 1 }).at (s.x, s.y));
     };
-    const auto tileLit = [&] (int tile) { return brightnessAt (design::tileTop (tile)) > brightnessAt (design::tileTop (tile == 0 ? 1 : 0)); };
+    const auto tileLit = [&] (int tile) { return brightnessAt (design::tileTop (tile)) > brightnessAt (design::tileTop (tile == modules::gate ? modules::eq : modules::gate)); };
 
     // The equaliser's page opens first.
-    ASSERT_TRUE (pumpUntil ([&] { return tileLit (1); })) << "the equaliser's tile is not shown selected";
+    ASSERT_TRUE (pumpUntil ([&] { return tileLit (modules::eq); })) << "the equaliser's tile is not shown selected";
     rest();
     const auto eqPage = stillShot (screen, page);
 
     // A tile shows its page: its tile lights up and the page changes.
     screen.click (map.toScreen (design::tileBody (modules::gate)));
-    EXPECT_TRUE (pumpUntil ([&] { return tileLit (0); })) << "the gate's tile did not light up";
+    EXPECT_TRUE (pumpUntil ([&] { return tileLit (modules::gate); })) << "the gate's tile did not light up";
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) > 0.1; })) << "the gate's page did not show";
     EXPECT_GT (values.plainValue ("eq_on"), 0.5f) << "a click on a tile's name must not switch";
 
     screen.click (map.toScreen (design::tileBody (modules::eq)));
-    EXPECT_TRUE (pumpUntil ([&] { return tileLit (1); }));
+    EXPECT_TRUE (pumpUntil ([&] { return tileLit (modules::eq); }));
     rest();
     EXPECT_TRUE (pumpUntil ([&] { return screen.grab (page).differenceTo (eqPage) < 0.02; }))
         << "the equaliser's page did not come back";
@@ -310,7 +310,7 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
     screen.click (map.toScreen (design::tileSwitch (modules::eq)));
     EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") < 0.5f; })) << "the equaliser's switch did not reach the host";
     EXPECT_TRUE (pumpUntil ([&] { return switchBrightness() < litSwitch / 2; })) << "the switch was not drawn off";
-    EXPECT_TRUE (tileLit (1)) << "a click on the switch must not select another page";
+    EXPECT_TRUE (tileLit (modules::eq)) << "a click on the switch must not select another page";
     screen.click (map.toScreen (design::tileSwitch (modules::eq)));
     EXPECT_TRUE (pumpUntil ([&] { return values.plainValue ("eq_on") > 0.5f; }));
 

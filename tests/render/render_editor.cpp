@@ -49,7 +49,7 @@ struct BuiltIn
 {
     BuiltIn()
     {
-        for (int page = 0; page < 8; ++page)
+        for (int page = 0; page < modules::count; ++page)
             scenes().push_back ({ "page" + juce::String (page) + "_" + pageNames[page],
                                   [page] (VelkProcessor&, VelkEditor& e) { e.selectModule (page); } });
         scenes().push_back ({ "overlay", [] (VelkProcessor&, VelkEditor& e)

@@ -2,6 +2,7 @@
 // a Watch that counts the allocations and lock calls of its thread.
 
 #include "bench/FullChain.h"
+#include "tests/support/Prepared.h"
 #include "tests/rt/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         {
             const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
             proc->setBusesLayout ({ { set }, { set } });
-            proc->prepareToPlay (c.rate, c.prepareBlock);
+            rig::prepare (*proc, c.rate, c.prepareBlock);
         }
         fullchain::everything (p, target);
         fullchain::compressor (target);

@@ -3,6 +3,7 @@
 // and on again.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "tests/rt/AllocationCounter.h"
 #include "ui/Analyzer.h"
 
@@ -11,7 +12,7 @@
 TEST (AnalyserAllocation, DrainingComputingAndSwitchingSpectraAllocateNothing)
 {
     VelkProcessor p;
-    p.prepareToPlay (48000.0, 512);
+    rig::prepare (p, 48000.0, 512);
     ui::AnalyzerData a (p);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;

@@ -4,6 +4,7 @@
 // editor's timer ticks, driven by hand: the one rig of the tests that need the two together.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "ui/VelkEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,16 +15,6 @@
 
 namespace rig
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-/** Prepared as a host prepares a processor before it plays. */
-inline void prepare (VelkProcessor& p, double rate = kRate, int block = kBlock)
-{
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-}
-
 /** One block of the given samples on both channels through the processor. */
 inline void process (VelkProcessor& p, const std::function<float (int)>& sample, int numSamples = kBlock)
 {

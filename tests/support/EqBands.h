@@ -3,9 +3,10 @@
 // Equaliser bands set up on a processor, and read back as the filter design sees them.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
 
 namespace eqtest
 {
@@ -22,10 +23,7 @@ struct Band
     float attack = 10.0f, release = 120.0f;
 };
 
-inline float raw (VelkProcessor& p, int band, const char* suffix)
-{
-    return p.parameters.getRawParameterValue (VelkProcessor::bandId (band, suffix))->load();
-}
+using params::raw;
 
 inline void setBand (VelkProcessor& p, int b, const Band& s)
 {
@@ -42,22 +40,25 @@ inline void setBand (VelkProcessor& p, int b, const Band& s)
     p.setParam (VelkProcessor::bandId (b, "used"), 1.0f);
 }
 
+/** A band's choice (type, slope) as a whole step inside the parameter's own range. */
+inline int choice (const VelkProcessor& p, int band, const char* suffix)
+{
+    const auto& range = p.parameters.getParameter (VelkProcessor::bandId (band, suffix))->getNormalisableRange();
+    return juce::jlimit ((int) range.start, (int) range.end, (int) raw (p, band, suffix));
+}
+
 /** The settings eq::design sees for a band set up as s (the parameters' own steps applied). */
 inline eq::BandSettings designed (VelkProcessor& p, int b)
 {
     eq::BandSettings s;
-    s.type = juce::jlimit (0, 6, (int) raw (p, b, "type"));
+    s.type = choice (p, b, "type");
     s.freq = raw (p, b, "freq");
     s.gain = raw (p, b, "gain");
     s.q = raw (p, b, "q");
-    s.slope = juce::jlimit (0, 5, (int) raw (p, b, "slope"));
+    s.slope = choice (p, b, "slope");
     return s;
 }
 
-inline void prepare (VelkProcessor& p, double rate)
-{
-    p.setRateAndBufferSizeDetails (rate, 512);
-    p.prepareToPlay (rate, 512);
-}
+using rig::prepare;
 
 } // namespace eqtest

@@ -1,14 +1,17 @@
 #pragma once
 
 // The message loop run by hand on the test's own (the message) thread: posted messages, async
-// updates and timer callbacks.
+// updates, timer callbacks and, with a display, the X server's events. The tests of the editor
+// and the host tests (whose plugin copies of JUCE take their events on this thread too) share it.
 
 #include <juce_events/juce_events.h>
 
 namespace juce
 {
-// JUCE's own step of its message loop. The engine library is built without modal loops, so
-// MessageManager::runDispatchLoopUntil is not there; timers and posted messages run through this.
+// JUCE's own step of its message loop, which no header of JUCE declares: the library the tests
+// link is built without modal loops, so MessageManager::runDispatchLoopUntil is not there, and
+// runDispatchLoop cannot be run twice (its stop message is kept for good). Timers, posted
+// messages and the X connection's events all arrive through this step.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
@@ -24,7 +27,7 @@ inline void deliverDue()
 
 /** Delivers what is due until done() holds or the time is up; whether done() came to hold. */
 template <typename Done>
-bool pumpUntil (Done&& done, int milliseconds)
+bool pumpUntil (Done&& done, int milliseconds = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (! done())

@@ -4,6 +4,8 @@
 // music-like signals through processBlock as a host would.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
 #include "tests/support/Signals.h"
 #include "tests/support/SharedChoices.h"
 #include "ui/VelkEditor.h"
@@ -20,6 +22,9 @@
 
 namespace mixtest
 {
+using params::raw;
+using params::snapshot;
+
 /** One instance, its source and, where a case needs one, its editor on the mix page. */
 struct Track
 {
@@ -30,7 +35,7 @@ struct Track
     Track (const char* hostName, Sound sound, float amplitude, juce::uint32 colour = 0)
         : proc (std::make_unique<VelkProcessor>())
     {
-        proc->prepareToPlay (kRate, kBlock);
+        rig::prepare (*proc, kRate, kBlock);
         proc->updateTrackProperties ({ juce::String::fromUTF8 (hostName), juce::Colour (colour) });
         source.sound = sound;
         source.amplitude = amplitude;
@@ -44,8 +49,6 @@ struct Track
     }
 
     MixPanel& panel() { return dynamic_cast<MixPanel&> (editor->getPanel (modules::mix)); }
-
-    float raw (const char* id) const { return proc->parameters.getRawParameterValue (id)->load(); }
 };
 
 /** Plays every track for a while; every editor that is open polls once per `blocksPerTick` blocks. */
@@ -105,7 +108,7 @@ public:
     {
         destroy();
         current = new (memory) VelkProcessor();
-        current->prepareToPlay (kRate, kBlock);
+        rig::prepare (*current, kRate, kBlock);
         current->updateTrackProperties ({ juce::String::fromUTF8 (hostName), juce::Colour() });
         return *current;
     }
@@ -125,16 +128,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SameAddress)
 };
-
-/** Every parameter's raw value, by ID. */
-inline std::map<juce::String, float> snapshot (const VelkProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->paramID] = p.parameters.getRawParameterValue (ranged->paramID)->load();
-    return values;
-}
 
 /** Every test starts with no instance in the registry and leaves the shared choices as it found them. */
 class MixViews : public ::testing::Test

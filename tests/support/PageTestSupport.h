@@ -4,6 +4,9 @@
 // graph painted into an image, and probes that find what the graph drew where.
 
 #include "engine/VelkProcessor.h"
+#include "ui/EditorLayout.h"
+#include "tests/support/Parameters.h"
+#include "tests/support/Prepared.h"
 #include "ui/Analyzer.h"
 #include "ui/ModulePanel.h"
 
@@ -14,8 +17,9 @@
 
 namespace pagetest
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+using params::raw;
+using rig::kBlock;
+using rig::kRate;
 
 /** A module page on its own prepared processor, at the editor's page size. */
 template <typename Panel>
@@ -23,9 +27,9 @@ struct Page
 {
     Page()
     {
-        processor.prepareToPlay (kRate, kBlock);
+        rig::prepare (processor);
         panel = std::make_unique<Panel> (processor, data);
-        panel->setBounds (0, 0, 856, 574);
+        panel->setSize (layout::page.w, layout::page.h);
         panel->refresh();
     }
 
@@ -35,7 +39,6 @@ struct Page
 };
 
 inline juce::AudioProcessorParameter& param (VelkProcessor& p, const char* id) { return *p.parameters.getParameter (id); }
-inline float plain (VelkProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 /** Feeds the processor a stereo signal, sample n of channel c from `signal`, for a while. */
 inline void feed (VelkProcessor& p, double seconds, const std::function<float (long long n, int channel)>& signal,

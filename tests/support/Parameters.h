@@ -12,15 +12,18 @@
 namespace params
 {
 /** The plain value the audio path reads; a missing parameter fails the test and reads as NaN. */
-inline float raw (VelkProcessor& p, const juce::String& id)
+inline float raw (const VelkProcessor& p, const juce::String& id)
 {
     auto* v = p.parameters.getRawParameterValue (id);
     EXPECT_NE (v, nullptr) << id;
     return v != nullptr ? v->load() : std::nanf ("");
 }
 
+/** The plain value of one field (the id's suffix, "freq", "gain" ...) of equaliser band 0 ... 7. */
+inline float raw (const VelkProcessor& p, int band, const char* suffix) { return raw (p, VelkProcessor::bandId (band, suffix)); }
+
 /** Every parameter's plain value, by its id. */
-inline std::map<juce::String, float> snapshot (VelkProcessor& p)
+inline std::map<juce::String, float> snapshot (const VelkProcessor& p)
 {
     std::map<juce::String, float> values;
     for (auto* param : p.getParameters())

@@ -3,6 +3,7 @@
 // they draw into; a field added there fails the count below until it has its case.
 
 #include "tests/support/Pixels.h"
+#include "ui/EditorLayout.h"
 #include "tests/support/EditorRig.h"
 
 #include "engine/VelkProcessor.h"
@@ -62,7 +63,7 @@ TEST (DrawnViews, EveryMeterReadingInputAloneIsRepaintedAndShown)
         setTrack (p, "Kick In", juce::Colour (0xffff2000));
         ASSERT_NE (p.getEffectiveRole(), (int) mix::automatic) << "recognised from the name";
         Panel panel (p);
-        panel.setBounds (0, 0, 204, 574);
+        panel.setSize (layout::meters.w, layout::meters.h);
         panel.levelIn = panel.levelOut = 0.25f;
         panel.peakIn = panel.peakOut = 0.5f;
         panel.lufs = -14.25f;

@@ -2,6 +2,8 @@
 // header and its badge, and its lifetime beside a running audio thread.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
+#include "tests/support/Parameters.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Messages.h"
 #include "tests/support/Mouse.h"
@@ -215,7 +217,7 @@ TEST (EditorShell, AnalyzerSelectorSetsTheAnalyzerParameter)
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (*analyzer);
     mouse::click (*selector.buttons[2]);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("analyzer")->load(), 2.0f);
+    EXPECT_FLOAT_EQ (params::raw (processor, "analyzer"), 2.0f);
     EXPECT_TRUE (selector.buttons[2]->getToggleState());
     EXPECT_FALSE (selector.buttons[3]->getToggleState());
     EXPECT_EQ (gestures.begins, 1);
@@ -352,7 +354,7 @@ TEST (EditorShell, DestructionStopsTheTimerFirst)
 TEST (EditorShell, OpensAndClosesWhileAudioRuns)
 {
     VelkProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
+    rig::prepare (processor, 48000.0, 512);
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
     std::thread audio ([&]

@@ -533,7 +533,7 @@ void everyMouseAction (Rig& r)
 }
 } // namespace
 
-TEST (EqDisplayMends, WithoutPlotAreaOnlyTheBackgroundAndNoWrite)
+TEST (EqDisplaySmallSizes, WithoutPlotAreaOnlyTheBackgroundAndNoWrite)
 {
     // Too narrow for a frequency axis, too low for a level axis, or nothing at all.
     const juce::Point<int> sizes[] = { { 42, 340 }, { 20, 340 }, { 856, 22 }, { 856, 5 }, { 0, 0 } };
@@ -567,7 +567,7 @@ TEST (EqDisplayMends, WithoutPlotAreaOnlyTheBackgroundAndNoWrite)
     }
 }
 
-TEST (EqDisplayMends, LevelScaleWithoutExtentWritesNothingNotFinite)
+TEST (EqDisplaySmallSizes, LevelScaleWithoutExtentWritesNothingNotFinite)
 {
     // 50 px high: a plot 28 px high, whose +-S dB rows both fall on its middle line.
     Rig rig;
@@ -597,7 +597,7 @@ TEST (EqDisplayMends, LevelScaleWithoutExtentWritesNothingNotFinite)
     pixels::snapshot (*rig.display);
 }
 
-TEST (EqDisplayMends, OpenDragGesturesCloseWhateverEndsTheDrag)
+TEST (EqDisplayGestures, OpenDragGesturesCloseWhateverEndsTheDrag)
 {
     struct Ending
     {

@@ -5,6 +5,7 @@
 // size or text that is not finite.
 
 #include "tests/support/EqBands.h"
+#include "ui/EditorLayout.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "engine/ParameterTypes.h"
@@ -43,7 +44,7 @@ struct PageRig
         setBand (processor, 2, { bell, 2500.0f, 3.0f, 1.2f, 3, -6.0f, -30.0f, true, 5.0f, 200.0f });
         setBand (processor, 3, { highShelf, 9000.0f, 2.5f, 0.707f });
         processor.meters.eqBandDynDb[2].store (-2.0f);
-        panel.setSize (856, 574);
+        panel.setSize (layout::page.w, layout::page.h);
         panel.display.selected = 0; // as a click on band 0 selects it: the controls are bound to it
         panel.display.onSelect (0);
         panel.display.hover = 2;
@@ -103,7 +104,7 @@ int differingRows (const juce::Image& a, const juce::Image& b)
 float plainDefault (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); }
 } // namespace
 
-TEST (EqPageMends, NonFiniteValuesShowAndActAsTheDefault)
+TEST (NonFiniteValues, EqPageShowsAndActsAsTheDefault)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float faults[] = { nan, inf, -inf };

@@ -2,6 +2,8 @@
 // by type and slope, following host automation within one refresh, host gestures of every
 // control, and no gesture left open when a knob's binding goes in the middle of a drag.
 
+#include "tests/support/Parameters.h"
+#include "ui/EditorLayout.h"
 #include "tests/support/EditorRig.h"
 #include "tests/support/EqBands.h"
 #include "tests/support/Gestures.h"
@@ -27,7 +29,7 @@ struct PanelRig
         if (before)
             before (processor);
         panel = std::make_unique<EqPanel> (processor, analyzer);
-        panel->setSize (856, 574);
+        panel->setSize (layout::page.w, layout::page.h);
     }
 
     juce::Component* control (int index)
@@ -323,7 +325,7 @@ TEST (EqPanel, EveryControlWritesCompleteGestures)
     EXPECT_EQ (raw (rig.processor, 2, "type"), (float) highCut);
     EXPECT_EQ (raw (rig.processor, 2, "slope"), 4.0f);
     EXPECT_EQ (raw (rig.processor, 2, "place"), 3.0f);
-    EXPECT_EQ (rig.processor.parameters.getRawParameterValue ("eq_scale")->load(), 3.0f);
+    EXPECT_EQ (params::raw (rig.processor, "eq_scale"), 3.0f);
     EXPECT_EQ (raw (rig.processor, 6, "used"), 0.0f); // made and deleted
     for (const char* s : { "freq", "gain", "q", "range", "thresh", "attack", "release" })
         EXPECT_GE (ledger.of (VelkProcessor::bandId (2, s)).begins, 2) << s; // the drag and the reset
@@ -331,7 +333,7 @@ TEST (EqPanel, EveryControlWritesCompleteGestures)
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 }
 
-TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
+TEST (EqPanelGestures, KnobDragOutlivingItsBindingClosesItsGesture)
 {
     struct Ending
     {
@@ -404,7 +406,7 @@ TEST (EqPanelMends, KnobDragOutlivingItsBindingClosesItsGesture)
     }
 }
 
-TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
+TEST (EqPanelGestures, PageClosedMidDragClosesEveryGesture)
 {
     PanelRig rig ([] (VelkProcessor& p) { setBand (p, 0, { bell, 1000.0f, 2.0f }); });
     gesture::Ledger ledger (rig.processor);
@@ -422,7 +424,7 @@ TEST (EqPanelMends, PageClosedMidDragClosesEveryGesture)
     EXPECT_TRUE (ledger.balanced()) << ledger.report();
 }
 
-TEST (EqPanelMends, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
+TEST (EqPanel, NodesUnderTheLevelScaleAreReachedAndSeenWhereTheyAreDrawn)
 {
     // The level scale's buttons lie over the plot's top right corner. A node drawn there, at any
     // frequency and any scale, takes the press at its centre (and so the drag, wheel,

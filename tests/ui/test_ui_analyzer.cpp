@@ -3,6 +3,7 @@
 // whole path from processBlock through the rings and the editor's tick to the picture.
 
 #include "engine/VelkProcessor.h"
+#include "tests/support/Prepared.h"
 #include "tests/support/EditorRig.h"
 #include "ui/Analyzer.h"
 #include "ui/VelkEditor.h"
@@ -39,8 +40,7 @@ struct PreparedProcessor : VelkProcessor
 {
     explicit PreparedProcessor (double rate)
     {
-        setRateAndBufferSizeDetails (rate, 512);
-        prepareToPlay (rate, 512);
+        rig::prepare (*this, rate);
     }
 };
 } // namespace

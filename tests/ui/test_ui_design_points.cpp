@@ -131,7 +131,7 @@ TEST (DesignPoints, MixListRowSwitchesBelongToTheirInstances)
 {
     DesignEditor d;
     VelkProcessor other;
-    other.prepareToPlay (48000.0, 512);
+    rig::prepare (other, 48000.0, 512);
 
     d.editor().selectModule (modules::mix);
     auto& panel = dynamic_cast<MixPanel&> (d.editor().getPanel (modules::mix));

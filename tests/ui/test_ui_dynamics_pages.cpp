@@ -3,6 +3,7 @@
 // curves, what the pages draw, and their status lines and bars from a processor fed with audio.
 
 #include "tests/support/PageTestSupport.h"
+#include "ui/EditorLayout.h"
 #include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 
@@ -173,7 +174,7 @@ TEST (UiDynamicsPages, CompressorCurveIsTheCompressorsOwnAtEverySampledLevel)
         page.processor.setParam ("comp_ratio", c.ratio);
         page.processor.setParam ("comp_knee", c.knee);
         page.processor.setParam ("comp_makeup", c.makeup);
-        ASSERT_FLOAT_EQ (plain (page.processor, "comp_ratio"), c.ratio);
+        ASSERT_FLOAT_EQ (raw (page.processor, "comp_ratio"), c.ratio);
 
         ch::Compressor::Params p;
         p.thresh = c.thresh;
@@ -462,14 +463,14 @@ TEST (UiDynamicsPages, BarsShowTheRunningModulesReductionOnTheirScales)
     {
         SCOPED_TRACE ((c.gate ? "gate " : "compressor ") + std::to_string (c.reductionDb));
         VelkProcessor processor;
-        processor.prepareToPlay (kRate, kBlock);
+        rig::prepare (processor, kRate, kBlock);
         ui::AnalyzerData data (processor);
         std::unique_ptr<KnobPanel> panel;
         if (c.gate)
             panel = std::make_unique<GatePanel> (processor, data);
         else
             panel = std::make_unique<CompPanel> (processor, data);
-        panel->setBounds (0, 0, 856, 574);
+        panel->setSize (layout::page.w, layout::page.h);
 
         long long position = 0;
         if (c.gate)

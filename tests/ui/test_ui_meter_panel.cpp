@@ -2,6 +2,7 @@
 // colours, the scale marks, the host's track colour and name, the role line and the loudness.
 
 #include "tests/support/Pixels.h"
+#include "ui/EditorLayout.h"
 
 #include "engine/VelkProcessor.h"
 #include "ui/MeterPanel.h"
@@ -16,7 +17,7 @@ namespace
     x 57 (input) and 117 (output), the scale labels between them. */
 struct Panel
 {
-    explicit Panel (VelkProcessor& p) : panel (p) { panel.setBounds (0, 0, 204, 574); }
+    explicit Panel (VelkProcessor& p) : panel (p) { panel.setSize (layout::meters.w, layout::meters.h); }
 
     static constexpr int inX = 57, labelX = 87, outX = 117, top = 214, bottom = 420;
     static constexpr int inCentre = inX + 15, outCentre = outX + 15;

@@ -1,6 +1,7 @@
 // The module strip on a real processor: every status text, what a click does where, the
 // tooltips, and the switch and selection as they are drawn.
 
+#include "ui/EditorLayout.h"
 #include "tests/support/EditorRig.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
@@ -26,7 +27,7 @@ void useBands (VelkProcessor& p, int count)
 /** The strip's size in the editor's design space. */
 struct Strip
 {
-    explicit Strip (VelkProcessor& p) : strip (p) { strip.setBounds (0, 0, 1068, 50); }
+    explicit Strip (VelkProcessor& p) : strip (p) { strip.setSize (layout::strip.w, layout::strip.h); }
 
     static constexpr float tileW = (1068.0f - 56.0f) / 8.0f; // 126.5
     static float tileX (int i) { return (float) i * (tileW + 8.0f); }

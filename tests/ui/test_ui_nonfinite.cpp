@@ -163,10 +163,10 @@ TEST (NonFiniteValues, KnobPagesShowParametersAtTheirDefaultAndMetersAtTheirFloo
     {
         switch (index)
         {
-            case 0: return [&] { return dynamic_cast<GatePanel&> (page (0)).statusText(); };
-            case 2: return [&] { return dynamic_cast<CompPanel&> (page (2)).statusText(); };
-            case 4: return [&] { auto& s = dynamic_cast<SaturationPanel&> (page (4)); return s.statusText() + s.helpText(); };
-            case 5: return [&] { return dynamic_cast<UnmaskPanel&> (page (5)).status().text; };
+            case modules::gate: return [&] { return dynamic_cast<GatePanel&> (page (modules::gate)).statusText(); };
+            case modules::comp: return [&] { return dynamic_cast<CompPanel&> (page (modules::comp)).statusText(); };
+            case modules::sat: return [&] { auto& s = dynamic_cast<SaturationPanel&> (page (modules::sat)); return s.statusText() + s.helpText(); };
+            case modules::unmask: return [&] { return dynamic_cast<UnmaskPanel&> (page (modules::unmask)).status().text; };
             default: return {};
         }
     };
@@ -177,10 +177,13 @@ TEST (NonFiniteValues, KnobPagesShowParametersAtTheirDefaultAndMetersAtTheirFloo
         const char* id;
     };
     const ParameterRow parameters[] = {
-        { 0, "gate_thresh" },   { 0, "gate_range" },   { 0, "gate_release" }, { 2, "comp_thresh" },  { 2, "comp_ratio" },
-        { 2, "comp_knee" },     { 2, "comp_makeup" },  { 2, "comp_mix" },     { 3, "trans_attack" }, { 3, "trans_sustain" },
-        { 4, "sat_drive" },     { 4, "sat_mix" },      { 4, "sat_mode" },     { 5, "unmask_low" },   { 5, "unmask_high" },
-        { 5, "unmask_amount" }, { 6, "pan" },          { 6, "width" },        { 6, "out_gain" },
+        { modules::gate, "gate_thresh" },    { modules::gate, "gate_range" },      { modules::gate, "gate_release" },
+        { modules::comp, "comp_thresh" },    { modules::comp, "comp_ratio" },      { modules::comp, "comp_knee" },
+        { modules::comp, "comp_makeup" },    { modules::comp, "comp_mix" },        { modules::trans, "trans_attack" },
+        { modules::trans, "trans_sustain" }, { modules::sat, "sat_drive" },        { modules::sat, "sat_mix" },
+        { modules::sat, "sat_mode" },        { modules::unmask, "unmask_low" },    { modules::unmask, "unmask_high" },
+        { modules::unmask, "unmask_amount" }, { modules::out, "pan" },             { modules::out, "width" },
+        { modules::out, "out_gain" },
     };
     for (const auto& row : parameters)
         expectParameterShownAsItsStandIn (p, row.id, shows (row.page), texts (row.page));
@@ -193,10 +196,14 @@ TEST (NonFiniteValues, KnobPagesShowParametersAtTheirDefaultAndMetersAtTheirFloo
         const char* name;
     };
     const MeterRow meters[] = {
-        { 0, m.inPeakNow, kFloorDb, "inPeakNow" },           { 0, m.gateGrDb, 0.0f, "gateGrDb" },
-        { 2, m.compInPeak, kFloorDb, "compInPeak" },         { 2, m.compGrDb, 0.0f, "compGrDb" },
-        { 3, m.transGainDb, 0.0f, "transGainDb" },           { 5, m.unmaskOwnDb[4], kFloorDb, "unmaskOwnDb" },
-        { 5, m.unmaskTargetDb[4], kFloorDb, "unmaskTargetDb" }, { 5, m.unmaskGainDb[4], 0.0f, "unmaskGainDb" },
+        { modules::gate, m.inPeakNow, kFloorDb, "inPeakNow" },
+        { modules::gate, m.gateGrDb, 0.0f, "gateGrDb" },
+        { modules::comp, m.compInPeak, kFloorDb, "compInPeak" },
+        { modules::comp, m.compGrDb, 0.0f, "compGrDb" },
+        { modules::trans, m.transGainDb, 0.0f, "transGainDb" },
+        { modules::unmask, m.unmaskOwnDb[4], kFloorDb, "unmaskOwnDb" },
+        { modules::unmask, m.unmaskTargetDb[4], kFloorDb, "unmaskTargetDb" },
+        { modules::unmask, m.unmaskGainDb[4], 0.0f, "unmaskGainDb" },
     };
     for (const auto& row : meters)
     {
@@ -265,7 +272,7 @@ TEST (NonFiniteValues, ModuleStripShowsParametersAtTheirDefaultAndMetersAsNoChan
     const auto texts = [&]
     {
         juce::String all;
-        for (int module = 0; module < 8; ++module)
+        for (int module = 0; module < modules::count; ++module)
             all << strip.activity (module) << "|";
         return all;
     };

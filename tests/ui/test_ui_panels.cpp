@@ -2,6 +2,7 @@
 // at sizes down to nothing.
 
 #include "engine/VelkProcessor.h"
+#include "ui/EditorLayout.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
 #include "tests/support/EditorRig.h"
@@ -86,12 +87,12 @@ TEST (UiPanels, PagesAtTheEditorsPageSize)
     // What the frame gives the extras: right of the knobs, 12 px narrower than reserved.
     ui::AnalyzerData data (processor);
     TestPanel withExtras (processor, data, "Test", 300);
-    withExtras.setSize (856, 574);
+    withExtras.setSize (layout::page.w, layout::page.h);
     EXPECT_EQ (withExtras.extras, juce::Rectangle<int> (540 + 14, 400, 288, 164));
     EXPECT_EQ (withExtras.knobs[0]->getWidth(), 110);
 
     TestPanel without (processor, data, "Test", 0);
-    without.setSize (856, 574);
+    without.setSize (layout::page.w, layout::page.h);
     EXPECT_EQ (without.extrasCalls, 0);
 }
 
@@ -133,7 +134,7 @@ TEST (UiPanels, SurviveEverySizeDownToNothing)
 
     // The editor's own pages, squeezed the same way, paint without failing.
     VelkEditor editor (processor);
-    for (int page = 0; page < 8; ++page)
+    for (int page = 0; page < modules::count; ++page)
         for (auto [w, h] : { std::pair { 0, 0 }, std::pair { 5, 3 }, std::pair { 300, 200 } })
         {
             auto& panel = editor.getPanel (page);
@@ -150,8 +151,8 @@ TEST (UiPanels, TitleInCapitalsWithCapitalUmlautsAndGraphCallbackArea)
     auto render = [&] (const juce::String& title)
     {
         TestPanel panel (processor, data, title, 0);
-        panel.setSize (856, 574);
-        return paintInto (panel, 856, 574);
+        panel.setSize (layout::page.w, layout::page.h);
+        return paintInto (panel, layout::page.w, layout::page.h);
     };
     const juce::Rectangle<int> titleArea (14, 378, 300, 16);
     const auto saettigung = render (juce::String::fromUTF8 ("S\u00e4ttigung"));

@@ -3,6 +3,7 @@
 // list, the live band graph and its working range.
 
 #include "tests/support/PageTestSupport.h"
+#include "ui/EditorLayout.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
@@ -101,11 +102,11 @@ TEST (UiRoutingPages, StereoPictureFromPanWidthAndChannels)
             layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
             ASSERT_TRUE (processor.setBusesLayout (layout));
         }
-        processor.prepareToPlay (kRate, kBlock);
+        rig::prepare (processor, kRate, kBlock);
         processor.updateTrackProperties ({ "Bass", juce::Colour (0xffff0000) });
         ui::AnalyzerData data (processor);
         OutputPanel panel (processor, data);
-        panel.setBounds (0, 0, 856, 574);
+        panel.setSize (layout::page.w, layout::page.h);
         processor.setParam ("pan", c.pan);
         processor.setParam ("width", c.width);
 
@@ -151,10 +152,10 @@ TEST (UiRoutingPages, OutputButtonsAndRoleAreCompleteGestures)
         gesture::Ledger ledger (p);
         const auto& gestures = ledger.of (param (p, id));
         mouse::click (*button);
-        EXPECT_EQ (plain (p, id), after);
+        EXPECT_EQ (raw (p, id), after);
         EXPECT_EQ (button->getToggleState(), after > 0.5f);
         mouse::click (*button);
-        EXPECT_EQ (plain (p, id), 1.0f - after);
+        EXPECT_EQ (raw (p, id), 1.0f - after);
         EXPECT_EQ (gestures.begins, 2);
         EXPECT_EQ (gestures.ends, 2);
         EXPECT_EQ (gestures.changesOutsideGesture, 0);
@@ -165,7 +166,7 @@ TEST (UiRoutingPages, OutputButtonsAndRoleAreCompleteGestures)
     gesture::Ledger ledger (p);
     const auto& gestures = ledger.of (param (p, "role"));
     panel.roleChoice.box.setSelectedItemIndex (9, juce::sendNotificationSync);
-    EXPECT_EQ (plain (p, "role"), 9.0f);
+    EXPECT_EQ (raw (p, "role"), 9.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);
@@ -183,8 +184,8 @@ TEST (UiRoutingPages, FocusTrackIsOneAcrossAllInstancesOrNone)
         counters.push_back (&ledgers.back()->of ("mix_focus"));
     }
 
-    const auto focusOf = [&] { return juce::String (plain (a.processor, "mix_focus")) + juce::String (plain (b.processor, "mix_focus"))
-                                      + juce::String (plain (c.processor, "mix_focus")); };
+    const auto focusOf = [&] { return juce::String (raw (a.processor, "mix_focus")) + juce::String (raw (b.processor, "mix_focus"))
+                                      + juce::String (raw (c.processor, "mix_focus")); };
     const auto buttonsShow = [&] (const char* expected)
     {
         juce::String shown;
@@ -410,7 +411,7 @@ TEST (UiRoutingPages, UnmaskGraphFollowsTheLiveMeters)
     Page<UnmaskPanel> page;
     auto& p = page.processor;
     VelkProcessor target;
-    target.prepareToPlay (kRate, kBlock);
+    rig::prepare (target, kRate, kBlock);
     p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
     p.setParam ("unmask_amount", 12.0f);
@@ -500,8 +501,8 @@ TEST (UiRoutingPages, UnmaskRangeIsShadedOnlyWhenItsLowEndIsBelowItsHighEnd)
     {
         p.setParam ("unmask_low", low);
         p.setParam ("unmask_high", high);
-        EXPECT_NEAR (plain (p, "unmask_low"), low, 0.01f);
-        EXPECT_NEAR (plain (p, "unmask_high"), high, 0.01f);
+        EXPECT_NEAR (raw (p, "unmask_low"), low, 0.01f);
+        EXPECT_NEAR (raw (p, "unmask_high"), high, 0.01f);
         return paintGraph (*page.panel, scale);
     };
     const auto sameBetween = [&] (const juce::Image& a, const juce::Image& b)
@@ -535,7 +536,7 @@ TEST (UiRoutingPages, EveryKnobDragOnEveryPageIsOneGesture)
     int knobs = 0;
     for (auto& page : pages)
     {
-        page->setBounds (0, 0, 856, 574);
+        page->setSize (layout::page.w, layout::page.h);
         for (auto& knob : page->knobs)
         {
             auto& s = knob->slider;

@@ -254,7 +254,7 @@ TEST (UiTonePages, SaturationModeButtonsAreTheParametersChoicesUnderArt)
     gesture::Ledger ledger (page.processor);
     const auto& gestures = ledger.of (param (page.processor, "sat_mode"));
     mouse::click (*panel.modeSelector->buttons[2]);
-    EXPECT_EQ (plain (page.processor, "sat_mode"), 2.0f);
+    EXPECT_EQ (raw (page.processor, "sat_mode"), 2.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);

@@ -3,12 +3,15 @@
 #include "engine/VelkProcessor.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/Parameters.h"
 #include "ui/Widgets.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using params::raw;
+
 juce::String valueBoxText (juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
@@ -23,8 +26,6 @@ juce::RangedAudioParameter& param (VelkProcessor& p, const juce::String& id)
     EXPECT_NE (parameter, nullptr) << id;
     return *parameter;
 }
-
-float plain (VelkProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 /** A processor with one integer parameter whose range starts at 1. */
 class CountingProcessor : public juce::AudioProcessor
@@ -79,7 +80,7 @@ TEST (UiWidgets, KnobAttachDetachAndReattachToAnotherBand)
     EXPECT_EQ (valueBoxText (knob.slider), juce::String::fromUTF8 ("\u2013"));
     knob.slider.setValue (-10.0, juce::sendNotificationSync);
     EXPECT_EQ (valueBoxText (knob.slider), juce::String::fromUTF8 ("\u2013"));
-    EXPECT_NEAR (plain (processor, "gate_thresh"), -50.0f, 1e-4f) << "an unbound knob changed its old parameter";
+    EXPECT_NEAR (raw (processor, "gate_thresh"), -50.0f, 1e-4f) << "an unbound knob changed its old parameter";
 
     // Band 1, then band 2: the knob follows and changes band 2 only, with the parameter's own texts.
     const auto freq1 = VelkProcessor::bandId (0, "freq"), freq2 = VelkProcessor::bandId (1, "freq");
@@ -88,10 +89,10 @@ TEST (UiWidgets, KnobAttachDetachAndReattachToAnotherBand)
     processor.setParam (freq2, 5000.0f);
     EXPECT_NEAR (knob.slider.getValue(), 5000.0, 0.5);
     EXPECT_EQ (valueBoxText (knob.slider), param (processor, freq2).getCurrentValueAsText());
-    const float band1Before = plain (processor, freq1);
+    const float band1Before = raw (processor, freq1);
     knob.slider.setValue (800.0, juce::sendNotificationSync);
-    EXPECT_NEAR (plain (processor, freq2), 800.0f, 1.0f);
-    EXPECT_FLOAT_EQ (plain (processor, freq1), band1Before);
+    EXPECT_NEAR (raw (processor, freq2), 800.0f, 1.0f);
+    EXPECT_FLOAT_EQ (raw (processor, freq1), band1Before);
 
     // An unknown ID leaves it unbound, showing plain numbers.
     knob.detach();
@@ -107,7 +108,7 @@ TEST (UiWidgets, KnobDragIsOneBalancedHostGesture)
     ui::Knob knob ("Ratio", "Tipp");
     knob.setSize (110, 130);
     knob.attach (processor.parameters, "comp_ratio");
-    const float before = plain (processor, "comp_ratio");
+    const float before = raw (processor, "comp_ratio");
 
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (param (processor, "comp_ratio"));
@@ -118,7 +119,7 @@ TEST (UiWidgets, KnobDragIsOneBalancedHostGesture)
         s.mouseDrag (mouse::event (s, start.translated (0.0f, -dy), start));
     s.mouseUp (mouse::event (s, start.translated (0.0f, -90.0f), start));
 
-    EXPECT_GT (plain (processor, "comp_ratio"), before + 0.5f);
+    EXPECT_GT (raw (processor, "comp_ratio"), before + 0.5f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_TRUE (gestures.balancedThroughout);
@@ -149,10 +150,10 @@ TEST (UiWidgets, ChoiceFillsOnceFollowsTheBoundBandAndStaysEmptyForUnknownIds)
 
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (param (processor, type2));
-    const float band1Before = plain (processor, type1);
+    const float band1Before = raw (processor, type1);
     choice.box.setSelectedItemIndex (5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plain (processor, type2), 5.0f);
-    EXPECT_FLOAT_EQ (plain (processor, type1), band1Before);
+    EXPECT_FLOAT_EQ (raw (processor, type2), 5.0f);
+    EXPECT_FLOAT_EQ (raw (processor, type1), band1Before);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);
@@ -168,7 +169,7 @@ TEST (UiWidgets, ChoiceFillsOnceFollowsTheBoundBandAndStaysEmptyForUnknownIds)
     EXPECT_EQ (choice.box.getNumItems(), 7);
     EXPECT_EQ (choice.attachment, nullptr);
     choice.box.setSelectedItemIndex (1, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plain (processor, type2), 5.0f);
+    EXPECT_FLOAT_EQ (raw (processor, type2), 5.0f);
 }
 
 TEST (UiWidgets, SegmentedRowFollowsChoiceAndIntegerParameters)
@@ -191,7 +192,7 @@ TEST (UiWidgets, SegmentedRowFollowsChoiceAndIntegerParameters)
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (scale);
     mouse::click (*row.buttons[3]);
-    EXPECT_FLOAT_EQ (plain (processor, "eq_scale"), 3.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "eq_scale"), 3.0f);
     EXPECT_EQ (toggles (row), (std::vector<bool> { false, false, false, true }));
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
