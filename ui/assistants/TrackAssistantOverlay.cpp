@@ -73,7 +73,7 @@ void TrackAssistantOverlay::recompute()
     lastIntensity = intensityOf (processor);
     // While listening there is no proposal to show: the period is not over, and the lines that
     // "Zuhören" hid must not come back when the overlay is shown again before "Fertig".
-    hasData = seconds >= 3.0f && ! processor.isTrackListening();
+    hasData = seconds >= track::kMinActiveSeconds && ! processor.isTrackListening();
 
     if (hasData)
     {
