@@ -53,7 +53,7 @@ void EqDisplay::timerCallback() { tick(); }
 //==============================================================================
 juce::Colour EqDisplay::bandColour (int band)
 {
-    return oskel::bandColours[band & 7];
+    return oskel::bandColours[band & (kEqBands - 1)];
 }
 
 juce::String EqDisplay::describeFrequency (float hz)
@@ -103,7 +103,7 @@ void EqDisplay::paintNodes (juce::Graphics& g) const { ui::eqcurves::paintNodes 
 ui::EqScene EqDisplay::scene() const
 {
     ui::EqScene s;
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         s.bands[(size_t) b] = band (b);
         s.dynamicDb[(size_t) b] = ui::eqbands::dynamicOffset (*processor, b);

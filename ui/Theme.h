@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Constants.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace oskel
@@ -38,7 +40,7 @@ inline const juce::Colour textSelection { 0x662aa7ff }; // selected text in a va
 
 /** The equaliser bands' colours, band 0 to 7: the display's points and curves, the panel's band
     buttons (EqDisplay::bandColour). */
-inline const juce::Colour bandColours[8] { amber,
+inline const juce::Colour bandColours[kEqBands] { amber,
                                            orange,
                                            juce::Colour (0xffff6b8a),
                                            juce::Colour (0xffe08ad8),

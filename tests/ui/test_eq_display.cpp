@@ -319,12 +319,12 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
 TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
 {
     DisplayRig rig (48000.0);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (rig.processor, b, { b == 0 ? lowCut : bell, 60.0f * (float) (b + 1), 2.0f, 1.0f });
 
     rig.display.updateCurves();
     const int first = rig.display.getEvaluationCount();
-    EXPECT_EQ (first, 8); // one per band: without dynamic gain the static curve is the live one
+    EXPECT_EQ (first, kEqBands); // one per band: without dynamic gain the static curve is the live one
 
     for (int frame = 0; frame < 30; ++frame)
         pixels::snapshot (rig.display);
@@ -340,7 +340,7 @@ TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
     const auto& after = rig.display.updateCurves();
     EXPECT_EQ (rig.display.getEvaluationCount(), first + 1);
     DisplayRig fresh (48000.0);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (fresh.processor, b, { b == 0 ? lowCut : bell, 60.0f * (float) (b + 1), b == 3 ? -4.0f : 2.0f, 1.0f });
     const auto& reference = fresh.display.updateCurves();
     EXPECT_EQ (after.live[3], reference.live[3]);

@@ -42,7 +42,7 @@ float valueOf (const SettingsMap& map, const juce::String& id)
 std::vector<eq::Cascade> usedBands (const SettingsMap& map)
 {
     std::vector<eq::Cascade> cascades;
-    for (int band = 0; band < 8; ++band)
+    for (int band = 0; band < kEqBands; ++band)
     {
         if (valueOf (map, pid::bandId (band, pid::band::used)) < 0.5f)
             continue;

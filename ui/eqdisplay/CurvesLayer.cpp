@@ -72,8 +72,8 @@ void EqCurves::evaluate (std::vector<float>& out, DesignKey& key, const EqBand& 
     ++evaluations;
 }
 
-const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBand, 8>& bands,
-                                       const std::array<float, 8>& dynamicDb, double rate)
+const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBand, kEqBands>& bands,
+                                       const std::array<float, kEqBands>& dynamicDb, double rate)
 {
     const auto plot = axes.plot();
     const float W = plot.getWidth();
@@ -99,7 +99,7 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
     curves.someDynamic = false;
     curves.someInUse = false;
 
-    for (size_t b = 0; b < 8; ++b)
+    for (size_t b = 0; b < (size_t) kEqBands; ++b)
     {
         const auto& v = bands[b];
         curves.inUse[b] = v.used;
@@ -198,10 +198,10 @@ void paintNodes (juce::Graphics& g, const EqScene& scene)
     const auto axes = scene.axes();
     if (! axes.hasPlot())
         return;
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         if (b != scene.selected && scene.bands[(size_t) b].used)
             paintNode (g, scene, axes, b);
-    if (scene.selected >= 0 && scene.selected < 8 && scene.bands[(size_t) scene.selected].used)
+    if (scene.selected >= 0 && scene.selected < kEqBands && scene.bands[(size_t) scene.selected].used)
         paintNode (g, scene, axes, scene.selected);
 }
 
@@ -224,7 +224,7 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
     const float y0 = axes.yOf (0.0f);
 
     // Band curves.
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         if (! c.inUse[(size_t) b])
             continue;
@@ -281,8 +281,8 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
     paintNodes (g, scene);
 
     // Info bubble of the dragged band, else of the hovered one.
-    const int shown = (scene.dragBand >= 0 && scene.dragBand < 8) ? scene.dragBand : scene.hover;
-    if (shown >= 0 && shown < 8 && c.inUse[(size_t) shown])
+    const int shown = (scene.dragBand >= 0 && scene.dragBand < kEqBands) ? scene.dragBand : scene.hover;
+    if (shown >= 0 && shown < kEqBands && c.inUse[(size_t) shown])
     {
         const auto& band = scene.bands[(size_t) shown];
         const auto bubble = bubbleBounds (axes, shown, band, scene.covered);
