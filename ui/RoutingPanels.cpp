@@ -168,7 +168,7 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
                                                  { centre.x + picture.width * 0.5f, centre.y }, true));
         g.fillEllipse (juce::Rectangle<float> (picture.width, picture.height).withCentre (centre));
     }
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (picture.centre));
 
     g.setColour (oskel::headingText);
@@ -287,8 +287,8 @@ UnmaskPanel::Status UnmaskPanel::status() const
         }
     }
     if (deepest < 0)
-        return { utf8 ("Keine Verdeckung \u2013 beide Spuren haben Platz"), juce::Colours::white };
-    return { utf8 ("Am st\u00e4rksten verdeckt: ") + bandName (deepest) + " (" + ui::db (deepestDb, 1) + ")", juce::Colours::white };
+        return { utf8 ("Keine Verdeckung \u2013 beide Spuren haben Platz"), oskel::strongText };
+    return { utf8 ("Am st\u00e4rksten verdeckt: ") + bandName (deepest) + " (" + ui::db (deepestDb, 1) + ")", oskel::strongText };
 }
 
 void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)

@@ -64,7 +64,7 @@ VelkEditor::Content::Content()
     const auto markFont = oskel::font (38.0f, 1).withExtraKerningFactor (-0.01f);
     juce::AttributedString mark;
     mark.setWordWrap (juce::AttributedString::none);
-    mark.append ("Oskel ", markFont, juce::Colours::white);
+    mark.append ("Oskel ", markFont, oskel::strongText);
     mark.append ("Werk", markFont, oskel::softBlue);
     wordmark.createLayout (mark, 260.0f);
 
@@ -203,7 +203,7 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
 
     mixButton.setButtonText ("Mix-Assistent");
     mixButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
-    mixButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    mixButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     mixButton.setTooltip (utf8 ("Alle Zarnholt im Projekt h\u00f6ren gemeinsam zu und bekommen passende Pegel"));
     mixButton.onClick = [this]
     {
@@ -214,7 +214,7 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
 
     trackButton.setButtonText ("Spur-Assistent");
     trackButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0xbf));
-    trackButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    trackButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     trackButton.setTooltip (utf8 ("H\u00f6rt diese Spur ab und stellt Gate, EQ, Kompressor, Transienten und "
                                   "S\u00e4ttigung passend zum Instrument ein"));
     trackButton.onClick = [this]

@@ -43,7 +43,7 @@ void paintNode (juce::Graphics& g, const EqScene& scene, const EqAxes& axes, int
     g.setColour (v.active() ? colour : colour.withAlpha ((juce::uint8) 0x73));
     g.fillEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r);
     if (isSelected)
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
     else
         g.setColour (b == scene.hover ? oskel::mainText : colour.darker (0.5f));
     g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
@@ -291,7 +291,7 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
         g.setColour (EqDisplay::bandColour (shown).withAlpha ((juce::uint8) 0xe6));
         g.drawRoundedRectangle (bubble.getX() + 0.5f, bubble.getY() + 0.5f, juce::jmax (bubble.getWidth() - 1.0f, 0.0f),
                                 juce::jmax (bubble.getHeight() - 1.0f, 0.0f), 11.0f, 1.0f);
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.setFont (oskel::font (12.0f, 1));
         g.drawText (bubbleText (shown, band), bubble, juce::Justification::centred, true);
     }
