@@ -1,5 +1,6 @@
 #include "ui/EqDisplay.h"
 
+#include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
@@ -58,11 +59,8 @@ juce::Colour EqDisplay::bandColour (int band)
 
 juce::String EqDisplay::describeFrequency (float hz)
 {
-    if (hz >= 10000.0f)
-        return juce::String ((double) hz / 1000.0, 1) + " kHz";
-    if (hz >= 1000.0f)
-        return juce::String ((double) hz / 1000.0, 2) + " kHz";
-    return juce::String ((int) std::nearbyint ((double) hz)) + " Hz";
+    // The words a host shows for a band's frequency parameter, so the readout and the host agree.
+    return layout::hzText (hz);
 }
 
 float EqDisplay::scaleDb() const

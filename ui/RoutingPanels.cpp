@@ -40,14 +40,9 @@ constexpr int kBands = kUnmaskBands;
 double bandCentre (int band) { return 62.5 * std::pow (2.0, 0.5 * (double) band); }
 constexpr double kQuarterOctave = 1.189207115002721;
 
-/** A band's centre as the status names it: "62 Hz", "1.41 kHz", "11.3 kHz". */
-juce::String bandName (int band)
-{
-    const float fc = (float) bandCentre (band);
-    if (fc < 1000.0f)
-        return juce::String ((int) std::nearbyint (fc)) + " Hz"; // a tie goes to the even neighbour
-    return juce::String ((double) (fc / 1000.0f), fc < 10000.0f ? 2 : 1) + " kHz";
-}
+/** A band's centre as the status names it, in the words of the frequency parameters: "62 Hz",
+    "1.41 kHz", "11.3 kHz". */
+juce::String bandName (int band) { return layout::hzText ((float) bandCentre (band)); }
 } // namespace
 
 //==============================================================================
