@@ -124,6 +124,18 @@ struct BandParams
     }
 };
 
+/** The choices of the analyser (the parameter "analyzer"): which spectra the equaliser display shows. */
+namespace analyzerMode
+{
+enum Mode : int
+{
+    off = 0,
+    input,
+    output,
+    both
+};
+} // namespace analyzerMode
+
 /** The parameters of one instance, typed as the layout makes them, set while the layout is
     built. Each read (get, getIndex) is one atomic load, so every thread may read them. */
 struct Params

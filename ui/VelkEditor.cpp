@@ -196,7 +196,7 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
         analyzerSelector = std::make_unique<ui::Segmented> (*analyzer, juce::StringArray { "Aus", "Eingang", "Ausgang", "Beide" });
         const char* const tips[] = { "Spektrum am Eingang des Kanalzugs", "Spektrum am Ausgang des Kanalzugs",
                                      "Eingang grau, Ausgang blau" };
-        for (size_t i = 1; i < analyzerSelector->buttons.size() && i <= 3; ++i)
+        for (size_t i = 1; i < analyzerSelector->buttons.size() && i <= (size_t) analyzerMode::both; ++i)
             analyzerSelector->buttons[i]->setTooltip (tips[i - 1]);
         content.addAndMakeVisible (*analyzerSelector);
     }
@@ -381,11 +381,11 @@ void VelkEditor::tick()
     const int mode = processorRef.params().analyzer->getIndex();
     processorRef.inputScope.pull (analyzerData.inputWindow);
     processorRef.outputScope.pull (analyzerData.outputWindow);
-    if (mode == 1 || mode == 3)
+    if (mode == analyzerMode::input || mode == analyzerMode::both)
         analyzerData.compute (analyzerData.inputWindow, analyzerData.inputSpectrum);
     else
         analyzerData.inputSpectrum.clear();
-    if (mode == 2 || mode == 3)
+    if (mode == analyzerMode::output || mode == analyzerMode::both)
         analyzerData.compute (analyzerData.outputWindow, analyzerData.outputSpectrum);
     else
         analyzerData.outputSpectrum.clear();

@@ -215,7 +215,7 @@ TEST (EditorShell, AnalyzerSelectorSetsTheAnalyzerParameter)
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (*analyzer);
     mouse::click (*selector.buttons[2]);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("analyzer")->load(), 2.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("analyzer")->load(), (float) analyzerMode::output);
     EXPECT_TRUE (selector.buttons[2]->getToggleState());
     EXPECT_FALSE (selector.buttons[3]->getToggleState());
     EXPECT_EQ (gestures.begins, 1);

@@ -222,7 +222,7 @@ TEST (AnalyzerDrawing, ASineThroughTheProcessorPeaksAtItsColumnOfTheFrequencyAxi
 {
     constexpr double rate = 48000.0, frequency = 2500.0;
     static_assert (rate == rig::kRate);
-    rig::EditorRig r ([] (VelkProcessor& p) { p.setParam ("analyzer", 3.0f); }); // both
+    rig::EditorRig r ([] (VelkProcessor& p) { p.setParam ("analyzer", (float) analyzerMode::both); });
     auto& editor = r.editor();
 
     // 40 ticks, each after 1536 samples, about a tick at 48 kHz.

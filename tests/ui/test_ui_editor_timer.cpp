@@ -114,8 +114,9 @@ TEST (EditorTimer, RingsAreDrainedInEveryAnalyserMode)
         int mode;
         bool input, output;
     };
-    for (const auto& mode : { Mode { 0, false, false }, Mode { 3, true, true }, Mode { 1, true, false },
-                              Mode { 2, false, true }, Mode { 0, false, false } })
+    namespace a = analyzerMode;
+    for (const auto& mode : { Mode { a::off, false, false }, Mode { a::both, true, true }, Mode { a::input, true, false },
+                              Mode { a::output, false, true }, Mode { a::off, false, false } })
     {
         o.processor.setParam ("analyzer", (float) mode.mode);
         rig::process (o.processor, ramp, 512);
