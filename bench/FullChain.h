@@ -42,7 +42,7 @@ inline void equaliser (VelkProcessor& p)
     for (int b = 0; b < kEqBands; ++b)
     {
         const auto& s = bands[b];
-        auto set = [&] (const char* suffix, float v) { p.setParam (pid::bandId (b, suffix), v); };
+        auto set = [&] (const char* suffix, float v) { p.setParam (VelkProcessor::bandId (b, suffix), v); };
         set (pid::band::used, 1.0f);
         set (pid::band::on, 1.0f);
         set (pid::band::type, (float) s.type);

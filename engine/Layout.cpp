@@ -104,14 +104,6 @@ juce::String signedPctText (float v, int) { v = tidy (v); return (v > 0.5f ? "+"
 juce::String typeName (int type) { return typeNames[juce::jlimit (0, eq::numTypes - 1, type)]; }
 } // namespace layout
 
-namespace pid
-{
-juce::String bandId (int band, const char* suffix)
-{
-    return "eq_b" + juce::String (band + 1) + "_" + suffix;
-}
-} // namespace pid
-
 juce::String moduleSwitchId (int module)
 {
     return pid::kModuleSwitches[module];
@@ -119,7 +111,7 @@ juce::String moduleSwitchId (int module)
 
 juce::String VelkProcessor::bandId (int band, const char* suffix)
 {
-    return pid::bandId (band, suffix);
+    return "eq_b" + juce::String (band + 1) + "_" + suffix;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout()
@@ -214,7 +206,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
         {
             const juce::String n (b + 1);
             auto name = [&] (const char* what) { return "EQ " + n + " " + utf8 (what); };
-            auto id = [b] (const char* suffix) { return pid::bandId (b, suffix); };
+            auto id = [b] (const char* suffix) { return VelkProcessor::bandId (b, suffix); };
             auto& bp = out.bands[b];
             auto g = std::make_unique<Group> ("eqband" + n, "EQ Band " + n, " | ");
             addBool (*g, bp.used, id (pid::band::used), name ("vorhanden"), false, true);

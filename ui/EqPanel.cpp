@@ -106,7 +106,7 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
             auto& drag = knobDrags[(size_t) i];
             drag.running = true;
             drag.parameter = knobs[(size_t) i]->attachment != nullptr && selectedBand >= 0
-                                 ? processor.parameters.getParameter (pid::bandId (selectedBand, knobRows[i].suffix))
+                                 ? processor.parameters.getParameter (VelkProcessor::bandId (selectedBand, knobRows[i].suffix))
                                  : nullptr;
         };
         knob->slider.onDragEnd = [this, i]
@@ -170,7 +170,7 @@ void EqPanel::attachKnob (int i, int band)
         drag.bindWhenDone = true;
         return;
     }
-    knobs[(size_t) i]->attach (processor.parameters, pid::bandId (band, knobRows[i].suffix));
+    knobs[(size_t) i]->attach (processor.parameters, VelkProcessor::bandId (band, knobRows[i].suffix));
 }
 
 void EqPanel::selectBand (int band)
@@ -188,10 +188,10 @@ void EqPanel::selectBand (int band)
         for (int i = 0; i < numKnobs; ++i)
             attachKnob (i, band);
         onAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            processor.parameters, pid::bandId (band, pid::band::on), onButton);
-        typeChoice.attach (processor.parameters, pid::bandId (band, pid::band::type));
-        slopeChoice.attach (processor.parameters, pid::bandId (band, pid::band::slope));
-        placeChoice.attach (processor.parameters, pid::bandId (band, pid::band::place));
+            processor.parameters, VelkProcessor::bandId (band, pid::band::on), onButton);
+        typeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::type));
+        slopeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::slope));
+        placeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::place));
     }
 
     cardLook.forget();
@@ -201,7 +201,7 @@ void EqPanel::selectBand (int band)
 void EqPanel::bandButtonClicked (int band)
 {
     if (! processor.params().bands[band].used->get())
-        processor.setParam (pid::bandId (band, pid::band::used), 1.0f);
+        processor.setParam (VelkProcessor::bandId (band, pid::band::used), 1.0f);
     if (band != display.selected)
     {
         display.selected = band;
@@ -216,7 +216,7 @@ void EqPanel::deleteClicked()
     const int band = display.selected;
     if (band < 0 || band >= kEqBands)
         return;
-    processor.setParam (pid::bandId (band, pid::band::used), 0.0f);
+    processor.setParam (VelkProcessor::bandId (band, pid::band::used), 0.0f);
     display.selected = -1;
     if (display.onSelect)
         display.onSelect (-1);

@@ -42,14 +42,14 @@ double sampleRate (const VelkProcessor& processor)
 
 juce::RangedAudioParameter* parameter (VelkProcessor& processor, int index, const char* suffix)
 {
-    return processor.parameters.getParameter (pid::bandId (index, suffix));
+    return processor.parameters.getParameter (VelkProcessor::bandId (index, suffix));
 }
 
 void write (VelkProcessor& processor, int index, const char* suffix, float value)
 {
     if (! std::isfinite (value))
         return;
-    processor.setParam (pid::bandId (index, suffix), value);
+    processor.setParam (VelkProcessor::bandId (index, suffix), value);
 }
 
 void setInGesture (juce::RangedAudioParameter* p, float value)
