@@ -1,6 +1,7 @@
 #include "engine/Layout.h"
 #include "engine/ParameterTypes.h"
 #include "engine/Params.h"
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 const char* const typeNames[eq::numTypes] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
 const float defaultFrequencies[kEqBands] = { 80.0f, 200.0f, 500.0f, 1000.0f, 2500.0f, 5000.0f, 10000.0f, 16000.0f };
 
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 // Halves go to the even neighbour.
 int nearest (float v) { return (int) std::nearbyint ((double) v); }

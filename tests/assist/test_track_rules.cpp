@@ -1,3 +1,4 @@
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "engine/assist/Track.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 // Band centre of third-octave band i, written out from its definition.
 double centre (int i) { return 1000.0 * std::pow (2.0, (i - 17) / 3.0); }

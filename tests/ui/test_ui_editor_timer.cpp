@@ -5,6 +5,7 @@
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pixels.h"
 
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 
@@ -17,7 +18,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 /** The editor open on its prepared processor, as a host would have them. */
 struct Open : rig::EditorRig

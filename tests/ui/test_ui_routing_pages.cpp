@@ -3,6 +3,7 @@
 // list, the live band graph and its working range.
 
 #include "tests/support/PageTestSupport.h"
+#include "engine/Utf8.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
@@ -20,7 +21,7 @@ using namespace pagetest;
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 juce::StringArray itemsOf (const juce::ComboBox& box)
 {
