@@ -28,7 +28,7 @@ inline void equaliser (VelkProcessor& p)
         float range, thresh;
         eq::Place place;
     };
-    const Band bands[8] = {
+    const Band bands[kEqBands] = {
         { eq::lowCut, 30.0f, 0.0f, 0.707f, 5, 0.0f, -24.0f, eq::stereo },
         { eq::bell, 100.0f, 3.0f, 1.0f, 3, -6.0f, -30.0f, eq::stereo },
         { eq::lowShelf, 200.0f, -2.0f, 0.707f, 3, 0.0f, -24.0f, eq::mid },
@@ -39,10 +39,10 @@ inline void equaliser (VelkProcessor& p)
         { eq::highCut, 18000.0f, 0.0f, 0.707f, 5, 0.0f, -24.0f, eq::stereo },
     };
     p.setParam (pid::eqOn, 1.0f);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         const auto& s = bands[b];
-        auto set = [&] (const char* suffix, float v) { p.setParam (pid::bandId (b, suffix), v); };
+        auto set = [&] (const char* suffix, float v) { p.setParam (VelkProcessor::bandId (b, suffix), v); };
         set (pid::band::used, 1.0f);
         set (pid::band::on, 1.0f);
         set (pid::band::type, (float) s.type);

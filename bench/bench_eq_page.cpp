@@ -84,7 +84,7 @@ void repaintEqPage (benchmark::State& state)
         if (change == 1)
             processor.meters.eqBandDynDb[3].store (-3.0f + 0.01f * (float) (frame % 100));
         else if (change == 2)
-            for (int b = 0; b < 8; ++b)
+            for (int b = 0; b < kEqBands; ++b)
                 *processor.params().bands[b].gain = 0.5f * (float) (frame % 7) + (float) b * 0.1f;
         panel.refresh();
         paint();
@@ -103,7 +103,7 @@ void updateCurves (benchmark::State& state)
     VelkProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (processor, b, b == 0 ? 3 : 0, 40.0f * std::pow (2.0f, (float) b), 2.0f, 1.0f, 3, b == 3 ? -6.0f : 0.0f);
     processor.meters.eqBandDynDb[3].store (-2.0f);
     ui::AnalyzerData analyzer (processor);
@@ -117,7 +117,7 @@ void updateCurves (benchmark::State& state)
         if (changing)
         {
             ++frame;
-            for (int b = 0; b < 8; ++b)
+            for (int b = 0; b < kEqBands; ++b)
                 *processor.params().bands[b].gain = 0.5f * (float) (frame % 7) + (float) b * 0.1f;
         }
         benchmark::DoNotOptimize (display.updateCurves().liveSum.data());

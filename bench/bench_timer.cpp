@@ -235,15 +235,15 @@ void wholeEditor (benchmark::State& state)
 double fastest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
 } // namespace
 
-BENCHMARK_CAPTURE (tick, both_spectra, 3)->Name ("editor/tick/both_spectra")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (tick, analyser_off, 0)->Name ("editor/tick/analyser_off")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (tick, both_spectra, analyzerMode::both)->Name ("editor/tick/both_spectra")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (tick, analyser_off, analyzerMode::off)->Name ("editor/tick/analyser_off")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (computeOneSpectrum)->Name ("editor/analyser/compute_one_spectrum")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (drawOneSpectrum)->Name ("editor/analyser/draw_one_spectrum_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters, 3)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip, 3)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::wholeDisplay, 0)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
-BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display, 3)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, meters_x1, 1.0f, Frame::meters, analyzerMode::both)->Name ("editor/frame/meter_readings_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, strip_x1, 1.0f, Frame::strip, analyzerMode::both)->Name ("editor/frame/strip_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, display_x1, 1.0f, Frame::wholeDisplay, analyzerMode::off)->Name ("editor/frame/page_display_without_spectra_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x1, 1.0f, Frame::meters | Frame::display, analyzerMode::both)->Name ("editor/frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK_CAPTURE (frame, eq_x2, 2.0f, Frame::meters | Frame::display, analyzerMode::both)->Name ("editor/frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (tickAndFrame, x1, 1.0f)->Name ("editor/tick_and_frame/eq_page_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK_CAPTURE (tickAndFrame, x2, 2.0f)->Name ("editor/tick_and_frame/eq_page_x2")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 BENCHMARK (wholeEditor)->Name ("editor/whole_editor_paint_x1")->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);

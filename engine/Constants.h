@@ -9,6 +9,7 @@ inline constexpr float kFloorDb = -120.0f;
 inline constexpr float kUnmeasuredDb = -140.0f;
 
 inline constexpr int kEqBands = 8;
+static_assert ((kEqBands & (kEqBands - 1)) == 0, "the views wrap a band index into range with & (kEqBands - 1)");
 inline constexpr int kUnmaskBands = 16;
 inline constexpr int kThirdOctaveBands = 31;
 

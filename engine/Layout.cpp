@@ -1,6 +1,7 @@
 #include "engine/Layout.h"
 #include "engine/ParameterTypes.h"
 #include "engine/Params.h"
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 const char* const typeNames[eq::numTypes] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
 const float defaultFrequencies[kEqBands] = { 80.0f, 200.0f, 500.0f, 1000.0f, 2500.0f, 5000.0f, 10000.0f, 16000.0f };
 
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 // Halves go to the even neighbour.
 int nearest (float v) { return (int) std::nearbyint ((double) v); }
@@ -104,14 +105,6 @@ juce::String signedPctText (float v, int) { v = tidy (v); return (v > 0.5f ? "+"
 juce::String typeName (int type) { return typeNames[juce::jlimit (0, eq::numTypes - 1, type)]; }
 } // namespace layout
 
-namespace pid
-{
-juce::String bandId (int band, const char* suffix)
-{
-    return "eq_b" + juce::String (band + 1) + "_" + suffix;
-}
-} // namespace pid
-
 juce::String moduleSwitchId (int module)
 {
     return pid::kModuleSwitches[module];
@@ -119,7 +112,7 @@ juce::String moduleSwitchId (int module)
 
 juce::String VelkProcessor::bandId (int band, const char* suffix)
 {
-    return pid::bandId (band, suffix);
+    return "eq_b" + juce::String (band + 1) + "_" + suffix;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout()
@@ -214,7 +207,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
         {
             const juce::String n (b + 1);
             auto name = [&] (const char* what) { return "EQ " + n + " " + utf8 (what); };
-            auto id = [b] (const char* suffix) { return pid::bandId (b, suffix); };
+            auto id = [b] (const char* suffix) { return VelkProcessor::bandId (b, suffix); };
             auto& bp = out.bands[b];
             auto g = std::make_unique<Group> ("eqband" + n, "EQ Band " + n, " | ");
             addBool (*g, bp.used, id (pid::band::used), name ("vorhanden"), false, true);

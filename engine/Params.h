@@ -80,9 +80,6 @@ inline constexpr const char* attack = "attack";
 inline constexpr const char* release = "release";
 inline constexpr const char* place = "place";
 } // namespace band
-
-/** "eq_b" + (band + 1) + "_" + suffix, for band 0..7 and one of the suffixes above. */
-juce::String bandId (int band, const char* suffix);
 } // namespace pid
 
 /** The switch parameter ID of module 0..5 ("gate_on" .. "unmask_on"). */
@@ -123,6 +120,18 @@ struct BandParams
         return s;
     }
 };
+
+/** The choices of the analyser (the parameter "analyzer"): which spectra the equaliser display shows. */
+namespace analyzerMode
+{
+enum Mode : int
+{
+    off = 0,
+    input,
+    output,
+    both
+};
+} // namespace analyzerMode
 
 /** The parameters of one instance, typed as the layout makes them, set while the layout is
     built. Each read (get, getIndex) is one atomic load, so every thread may read them. */

@@ -57,8 +57,7 @@ void displayBackground (juce::Graphics& g, juce::Rectangle<float> area)
 {
     if (area.isEmpty())
         return;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, area.getY(),
-                                             juce::Colour (0xff040c1e), 0.0f, area.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (oskel::displayTop, 0.0f, area.getY(), oskel::displayBottom, 0.0f, area.getBottom(), false));
     g.fillRoundedRectangle (area, 12.0f);
 }
 

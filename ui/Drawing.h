@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Utf8.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -9,9 +11,8 @@
     colour and font of the context it is given. */
 namespace ui
 {
-/** A text from a UTF-8 literal: the toolkit reads a plain char pointer as ASCII and asserts on
-    anything else, and the interface's German texts carry umlauts, dashes and middle dots. */
-inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+/** The interface's texts are UTF-8 literals, read with the engine's text::utf8. */
+using text::utf8;
 
 /** A section heading: light blue, small bold capitals with wide spacing, one line, cut with an
     ellipsis when it does not fit. The spacing after each letter is `tracking` times the font's

@@ -104,7 +104,7 @@ void drawGainBar (juce::Graphics& g, juce::Rectangle<float> area, float value, f
     g.setColour (oskel::headingText);
     g.setFont (oskel::font (10.5f, 1));
     g.drawText (caption, juce::Rectangle<float> (x - 20.0f, y + h + 4.0f, w + 40.0f, 12.0f), juce::Justification::centred, true);
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.setFont (oskel::font (12.0f, 1));
     g.drawText (ui::db (value, 1), juce::Rectangle<float> (x - 30.0f, y - 18.0f, w + 60.0f, 14.0f),
                 juce::Justification::centred, true);
@@ -169,7 +169,7 @@ void drawTransfer (juce::Graphics& g, juce::Rectangle<float> area, const std::fu
         const juce::Point<float> centre (xOf (l), yOf (curve (l)));
         g.setColour (oskel::softBlue.withAlpha ((juce::uint8) 0x59));
         g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (centre));
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (centre));
     }
 

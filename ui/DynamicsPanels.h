@@ -4,6 +4,7 @@
 #include "ui/Drawn.h"
 #include "ui/ModulePanel.h"
 #include "ui/ParamReader.h"
+#include "ui/Theme.h"
 
 #include <array>
 #include <functional>
@@ -59,7 +60,7 @@ GraphSide graphSide (juce::Rectangle<float> rest);
 
 /** The status line (large, one line, ellipsis) on top of a text column and the help text below it. */
 void drawStatusAndHelp (juce::Graphics& g, juce::Rectangle<float> column, const juce::String& status,
-                        const juce::String& help, juce::Colour statusColour = juce::Colours::white);
+                        const juce::String& help, juce::Colour statusColour = oskel::strongText);
 
 /** A gain bar with caption and value. A negative range grows the bar down from the top
     (reduction, full at the range); a positive range centres it: up for boosts, down for cuts. */

@@ -1,5 +1,6 @@
 #include "ui/EqDisplay.h"
 
+#include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"
@@ -53,16 +54,13 @@ void EqDisplay::timerCallback() { tick(); }
 //==============================================================================
 juce::Colour EqDisplay::bandColour (int band)
 {
-    return oskel::bandColours[band & 7];
+    return oskel::bandColours[band & (kEqBands - 1)];
 }
 
 juce::String EqDisplay::describeFrequency (float hz)
 {
-    if (hz >= 10000.0f)
-        return juce::String ((double) hz / 1000.0, 1) + " kHz";
-    if (hz >= 1000.0f)
-        return juce::String ((double) hz / 1000.0, 2) + " kHz";
-    return juce::String ((int) std::nearbyint ((double) hz)) + " Hz";
+    // The words a host shows for a band's frequency parameter, so the readout and the host agree.
+    return layout::hzText (hz);
 }
 
 float EqDisplay::scaleDb() const
@@ -103,7 +101,7 @@ void EqDisplay::paintNodes (juce::Graphics& g) const { ui::eqcurves::paintNodes 
 ui::EqScene EqDisplay::scene() const
 {
     ui::EqScene s;
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         s.bands[(size_t) b] = band (b);
         s.dynamicDb[(size_t) b] = ui::eqbands::dynamicOffset (*processor, b);

@@ -38,7 +38,7 @@ public:
     ~EqDisplay() override;
 
     //==============================================================================
-    /** The fixed colour of a band (index taken & 7), shared with the band controls. */
+    /** The fixed colour of a band (index taken & (kEqBands - 1)), shared with the band controls. */
     static juce::Colour bandColour (int band);
     /** 1500 -> "1.50 kHz", 12500 -> "12.5 kHz", 440 -> "440 Hz". */
     static juce::String describeFrequency (float hz);

@@ -63,14 +63,14 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
     scaleSelector = std::make_unique<ScaleSelector> (*processor.params().eqScale, display);
     addAndMakeVisible (*scaleSelector);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kEqBands; ++i)
     {
         auto& button = bandButtons[(size_t) i];
         button.setButtonText (juce::String (i + 1));
         int edges = 0;
         if (i > 0)
             edges |= juce::Button::ConnectedOnLeft;
-        if (i < 7)
+        if (i < kEqBands - 1)
             edges |= juce::Button::ConnectedOnRight;
         button.setConnectedEdges (edges);
         button.setTooltip ("Band " + juce::String (i + 1)
@@ -106,7 +106,7 @@ EqPanel::EqPanel (VelkProcessor& processorToUse, ui::AnalyzerData& analyzerDataT
             auto& drag = knobDrags[(size_t) i];
             drag.running = true;
             drag.parameter = knobs[(size_t) i]->attachment != nullptr && selectedBand >= 0
-                                 ? processor.parameters.getParameter (pid::bandId (selectedBand, knobRows[i].suffix))
+                                 ? processor.parameters.getParameter (VelkProcessor::bandId (selectedBand, knobRows[i].suffix))
                                  : nullptr;
         };
         knob->slider.onDragEnd = [this, i]
@@ -170,7 +170,7 @@ void EqPanel::attachKnob (int i, int band)
         drag.bindWhenDone = true;
         return;
     }
-    knobs[(size_t) i]->attach (processor.parameters, pid::bandId (band, knobRows[i].suffix));
+    knobs[(size_t) i]->attach (processor.parameters, VelkProcessor::bandId (band, knobRows[i].suffix));
 }
 
 void EqPanel::selectBand (int band)
@@ -188,10 +188,10 @@ void EqPanel::selectBand (int band)
         for (int i = 0; i < numKnobs; ++i)
             attachKnob (i, band);
         onAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            processor.parameters, pid::bandId (band, pid::band::on), onButton);
-        typeChoice.attach (processor.parameters, pid::bandId (band, pid::band::type));
-        slopeChoice.attach (processor.parameters, pid::bandId (band, pid::band::slope));
-        placeChoice.attach (processor.parameters, pid::bandId (band, pid::band::place));
+            processor.parameters, VelkProcessor::bandId (band, pid::band::on), onButton);
+        typeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::type));
+        slopeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::slope));
+        placeChoice.attach (processor.parameters, VelkProcessor::bandId (band, pid::band::place));
     }
 
     cardLook.forget();
@@ -201,7 +201,7 @@ void EqPanel::selectBand (int band)
 void EqPanel::bandButtonClicked (int band)
 {
     if (! processor.params().bands[band].used->get())
-        processor.setParam (pid::bandId (band, pid::band::used), 1.0f);
+        processor.setParam (VelkProcessor::bandId (band, pid::band::used), 1.0f);
     if (band != display.selected)
     {
         display.selected = band;
@@ -214,9 +214,9 @@ void EqPanel::bandButtonClicked (int band)
 void EqPanel::deleteClicked()
 {
     const int band = display.selected;
-    if (band < 0 || band > 7)
+    if (band < 0 || band >= kEqBands)
         return;
-    processor.setParam (pid::bandId (band, pid::band::used), 0.0f);
+    processor.setParam (VelkProcessor::bandId (band, pid::band::used), 0.0f);
     display.selected = -1;
     if (display.onSelect)
         display.onSelect (-1);
@@ -262,7 +262,7 @@ void EqPanel::refresh()
     for (int i = 3; i < numKnobs; ++i)
         ui::setEnabledLook (*knobs[(size_t) i], any && type <= eq::highShelf);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kEqBands; ++i)
     {
         auto& button = bandButtons[(size_t) i];
         const bool used = look.used[(size_t) i];
@@ -301,7 +301,7 @@ void EqPanel::resized()
     bandArea = { 0, 350, 262, h - 350 };
     knobArea = { 270, 350, w - 270, h - 350 };
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kEqBands; ++i)
         bandButtons[(size_t) i].setBounds (14 + 29 * i, 380, 29, 26);
     onButton.setBounds (14, 414, 114, 24);
     deleteButton.setBounds (134, 414, 114, 24);
@@ -309,7 +309,7 @@ void EqPanel::resized()
     slopeChoice.setBounds (14, 482, 234, 26);
     placeChoice.setBounds (14, 516, 234, 26);
 
-    const int kw = (knobArea.getWidth() - 16) / 7;
+    const int kw = (knobArea.getWidth() - 16) / numKnobs;
     for (int i = 0; i < numKnobs; ++i)
         knobs[(size_t) i]->setBounds (knobArea.getX() + 8 + i * kw, knobArea.getY() + 30, kw, 150);
     dynamicsX = knobArea.getX() + 3 * kw + 18;

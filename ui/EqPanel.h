@@ -33,7 +33,7 @@ public:
     static constexpr int numKnobs = 7;
 
     EqDisplay display;
-    std::array<juce::TextButton, 8> bandButtons;
+    std::array<juce::TextButton, kEqBands> bandButtons;
     juce::TextButton onButton;
     juce::TextButton deleteButton;
     ui::Choice typeChoice;
@@ -53,7 +53,7 @@ public:
         int band = -1;
         int type = 0, slope = 0;
         bool active = false;
-        std::array<bool, 8> used {};
+        std::array<bool, kEqBands> used {};
     };
     ui::Drawn<CardLook> cardLook;
     juce::String status;

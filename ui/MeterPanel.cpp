@@ -171,7 +171,7 @@ void MeterPanel::paintBar (juce::Graphics& g, float barX, float level, float pea
     g.setGradientFill (gradient);
     g.fillRoundedRectangle (barX + 2.0f, yl, 26.0f, std::max (bottom - yl, 0.0f), 2.0f);
 
-    g.setColour (peak > 1.0f ? kRed : juce::Colours::white);
+    g.setColour (peak > 1.0f ? kRed : oskel::strongText);
     g.fillRect (juce::Rectangle<float> (barX + 2.0f, levelY (peak) - 1.0f, 26.0f, 2.0f));
 }
 
@@ -238,7 +238,7 @@ void MeterPanel::paintTrack (juce::Graphics& g, const TrackReading& reading) con
     g.setColour (reading.colour != 0 ? juce::Colour (reading.colour).withAlpha ((juce::uint8) 0xff) : oskel::softBlue);
     g.fillRoundedRectangle (14.0f, 30.0f, 6.0f, 40.0f, 3.0f);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.setFont (oskel::font (16.0f, 1));
     g.drawText (reading.name, juce::Rectangle<float> (28.0f, 28.0f, w - 40.0f, 22.0f), juce::Justification::centredLeft, true);
 
@@ -256,7 +256,7 @@ void MeterPanel::paintLevels (juce::Graphics& g, const LevelReading& reading) co
 
 void MeterPanel::paintLoudness (juce::Graphics& g, const LoudnessReading& reading) const
 {
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.setFont (oskel::font (28.0f, 1));
     g.drawText (loudnessText (reading),
                 juce::Rectangle<float> (loudArea.getX(), loudArea.getY() + 16.0f, loudArea.getWidth(),

@@ -2,6 +2,7 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
+#include "ui/Theme.h"
 
 GraphDisplay::GraphDisplay() = default;
 GraphDisplay::~GraphDisplay() = default;
@@ -25,7 +26,7 @@ void GraphDisplay::paintBackground (juce::Graphics& g, float w, float h)
     // next is laid over it, not over whatever lies under the graph.
     if (w <= 0.0f || h <= 0.0f)
         return;
-    const juce::Colour top (0xff081a3a), bottom (0xff040c1e);
+    const juce::Colour top = oskel::displayTop, bottom = oskel::displayBottom;
     const auto colourAt = [&] (float y) { return top.interpolatedWith (bottom, juce::jlimit (0.0f, 1.0f, y / h)); };
     const float radius = juce::jmin (12.0f, 0.5f * w, 0.5f * h);
     const float end = juce::jmin (2.0f * radius, h);

@@ -188,7 +188,7 @@ void ModuleStrip::paint (juce::Graphics& g)
         }
 
         const float textW = x + tileW - textX - 6.0f;
-        g.setColour (on ? juce::Colours::white : oskel::cardText);
+        g.setColour (on ? oskel::strongText : oskel::cardText);
         g.setFont (oskel::font (13.0f, 1));
         g.drawText (moduleName (i), juce::Rectangle<float> (textX, 7.0f, textW, 18.0f), juce::Justification::centredLeft, true);
 

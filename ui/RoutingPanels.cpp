@@ -40,14 +40,9 @@ constexpr int kBands = kUnmaskBands;
 double bandCentre (int band) { return 62.5 * std::pow (2.0, 0.5 * (double) band); }
 constexpr double kQuarterOctave = 1.189207115002721;
 
-/** A band's centre as the status names it: "62 Hz", "1.41 kHz", "11.3 kHz". */
-juce::String bandName (int band)
-{
-    const float fc = (float) bandCentre (band);
-    if (fc < 1000.0f)
-        return juce::String ((int) std::nearbyint (fc)) + " Hz"; // a tie goes to the even neighbour
-    return juce::String ((double) (fc / 1000.0f), fc < 10000.0f ? 2 : 1) + " kHz";
-}
+/** A band's centre as the status names it, in the words of the frequency parameters: "62 Hz",
+    "1.41 kHz", "11.3 kHz". */
+juce::String bandName (int band) { return layout::hzText ((float) bandCentre (band)); }
 } // namespace
 
 //==============================================================================
@@ -168,7 +163,7 @@ void OutputPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)
                                                  { centre.x + picture.width * 0.5f, centre.y }, true));
         g.fillEllipse (juce::Rectangle<float> (picture.width, picture.height).withCentre (centre));
     }
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (picture.centre));
 
     g.setColour (oskel::headingText);
@@ -287,8 +282,8 @@ UnmaskPanel::Status UnmaskPanel::status() const
         }
     }
     if (deepest < 0)
-        return { utf8 ("Keine Verdeckung \u2013 beide Spuren haben Platz"), juce::Colours::white };
-    return { utf8 ("Am st\u00e4rksten verdeckt: ") + bandName (deepest) + " (" + ui::db (deepestDb, 1) + ")", juce::Colours::white };
+        return { utf8 ("Keine Verdeckung \u2013 beide Spuren haben Platz"), oskel::strongText };
+    return { utf8 ("Am st\u00e4rksten verdeckt: ") + bandName (deepest) + " (" + ui::db (deepestDb, 1) + ")", oskel::strongText };
 }
 
 void UnmaskPanel::drawGraph (juce::Graphics& g, juce::Rectangle<float> r)

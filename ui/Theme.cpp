@@ -67,21 +67,21 @@ OskelLookAndFeel::OskelLookAndFeel()
     setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
     setColour (juce::Slider::textBoxHighlightColourId, oskel::textSelection);
     setColour (juce::Label::textColourId, oskel::headingText);
-    setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    setColour (juce::Label::textWhenEditingColourId, oskel::strongText);
     setColour (juce::TextEditor::focusedOutlineColourId, oskel::softBlue);
     setColour (juce::TextEditor::backgroundColourId, oskel::darkest);
-    setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+    setColour (juce::CaretComponent::caretColourId, oskel::strongText);
     setColour (juce::TextButton::buttonColourId, oskel::buttonRest);
     setColour (juce::TextButton::buttonOnColourId, oskel::softBlue);
     setColour (juce::TextButton::textColourOffId, oskel::mainText);
-    setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    setColour (juce::TextButton::textColourOnId, oskel::strongText);
     setColour (juce::ComboBox::outlineColourId, oskel::cardLine2);
-    setColour (juce::ComboBox::textColourId, juce::Colours::white);
+    setColour (juce::ComboBox::textColourId, oskel::strongText);
     setColour (juce::ComboBox::arrowColourId, oskel::headingText);
     setColour (juce::PopupMenu::backgroundColourId, oskel::darkest);
     setColour (juce::PopupMenu::textColourId, oskel::mainText);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, oskel::softBlue);
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    setColour (juce::PopupMenu::highlightedTextColourId, oskel::strongText);
     setColour (juce::PopupMenu::headerTextColourId, oskel::headingText);
     setColour (juce::TooltipWindow::backgroundColourId, oskel::darkest);
     setColour (juce::TooltipWindow::textColourId, oskel::mainText);
@@ -113,7 +113,7 @@ void OskelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& componen
         tick.startNewSubPath (box.getX() + 0.22f * box.getWidth(), box.getY() + 0.5f * box.getHeight());
         tick.lineTo (box.getX() + 0.43f * box.getWidth(), box.getY() + 0.75f * box.getHeight());
         tick.lineTo (box.getX() + 0.8f * box.getWidth(), box.getY() + 0.25f * box.getHeight());
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
@@ -152,7 +152,7 @@ void OskelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
     g.setGradientFill (juce::ColourGradient (oskel::amber, fx, 0.0f, oskel::orange, fx + fw, 0.0f, false));
     g.fillRoundedRectangle (bar, 3.0f);
 
-    g.setColour (slider.isMouseOverOrDragging() ? oskel::softBlue : juce::Colours::white);
+    g.setColour (slider.isMouseOverOrDragging() ? oskel::softBlue : oskel::strongText);
     g.fillEllipse (sliderPos - 8.0f, (float) y + (float) height * 0.5f - 8.0f, 16.0f, 16.0f);
 }
 
@@ -201,7 +201,7 @@ void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.5f, -kr + 3.0f, 3.0f, 0.55f * kr, 1.5f);
-    g.setColour (enabled ? juce::Colours::white : oskel::cardText);
+    g.setColour (enabled ? oskel::strongText : oskel::cardText);
     g.fillPath (pointer, juce::AffineTransform::rotation (a).translated (cx, cy));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Constants.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace oskel
@@ -33,12 +35,14 @@ inline const juce::Colour orange { 0xffff7a2a };        // ... to orange
 inline const juce::Colour knobTop { 0xff415f8b };       // top of a knob's body
 inline const juce::Colour bodyTop { 0xff12386e };       // combo box body, top ...
 inline const juce::Colour bodyBottom { 0xff0a2147 };    // ... to bottom
+inline const juce::Colour displayTop { 0xff081a3a };    // curve displays and knob-page graphs, top ...
+inline const juce::Colour displayBottom { 0xff040c1e }; // ... to bottom
 inline const juce::Colour buttonRest { 0x14ffffff };    // a text button's fill at rest
 inline const juce::Colour textSelection { 0x662aa7ff }; // selected text in a value box
 
 /** The equaliser bands' colours, band 0 to 7: the display's points and curves, the panel's band
     buttons (EqDisplay::bandColour). */
-inline const juce::Colour bandColours[8] { amber,
+inline const juce::Colour bandColours[kEqBands] { amber,
                                            orange,
                                            juce::Colour (0xffff6b8a),
                                            juce::Colour (0xffe08ad8),

@@ -64,7 +64,7 @@ VelkEditor::Content::Content()
     const auto markFont = oskel::font (38.0f, 1).withExtraKerningFactor (-0.01f);
     juce::AttributedString mark;
     mark.setWordWrap (juce::AttributedString::none);
-    mark.append ("Oskel ", markFont, juce::Colours::white);
+    mark.append ("Oskel ", markFont, oskel::strongText);
     mark.append ("Werk", markFont, oskel::softBlue);
     wordmark.createLayout (mark, 260.0f);
 
@@ -196,14 +196,14 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
         analyzerSelector = std::make_unique<ui::Segmented> (*analyzer, juce::StringArray { "Aus", "Eingang", "Ausgang", "Beide" });
         const char* const tips[] = { "Spektrum am Eingang des Kanalzugs", "Spektrum am Ausgang des Kanalzugs",
                                      "Eingang grau, Ausgang blau" };
-        for (size_t i = 1; i < analyzerSelector->buttons.size() && i <= 3; ++i)
+        for (size_t i = 1; i < analyzerSelector->buttons.size() && i <= (size_t) analyzerMode::both; ++i)
             analyzerSelector->buttons[i]->setTooltip (tips[i - 1]);
         content.addAndMakeVisible (*analyzerSelector);
     }
 
     mixButton.setButtonText ("Mix-Assistent");
     mixButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
-    mixButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    mixButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     mixButton.setTooltip (utf8 ("Alle Zarnholt im Projekt h\u00f6ren gemeinsam zu und bekommen passende Pegel"));
     mixButton.onClick = [this]
     {
@@ -214,7 +214,7 @@ VelkEditor::VelkEditor (VelkProcessor& processorToUse)
 
     trackButton.setButtonText ("Spur-Assistent");
     trackButton.setColour (juce::TextButton::buttonColourId, oskel::softBlue.withAlpha ((juce::uint8) 0xbf));
-    trackButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    trackButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     trackButton.setTooltip (utf8 ("H\u00f6rt diese Spur ab und stellt Gate, EQ, Kompressor, Transienten und "
                                   "S\u00e4ttigung passend zum Instrument ein"));
     trackButton.onClick = [this]
@@ -381,11 +381,11 @@ void VelkEditor::tick()
     const int mode = processorRef.params().analyzer->getIndex();
     processorRef.inputScope.pull (analyzerData.inputWindow);
     processorRef.outputScope.pull (analyzerData.outputWindow);
-    if (mode == 1 || mode == 3)
+    if (mode == analyzerMode::input || mode == analyzerMode::both)
         analyzerData.compute (analyzerData.inputWindow, analyzerData.inputSpectrum);
     else
         analyzerData.inputSpectrum.clear();
-    if (mode == 2 || mode == 3)
+    if (mode == analyzerMode::output || mode == analyzerMode::both)
         analyzerData.compute (analyzerData.outputWindow, analyzerData.outputSpectrum);
     else
         analyzerData.outputSpectrum.clear();

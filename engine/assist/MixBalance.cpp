@@ -1,5 +1,6 @@
 #include "engine/assist/Registry.h"
 #include "engine/Layout.h"
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool hasSumTarget (int sumMode) { return sumMode >= 1 && sumMode <= 3; }
 
 int clampRole (int role) { return juce::jlimit ((int) automatic, (int) other, role); }
 
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 // Whether setting a plain value would move the parameter (compared after the parameter's own
 // snapping and normalising round trip).

@@ -1,5 +1,6 @@
 #include "engine/assist/Track.h"
 #include "engine/Params.h"
+#include "engine/VelkProcessor.h"
 
 #include <cmath>
 
@@ -68,7 +69,7 @@ void putSetting (Suggestion& s, const juce::String& id, float value)
 
 void putBandSetting (Suggestion& s, int band, const char* suffix, float value)
 {
-    putSetting (s, pid::bandId (band, suffix), value);
+    putSetting (s, VelkProcessor::bandId (band, suffix), value);
 }
 
 namespace

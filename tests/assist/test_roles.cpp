@@ -1,3 +1,4 @@
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/Prepared.h"
 #include "engine/assist/Roles.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 struct NameCase
 {

@@ -1,3 +1,4 @@
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "engine/assist/Track.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+using text::utf8;
 
 // Band centre of third-octave band i, written out from its definition.
 double centre (int i) { return 1000.0 * std::pow (2.0, (i - 17) / 3.0); }
@@ -79,7 +80,7 @@ const track::Line& line (const track::Suggestion& s, const char* label)
 std::vector<int> bells (const track::Suggestion& s)
 {
     std::vector<int> out;
-    for (int b = 1; b < 8; ++b)
+    for (int b = 1; b < kEqBands; ++b)
         if (band (s, b, "used") > 0.5f && band (s, b, "type") == (float) eq::bell && band (s, b, "range") == 0.0f)
             out.push_back (b);
     return out;
@@ -87,7 +88,7 @@ std::vector<int> bells (const track::Suggestion& s)
 
 int deEsserBand (const track::Suggestion& s)
 {
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         if (band (s, b, "used") > 0.5f && band (s, b, "range") != 0.0f)
             return b;
     return -1;
@@ -379,7 +380,7 @@ TEST (TrackRulesInvariants, EveryRoleIntensityAndAnalysisGivesAValidProposal)
                     // The band reset comes first, band by band.
                     const char* resetOrder[] = { "used", "on", "type", "gain", "q", "range", "place" };
                     ASSERT_GE (s.settings.size(), 56u);
-                    for (int b = 0; b < 8; ++b)
+                    for (int b = 0; b < kEqBands; ++b)
                         for (int k = 0; k < 7; ++k)
                             EXPECT_EQ (s.settings[(size_t) (b * 7 + k)].id, VelkProcessor::bandId (b, resetOrder[k]));
 
@@ -521,7 +522,7 @@ TEST (TrackRulesEq, RolesWithoutTargetGetOnlyTheLowCut)
         EXPECT_FALSE (s.hasTarget);
         EXPECT_TRUE (bells (s).empty());
         EXPECT_EQ (deEsserBand (s), -1);
-        for (int b = 1; b < 8; ++b)
+        for (int b = 1; b < kEqBands; ++b)
             EXPECT_EQ (band (s, b, "used"), 0.0f);
         EXPECT_EQ (line (s, "Equalizer").text, lowCut);
         EXPECT_TRUE (line (s, "Equalizer").active);
@@ -535,7 +536,7 @@ TEST (TrackRulesEq, ResetLeavesTheUsersFrequenciesAndTimes)
     fill (a, { { 200, 100 } });
     const auto s = track::suggest (a, mix::other, 1);
 
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         EXPECT_EQ (band (s, b, "on"), 1.0f);
         EXPECT_EQ (band (s, b, "place"), (float) eq::stereo);

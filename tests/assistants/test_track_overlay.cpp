@@ -4,6 +4,7 @@
 // from the audio alone.
 
 #include "tests/support/Parameters.h"
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 #include "ui/EqPanel.h"
@@ -27,7 +28,7 @@ namespace
 {
 using tracksignal::Pattern;
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
 

@@ -1,6 +1,7 @@
 // Equaliser chain: all bands run side by side must give exactly what the bands give one after
 // another, whatever the settings, the places, the host's blocks and the bands' comings and goings.
 
+#include "engine/Constants.h"
 #include "engine/dsp/EqBand.h"
 #include "tests/support/EachBuild.h"
 
@@ -14,7 +15,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBands = 8;
 constexpr int kLength = 4096;
 
 struct Layout
@@ -65,9 +65,9 @@ Run runBands (const Layout& layout, bool chained)
         out.r[(size_t) i] = swell * (2.0f * rnd.nextFloat() - 1.0f);
     }
 
-    ch::EqBand bands[kBands];
-    eq::BandSettings settings[kBands];
-    for (int b = 0; b < kBands; ++b)
+    ch::EqBand bands[kEqBands];
+    eq::BandSettings settings[kEqBands];
+    for (int b = 0; b < kEqBands; ++b)
     {
         bands[b].prepare (kRate);
         settings[b] = randomBand (rnd);
@@ -79,7 +79,7 @@ Run runBands (const Layout& layout, bool chained)
         const int n = std::min (layout.blocks[blockIndex++ % layout.blocks.size()], kLength - pos);
         if (layout.toggling && rnd.nextInt (3) == 0)
         {
-            auto& s = settings[rnd.nextInt (kBands)];
+            auto& s = settings[rnd.nextInt (kEqBands)];
             if (rnd.nextBool())
                 s.enabled = ! s.enabled;
             else
@@ -89,9 +89,9 @@ Run runBands (const Layout& layout, bool chained)
         float* l = out.l.data() + pos;
         float* r = layout.mono ? nullptr : out.r.data() + pos;
         if (chained)
-            ch::EqBand::processChain (bands, settings, kBands, l, r, n);
+            ch::EqBand::processChain (bands, settings, kEqBands, l, r, n);
         else
-            for (int b = 0; b < kBands; ++b)
+            for (int b = 0; b < kEqBands; ++b)
                 bands[b].process (l, r, n, settings[b]);
 
         for (auto& b : bands)

@@ -423,7 +423,7 @@ TEST (Layout, NamesAndTables)
     EXPECT_EQ (VelkProcessor::bandId (2, "freq"), "eq_b3_freq");
     EXPECT_EQ (VelkProcessor::bandId (7, "place"), "eq_b8_place");
     EXPECT_EQ (VelkProcessor::bandId (9, "q"), "eq_b10_q"); // formats whatever it gets
-    EXPECT_EQ (pid::bandId (4, pid::band::thresh), "eq_b5_thresh");
+    EXPECT_EQ (VelkProcessor::bandId (4, pid::band::thresh), "eq_b5_thresh");
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ (moduleSwitchId (m), juce::String (keys[m]) + "_on") << m;
 }

@@ -174,7 +174,7 @@ TEST (Processor, ConstructionState)
     }
 
     const char* suffixes[] = { "used", "on", "type", "freq", "gain", "q", "slope", "range", "thresh", "attack", "release", "place" };
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         const auto& bp = pp.bands[b];
         const juce::RangedAudioParameter* bf[] = { bp.used, bp.on, bp.type, bp.freq, bp.gain, bp.q,

@@ -373,7 +373,7 @@ TEST (SignalPath, EqualiserOffPassesUnchangedAndClearsTheBandMeters)
     x = input;
     processInBlocks (*p, x, [] { return 100; });
     EXPECT_TRUE (sameSamples (x, input, 2));
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         EXPECT_EQ (p->meters.eqBandDynDb[b].load(), 0.0f) << b;
 }
 

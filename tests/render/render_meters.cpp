@@ -23,7 +23,7 @@ void busyTrack (VelkProcessor& p, VelkEditor& e)
     p.setParam ("out_gain", -1.5f);
     p.setParam (VelkProcessor::bandId (0, "used"), 1.0f);
     p.setParam (VelkProcessor::bandId (1, "used"), 1.0f);
-    p.setParam ("analyzer", 3.0f);
+    p.setParam ("analyzer", (float) analyzerMode::both);
     render::feed (p, e, 40);
 }
 

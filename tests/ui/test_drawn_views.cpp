@@ -97,7 +97,7 @@ TEST (DrawnViews, EveryModuleStatusInputAloneRepaintsTheStripAndShows)
         cases.push_back ({ juce::String ("switch of module ") + juce::String (k),
                            [k] (VelkProcessor& p) { p.setParam (pid::kModuleSwitches[k], 0.0f); } });
     cases.push_back ({ "gate's reduction", [] (VelkProcessor& p) { p.meters.gateGrDb.store (-12.0f); } });
-    cases.push_back ({ "bands in use", [] (VelkProcessor& p) { p.setParam (pid::bandId (3, pid::band::used), 1.0f); } });
+    cases.push_back ({ "bands in use", [] (VelkProcessor& p) { p.setParam (VelkProcessor::bandId (3, pid::band::used), 1.0f); } });
     cases.push_back ({ "compressor's reduction", [] (VelkProcessor& p) { p.meters.compGrDb.store (-3.5f); } });
     cases.push_back ({ "transient gain", [] (VelkProcessor& p) { p.meters.transGainDb.store (2.0f); } });
     cases.push_back ({ "drive", [] (VelkProcessor& p) { p.setParam (pid::satDrive, 12.0f); } });

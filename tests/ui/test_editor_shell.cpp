@@ -217,7 +217,7 @@ TEST (EditorShell, AnalyzerSelectorSetsTheAnalyzerParameter)
     gesture::Ledger ledger (processor);
     const auto& gestures = ledger.of (*analyzer);
     mouse::click (*selector.buttons[2]);
-    EXPECT_FLOAT_EQ (params::raw (processor, "analyzer"), 2.0f);
+    EXPECT_FLOAT_EQ (params::raw (processor, "analyzer"), (float) analyzerMode::output);
     EXPECT_TRUE (selector.buttons[2]->getToggleState());
     EXPECT_FALSE (selector.buttons[3]->getToggleState());
     EXPECT_EQ (gestures.begins, 1);

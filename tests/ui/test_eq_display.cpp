@@ -319,12 +319,12 @@ TEST (EqDisplayCurves, DashedStaticSumExactlyWhileABandActsDynamically)
 TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
 {
     DisplayRig rig (48000.0);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (rig.processor, b, { b == 0 ? lowCut : bell, 60.0f * (float) (b + 1), 2.0f, 1.0f });
 
     rig.display.updateCurves();
     const int first = rig.display.getEvaluationCount();
-    EXPECT_EQ (first, 8); // one per band: without dynamic gain the static curve is the live one
+    EXPECT_EQ (first, kEqBands); // one per band: without dynamic gain the static curve is the live one
 
     for (int frame = 0; frame < 30; ++frame)
         pixels::snapshot (rig.display);
@@ -340,7 +340,7 @@ TEST (EqDisplayCurves, EvaluatedAgainOnlyWhenAFilterOrThePlotChanges)
     const auto& after = rig.display.updateCurves();
     EXPECT_EQ (rig.display.getEvaluationCount(), first + 1);
     DisplayRig fresh (48000.0);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (fresh.processor, b, { b == 0 ? lowCut : bell, 60.0f * (float) (b + 1), b == 3 ? -4.0f : 2.0f, 1.0f });
     const auto& reference = fresh.display.updateCurves();
     EXPECT_EQ (after.live[3], reference.live[3]);
@@ -738,11 +738,11 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
 
 namespace
 {
-/** The display's background at row y of a display h high: a vertical gradient from 0xff081a3a
-    at the top to 0xff040c1e at the bottom. */
+/** The display's background at row y of a display h high: a vertical gradient from the
+    display's top colour to its bottom colour. */
 juce::Colour backgroundAt (double y, double h)
 {
-    return juce::Colour (0xff081a3a).interpolatedWith (juce::Colour (0xff040c1e), (float) (y / h));
+    return oskel::displayTop.interpolatedWith (oskel::displayBottom, (float) (y / h));
 }
 
 /** `over` with its alpha, covering `coverage` of a pixel of `under`. */
@@ -813,7 +813,7 @@ TEST (EqDisplayLook, LevelScaleAndGridsLieWhereTheirValuesSay)
         juce::Image labels (juce::Image::ARGB, w, h, true);
         {
             juce::Graphics g (labels);
-            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff081a3a), 0.0f, juce::Colour (0xff040c1e), (float) h));
+            g.setGradientFill (juce::ColourGradient::vertical (oskel::displayTop, 0.0f, oskel::displayBottom, (float) h));
             g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 12.0f);
             g.setFont (oskel::font (10.5f, 0));
             for (auto* text : sc.labels)

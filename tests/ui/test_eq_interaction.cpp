@@ -76,7 +76,7 @@ struct MouseCase
 
 void eightBands (Rig& r)
 {
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         setBand (r.processor, b, { bell, 40.0f * std::pow (2.0f, (float) b), 0.0f, 1.0f });
 }
 } // namespace
@@ -509,7 +509,7 @@ bool allFinite (VelkProcessor& p)
     for (auto* param : p.getParameters())
         if (! std::isfinite (param->getValue()))
             return false;
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         for (auto* s : { "freq", "gain", "q", "range" })
             if (! std::isfinite (raw (p, b, s)))
                 return false;
@@ -586,7 +586,7 @@ TEST (EqDisplaySmallSizes, LevelScaleWithoutExtentWritesNothingNotFinite)
     EXPECT_TRUE (allFinite (rig.processor));
     EXPECT_EQ (rig.get (0, "gain"), 3.0f);
     EXPECT_GT (rig.get (0, "freq"), 1000.0f); // the frequency still follows
-    for (int b = 1; b < 8; ++b)
+    for (int b = 1; b < kEqBands; ++b)
     {
         if (rig.get (b, "used") > 0.5f)
         {

@@ -139,7 +139,7 @@ TEST (EqPanel, OpensOnTheLowestBandInUseBound)
     EXPECT_EQ (look.type, 3);
     EXPECT_TRUE (look.active);
     EXPECT_EQ (look.slope, 2);
-    EXPECT_EQ (look.used, (std::array<bool, 8> { false, false, true, false, false, true, false, false }));
+    EXPECT_EQ (look.used, (std::array<bool, kEqBands> { false, false, true, false, false, true, false, false }));
     EXPECT_EQ (panel.bandButtons[5].findColour (juce::TextButton::buttonColourId), EqDisplay::bandColour (5).withAlpha ((juce::uint8) 0x59));
     EXPECT_EQ (panel.bandButtons[5].findColour (juce::TextButton::textColourOffId), juce::Colours::white);
     EXPECT_EQ (panel.status, juce::String::fromUTF8 ("Band 3 \u00b7 Ziehen im Bild: Frequenz/Gain \u00b7 Mausrad: Q \u00b7 \u2325 ziehen: Dynamik"));

@@ -6,6 +6,7 @@
 #include "tests/support/Prepared.h"
 #include "tests/support/EditorRig.h"
 #include "ui/Analyzer.h"
+#include "ui/Theme.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST (AnalyzerDrawing, ASineThroughTheProcessorPeaksAtItsColumnOfTheFrequencyAxi
 {
     constexpr double rate = 48000.0, frequency = 2500.0;
     static_assert (rate == rig::kRate);
-    rig::EditorRig r ([] (VelkProcessor& p) { p.setParam ("analyzer", 3.0f); }); // both
+    rig::EditorRig r ([] (VelkProcessor& p) { p.setParam ("analyzer", (float) analyzerMode::both); });
     auto& editor = r.editor();
 
     // 40 ticks, each after 1536 samples, about a tick at 48 kHz.
@@ -261,7 +262,7 @@ juce::Image backdrop (juce::Image::PixelFormat format, int w, int h)
 {
     juce::Image image (format, w, h, true);
     juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, 0.0f, juce::Colour (0xff040c1e), 0.0f, (float) h, false));
+    g.setGradientFill (juce::ColourGradient (oskel::displayTop, 0.0f, 0.0f, oskel::displayBottom, 0.0f, (float) h, false));
     g.fillAll();
     g.setColour (juce::Colour (0xff1d3b66));
     for (int x = 7; x < w; x += 37)

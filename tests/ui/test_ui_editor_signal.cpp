@@ -46,7 +46,7 @@ TEST (EditorWithSignal, StripMetersAndSpectra)
     p.setParam ("out_gain", -1.5f);
     p.setParam (VelkProcessor::bandId (0, "used"), 1.0f);
     p.setParam (VelkProcessor::bandId (1, "used"), 1.0f);
-    p.setParam ("analyzer", 3.0f);
+    p.setParam ("analyzer", (float) analyzerMode::both);
 
     auto& editor = r.editor();
     runWithSignal (r, 12);

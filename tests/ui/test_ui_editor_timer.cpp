@@ -5,6 +5,7 @@
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pixels.h"
 
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "ui/VelkEditor.h"
 
@@ -17,7 +18,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 /** The editor open on its prepared processor, as a host would have them. */
 struct Open : rig::EditorRig
@@ -114,8 +115,9 @@ TEST (EditorTimer, RingsAreDrainedInEveryAnalyserMode)
         int mode;
         bool input, output;
     };
-    for (const auto& mode : { Mode { 0, false, false }, Mode { 3, true, true }, Mode { 1, true, false },
-                              Mode { 2, false, true }, Mode { 0, false, false } })
+    namespace a = analyzerMode;
+    for (const auto& mode : { Mode { a::off, false, false }, Mode { a::both, true, true }, Mode { a::input, true, false },
+                              Mode { a::output, false, true }, Mode { a::off, false, false } })
     {
         o.processor.setParam ("analyzer", (float) mode.mode);
         rig::process (o.processor, ramp, 512);

@@ -4,6 +4,7 @@
 #include "tests/support/Pixels.h"
 #include "ui/EditorLayout.h"
 
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "ui/MeterPanel.h"
 
@@ -32,7 +33,7 @@ struct Panel
 
 const juce::Colour barBackground (0xff061430), blue (0xff2aa7ff), red (0xffff4a3a);
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 void setTrack (VelkProcessor& p, const juce::String& name, juce::Colour colour)
 {

@@ -7,6 +7,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/Pixels.h"
 
+#include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 #include "ui/ModuleStrip.h"
 
@@ -16,7 +17,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 void useBands (VelkProcessor& p, int count)
 {

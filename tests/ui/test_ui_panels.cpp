@@ -181,11 +181,19 @@ TEST (UiPanels, TitleInCapitalsWithCapitalUmlautsAndGraphCallbackArea)
     paintInto (drawn, 20, 10);
     EXPECT_EQ (given, juce::Rectangle<float> (14.0f, 14.0f, 0.0f, 0.0f));
     const auto background = paintInto (bare, 200, 120);
-    const auto top = background.getPixelAt (100, 1), want = juce::Colour (0xff081a3a); // top of the gradient
-    EXPECT_NEAR (top.getRed(), want.getRed(), 2);
-    EXPECT_NEAR (top.getGreen(), want.getGreen(), 2);
-    EXPECT_NEAR (top.getBlue(), want.getBlue(), 2);
-    EXPECT_EQ (top.getAlpha(), 255);
+    // The designed colours at the gradient's ends, written out here on purpose: the other tests
+    // draw their references with oskel::displayTop and displayBottom, so this is where those two
+    // are held to the design.
+    const std::pair<juce::Point<int>, juce::Colour> ends[] = { { { 100, 1 }, juce::Colour (0xff081a3a) },
+                                                               { { 100, 118 }, juce::Colour (0xff040c1e) } };
+    for (const auto& [at, want] : ends)
+    {
+        const auto got = background.getPixelAt (at.x, at.y);
+        EXPECT_NEAR (got.getRed(), want.getRed(), 2) << at.toString();
+        EXPECT_NEAR (got.getGreen(), want.getGreen(), 2) << at.toString();
+        EXPECT_NEAR (got.getBlue(), want.getBlue(), 2) << at.toString();
+        EXPECT_EQ (got.getAlpha(), 255) << at.toString();
+    }
 }
 
 TEST (UiPanels, KnobTablesOfTheSixKnobPages)

@@ -4,6 +4,7 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/PixelCache.h"
+#include "ui/Theme.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ void layer (juce::Graphics& g)
     displays are: translucent only in the rows of its corners. */
 void panel (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff081a3a), 0.0f, 0.0f, juce::Colour (0xff040c1e), 0.0f, 120.0f, false));
+    g.setGradientFill (juce::ColourGradient (oskel::displayTop, 0.0f, 0.0f, oskel::displayBottom, 0.0f, 120.0f, false));
     g.fillRoundedRectangle (0.0f, 0.0f, 200.0f, 120.0f, 12.0f);
     g.setColour (juce::Colour (0x8c1d3b66));
     for (float y = 10.5f; y < 120.0f; y += 17.0f)

@@ -4,6 +4,7 @@
 
 #include "tests/support/PageTestSupport.h"
 #include "ui/EditorLayout.h"
+#include "engine/Utf8.h"
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
@@ -21,7 +22,7 @@ using namespace pagetest;
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+using text::utf8;
 
 juce::StringArray itemsOf (const juce::ComboBox& box)
 {

@@ -212,7 +212,7 @@ void MixPanel::updateStripsButton()
     auto& reg = mix::Registry::get();
     bool heardEnough = false;
     if (! reg.listening.load())
-        reg.forEach ([&] (VelkProcessor& p) { heardEnough = heardEnough || p.getTrackActiveSeconds() >= 3.0f; });
+        reg.forEach ([&] (VelkProcessor& p) { heardEnough = heardEnough || p.getTrackActiveSeconds() >= track::kMinActiveSeconds; });
     ui::setEnabledLook (stripsButton, heardEnough);
 }
 

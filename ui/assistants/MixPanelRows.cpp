@@ -96,7 +96,7 @@ void MixPanel::Row::paint (juce::Graphics& g)
     g.setColour (juce::Colour (colour));
     g.fillRoundedRectangle ({ 4.0f, 7.0f, 5.0f, juce::jmax (rh - 10.0f, 0.0f) }, 2.5f);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.setFont (oskel::font (13.5f, 1));
     g.drawText (isOwn ? name + "  (diese)" : name, textCell (mixList::track, rh),
                 justification (mixList::columns[mixList::track].align), true);

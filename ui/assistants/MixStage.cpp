@@ -489,7 +489,7 @@ void MixStage::paint (juce::Graphics& g)
 
     // The names after every figure, so that no figure covers one; each where nameAreas puts it.
     const auto names = nameAreas (geo);
-    g.setColour (juce::Colours::white);
+    g.setColour (oskel::strongText);
     g.setFont (nameFont());
     for (size_t i = 0; i < blobs.size(); ++i)
         if (! names[i].isEmpty())
@@ -598,7 +598,7 @@ void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float
 
     if (f.ring == 2)
     {
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.drawEllipse (r, 2.0f);
     }
     else if (f.ring == 1)

@@ -2,6 +2,7 @@
 
 #include "engine/Layout.h"
 #include "engine/Params.h"
+#include "engine/VelkProcessor.h"
 #include "engine/dsp/EqDesign.h"
 #include "ui/Drawing.h"
 #include "ui/Finite.h"
@@ -42,17 +43,17 @@ float valueOf (const SettingsMap& map, const juce::String& id)
 std::vector<eq::Cascade> usedBands (const SettingsMap& map)
 {
     std::vector<eq::Cascade> cascades;
-    for (int band = 0; band < 8; ++band)
+    for (int band = 0; band < kEqBands; ++band)
     {
-        if (valueOf (map, pid::bandId (band, pid::band::used)) < 0.5f)
+        if (valueOf (map, VelkProcessor::bandId (band, pid::band::used)) < 0.5f)
             continue;
         eq::BandSettings b;
         b.enabled = true;
-        b.type = juce::roundToInt (valueOf (map, pid::bandId (band, pid::band::type)));
-        b.freq = valueOf (map, pid::bandId (band, pid::band::freq));
-        b.gain = valueOf (map, pid::bandId (band, pid::band::gain));
-        b.q = valueOf (map, pid::bandId (band, pid::band::q));
-        b.slope = juce::roundToInt (valueOf (map, pid::bandId (band, pid::band::slope)));
+        b.type = juce::roundToInt (valueOf (map, VelkProcessor::bandId (band, pid::band::type)));
+        b.freq = valueOf (map, VelkProcessor::bandId (band, pid::band::freq));
+        b.gain = valueOf (map, VelkProcessor::bandId (band, pid::band::gain));
+        b.q = valueOf (map, VelkProcessor::bandId (band, pid::band::q));
+        b.slope = juce::roundToInt (valueOf (map, VelkProcessor::bandId (band, pid::band::slope)));
         b.range = 0.0f;
         b.thresh = -24.0f;
         b.attack = 10.0f;

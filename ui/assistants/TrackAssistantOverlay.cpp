@@ -36,7 +36,7 @@ TrackAssistantOverlay::TrackAssistantOverlay (VelkProcessor& processorToUse)
     addAndMakeVisible (*intensitySelector);
 
     listenButton.setColour (juce::TextButton::buttonColourId, oskel::orange);
-    listenButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    listenButton.setColour (juce::TextButton::textColourOffId, oskel::strongText);
     listenButton.onClick = [this] { listen(); };
     addAndMakeVisible (listenButton);
 
@@ -73,7 +73,7 @@ void TrackAssistantOverlay::recompute()
     lastIntensity = intensityOf (processor);
     // While listening there is no proposal to show: the period is not over, and the lines that
     // "Zuhören" hid must not come back when the overlay is shown again before "Fertig".
-    hasData = seconds >= 3.0f && ! processor.isTrackListening();
+    hasData = seconds >= track::kMinActiveSeconds && ! processor.isTrackListening();
 
     if (hasData)
     {
@@ -203,7 +203,7 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
         g.setColour (line.active ? oskel::amber : oskel::cardLine2);
         g.fillEllipse (x + 2.0f, y + r / 2.0f - 4.0f, 8.0f, 8.0f);
 
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.setFont (oskel::font (13.0f, 1));
         g.drawText (line.label, juce::Rectangle<float> (x + 18.0f, y, 110.0f, r), juce::Justification::centredLeft, true);
 

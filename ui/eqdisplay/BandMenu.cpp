@@ -22,7 +22,7 @@ int indexIn (int result, int firstId, int count) { return result >= firstId && r
 
 juce::PopupMenu build (const VelkProcessor& processor, int index)
 {
-    const auto& p = processor.params().bands[index & 7];
+    const auto& p = processor.params().bands[index & (kEqBands - 1)];
     const auto v = eqbands::read (processor, index);
     juce::PopupMenu menu;
     menu.addSectionHeader ("Band " + juce::String (index + 1));
@@ -67,7 +67,7 @@ void EqDisplay::handleMenuResult (int index, int result)
 {
     using What = ui::bandmenu::Action::What;
     const auto action = ui::bandmenu::decode (result);
-    if (action.what == What::nothing || index < 0 || index > 7)
+    if (action.what == What::nothing || index < 0 || index >= kEqBands)
         return;
 
     auto write = [this, index] (const char* suffix, float value) { ui::eqbands::write (*processor, index, suffix, value); };

@@ -10,7 +10,7 @@ namespace ui::eqbands
 {
 EqBand read (const VelkProcessor& processor, int index)
 {
-    const auto& p = processor.params().bands[index & 7];
+    const auto& p = processor.params().bands[index & (kEqBands - 1)];
     const auto s = p.settings();
     EqBand v;
     v.enabled = s.enabled;
@@ -31,7 +31,7 @@ EqBand read (const VelkProcessor& processor, int index)
 
 float dynamicOffset (const VelkProcessor& processor, int index)
 {
-    return ui::finiteOr (processor.meters.eqBandDynDb[index & 7].load(), 0.0f);
+    return ui::finiteOr (processor.meters.eqBandDynDb[index & (kEqBands - 1)].load(), 0.0f);
 }
 
 double sampleRate (const VelkProcessor& processor)
@@ -42,14 +42,14 @@ double sampleRate (const VelkProcessor& processor)
 
 juce::RangedAudioParameter* parameter (VelkProcessor& processor, int index, const char* suffix)
 {
-    return processor.parameters.getParameter (pid::bandId (index, suffix));
+    return processor.parameters.getParameter (VelkProcessor::bandId (index, suffix));
 }
 
 void write (VelkProcessor& processor, int index, const char* suffix, float value)
 {
     if (! std::isfinite (value))
         return;
-    processor.setParam (pid::bandId (index, suffix), value);
+    processor.setParam (VelkProcessor::bandId (index, suffix), value);
 }
 
 void setInGesture (juce::RangedAudioParameter* p, float value)

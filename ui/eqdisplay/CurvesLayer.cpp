@@ -43,7 +43,7 @@ void paintNode (juce::Graphics& g, const EqScene& scene, const EqAxes& axes, int
     g.setColour (v.active() ? colour : colour.withAlpha ((juce::uint8) 0x73));
     g.fillEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r);
     if (isSelected)
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
     else
         g.setColour (b == scene.hover ? oskel::mainText : colour.darker (0.5f));
     g.drawEllipse (nx - r, ny - r, 2.0f * r, 2.0f * r, isSelected ? 2.0f : 1.2f);
@@ -72,8 +72,8 @@ void EqCurves::evaluate (std::vector<float>& out, DesignKey& key, const EqBand& 
     ++evaluations;
 }
 
-const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBand, 8>& bands,
-                                       const std::array<float, 8>& dynamicDb, double rate)
+const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBand, kEqBands>& bands,
+                                       const std::array<float, kEqBands>& dynamicDb, double rate)
 {
     const auto plot = axes.plot();
     const float W = plot.getWidth();
@@ -99,7 +99,7 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
     curves.someDynamic = false;
     curves.someInUse = false;
 
-    for (size_t b = 0; b < 8; ++b)
+    for (size_t b = 0; b < (size_t) kEqBands; ++b)
     {
         const auto& v = bands[b];
         curves.inUse[b] = v.used;
@@ -198,10 +198,10 @@ void paintNodes (juce::Graphics& g, const EqScene& scene)
     const auto axes = scene.axes();
     if (! axes.hasPlot())
         return;
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
         if (b != scene.selected && scene.bands[(size_t) b].used)
             paintNode (g, scene, axes, b);
-    if (scene.selected >= 0 && scene.selected < 8 && scene.bands[(size_t) scene.selected].used)
+    if (scene.selected >= 0 && scene.selected < kEqBands && scene.bands[(size_t) scene.selected].used)
         paintNode (g, scene, axes, scene.selected);
 }
 
@@ -224,7 +224,7 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
     const float y0 = axes.yOf (0.0f);
 
     // Band curves.
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < kEqBands; ++b)
     {
         if (! c.inUse[(size_t) b])
             continue;
@@ -281,8 +281,8 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
     paintNodes (g, scene);
 
     // Info bubble of the dragged band, else of the hovered one.
-    const int shown = (scene.dragBand >= 0 && scene.dragBand < 8) ? scene.dragBand : scene.hover;
-    if (shown >= 0 && shown < 8 && c.inUse[(size_t) shown])
+    const int shown = (scene.dragBand >= 0 && scene.dragBand < kEqBands) ? scene.dragBand : scene.hover;
+    if (shown >= 0 && shown < kEqBands && c.inUse[(size_t) shown])
     {
         const auto& band = scene.bands[(size_t) shown];
         const auto bubble = bubbleBounds (axes, shown, band, scene.covered);
@@ -291,7 +291,7 @@ void paintLayer (juce::Graphics& g, const EqScene& scene, EqCurves& curves)
         g.setColour (EqDisplay::bandColour (shown).withAlpha ((juce::uint8) 0xe6));
         g.drawRoundedRectangle (bubble.getX() + 0.5f, bubble.getY() + 0.5f, juce::jmax (bubble.getWidth() - 1.0f, 0.0f),
                                 juce::jmax (bubble.getHeight() - 1.0f, 0.0f), 11.0f, 1.0f);
-        g.setColour (juce::Colours::white);
+        g.setColour (oskel::strongText);
         g.setFont (oskel::font (12.0f, 1));
         g.drawText (bubbleText (shown, band), bubble, juce::Justification::centred, true);
     }

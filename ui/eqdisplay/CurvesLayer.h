@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Constants.h"
 #include "ui/eqdisplay/Axes.h"
 #include "ui/eqdisplay/Bands.h"
 
@@ -17,8 +18,8 @@ namespace ui
     the layer starts to draw becomes a field here and so decides the repaint with the rest. */
 struct EqScene
 {
-    std::array<EqBand, 8> bands {};
-    std::array<float, 8> dynamicDb {};
+    std::array<EqBand, kEqBands> bands {};
+    std::array<float, kEqBands> dynamicDb {};
     int selected = -1, hover = -1, dragBand = -1;
     float scaleDb = 0.0f;
     double rate = 0.0;
@@ -38,16 +39,16 @@ public:
     {
         std::vector<float> x;      // column positions
         std::vector<double> freq;  // column frequencies
-        std::array<std::vector<float>, 8> live;  // with the band's momentary dynamic gain
-        std::array<std::vector<float>, 8> still; // at the band's set gain (active bands only)
+        std::array<std::vector<float>, kEqBands> live;  // with the band's momentary dynamic gain
+        std::array<std::vector<float>, kEqBands> still; // at the band's set gain (active bands only)
         std::vector<float> liveSum, staticSum;   // over the active bands
-        std::array<bool, 8> inUse {}, active {};
+        std::array<bool, kEqBands> inUse {}, active {};
         bool someDynamic = false, someInUse = false;
     };
 
     /** Brings the curves up to date with the bands and the plot. Bands not in use keep stale or
         no values. */
-    const Set& update (const EqAxes& axes, const std::array<EqBand, 8>& bands, const std::array<float, 8>& dynamicDb,
+    const Set& update (const EqAxes& axes, const std::array<EqBand, kEqBands>& bands, const std::array<float, kEqBands>& dynamicDb,
                        double rate);
     /** How many band responses were evaluated since construction. */
     int evaluationCount() const noexcept { return evaluations; }
@@ -68,7 +69,7 @@ private:
     void evaluate (std::vector<float>& out, DesignKey& key, const EqBand& v, float gainDb, double rate);
 
     Set curves;
-    std::array<DesignKey, 8> liveKeys, staticKeys;
+    std::array<DesignKey, kEqBands> liveKeys, staticKeys;
     float curveWidth = -1.0f; // the plot width the columns were laid out for
     int evaluations = 0;
 };

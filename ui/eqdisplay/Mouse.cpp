@@ -24,7 +24,7 @@ int EqDisplay::bandAt (juce::Point<float> p) const
     const auto axes = makeAxes();
     float best = 14.0f;
     int result = -1;
-    for (int b = 7; b >= 0; --b)
+    for (int b = kEqBands - 1; b >= 0; --b)
     {
         const auto v = band (b);
         if (! v.used)
@@ -206,7 +206,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     int target = -1;
-    for (int i = 0; i < 8 && target < 0; ++i)
+    for (int i = 0; i < kEqBands && target < 0; ++i)
         if (! band (i).used)
             target = i;
     if (target < 0)
@@ -242,7 +242,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     int b = bandAt (e.position);
     if (b < 0)
         b = selected;
-    if (b < 0 || b > 7 || ! band (b).used)
+    if (b < 0 || b >= kEqBands || ! band (b).used)
         return;
 
     const float d = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
