@@ -2,6 +2,8 @@
 
 #include "ui/Finite.h"
 
+#include <cmath>
+
 namespace oskel
 {
 namespace
@@ -95,6 +97,19 @@ juce::Font OskelLookAndFeel::getPopupMenuFont() { return oskel::font (14.0f, 0);
 juce::Font OskelLookAndFeel::getComboBoxFont (juce::ComboBox&) { return oskel::font (13.0f, 1); }
 // Every label, whatever font its owner gave it: combo box texts and slider value boxes too.
 juce::Font OskelLookAndFeel::getLabelFont (juce::Label&) { return oskel::font (12.5f, 0); }
+
+juce::Rectangle<int> OskelLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                         juce::Rectangle<int> parentArea)
+{
+    // A scale that is not a positive number (there is none) leaves the tip at the pixels' size.
+    const double scale = tooltipScale > 0.0f && std::isfinite (tooltipScale) ? (double) tooltipScale : 1.0;
+    // In units, the area is what lies wholly inside the window, so that a tip kept within it stays on it.
+    const auto area = juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::ceil (parentArea.getX() / scale), (int) std::ceil (parentArea.getY() / scale),
+        (int) std::floor (parentArea.getRight() / scale), (int) std::floor (parentArea.getBottom() / scale));
+    const juce::Point<int> at ((int) std::lround (screenPos.x / scale), (int) std::lround (screenPos.y / scale));
+    return LookAndFeel_V4::getTooltipBounds (tipText, at, area);
+}
 
 void OskelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w,
                                     float h, bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted, bool)

@@ -73,6 +73,15 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+    /** JUCE's tip box and place, worked out in the tooltip window's own units: the editor draws
+        that window through the content's scale (tooltipScale), so that tips keep their size
+        beside the content they explain, while JUCE hands this the window's pixels. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+
+    /** The scale the tooltip window is drawn at; the editor sets it with the window's transform. */
+    float tooltipScale = 1.0f;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OskelLookAndFeel)
 };

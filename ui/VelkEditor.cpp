@@ -293,6 +293,10 @@ void VelkEditor::resized()
     content.setBounds (0, 0, designWidth, designHeight);
     content.setTransform (juce::AffineTransform::scale ((float) place.scale)
                               .translated ((float) place.x, (float) place.y));
+    // The tooltip window stays the editor's child, over the content, and draws its tips at the
+    // content's scale: the look places them in the window's units before that scale.
+    lookAndFeel.tooltipScale = (float) place.scale;
+    tooltipWindow.setTransform (juce::AffineTransform::scale ((float) place.scale));
 
     const auto put = [] (juce::Component& c, layout::Box b) { c.setBounds (b.x, b.y, b.w, b.h); };
     put (link, layout::makerLink);

@@ -105,6 +105,7 @@ public:
     juce::Label& getAnalyzerLabel() noexcept { return analyzerLabel; }
     ui::Segmented& getAnalyzerSelector() noexcept { return *analyzerSelector; }
     OskelLookAndFeel& getOskelLookAndFeel() noexcept { return lookAndFeel; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     int getCurrentModule() const noexcept { return currentModule; }
     bool isPolling() const noexcept { return isTimerRunning(); }
 

@@ -77,6 +77,11 @@ inline Point mixIncludeSwitch (int row)
 /** The mix page's button that shows its instances on the stage instead of the list. */
 inline constexpr layout::Box mixStageButton { layout::page.x + layout::page.w - 104, layout::page.y + 32, 90, 28 };
 
+/** The Unmask page's target list ("Platz machen für"): the knob page's extras, its last 300 units
+    with a 16-unit margin, start 14 units into them at 400 below the page's top, under their
+    20-unit label; the box is 30 units high over the extras' width less 12. */
+inline constexpr layout::Box unmaskTargetBox { layout::page.x + (layout::page.w - 16 - 300) + 14, layout::page.y + 420, 300 - 12, 30 };
+
 /** Where the mix page writes how many instances it lists, right-aligned in its header. */
 inline constexpr layout::Box mixCountText { layout::page.x + layout::page.w - 254, layout::page.y + 8, 240, 16 };
 } // namespace design

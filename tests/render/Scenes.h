@@ -49,4 +49,9 @@ struct AddScene
 
 /** Feeds the processor some blocks of a test signal and lets the editor poll once per block. */
 void feed (VelkProcessor& processor, VelkEditor& editor, int blocks);
+
+/** Another instance for a scene, prepared as the scene's own is. It goes with the scene's editor,
+    so that the next scene starts with only the instances it makes itself: an instance left in
+    the registry would be counted and listed by every later scene. */
+VelkProcessor& companion (VelkEditor& editor);
 } // namespace render

@@ -14,6 +14,12 @@
 
 namespace render
 {
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+} // namespace
+
 std::vector<Scene>& scenes()
 {
     static std::vector<Scene> all;
@@ -38,6 +44,29 @@ void feed (VelkProcessor& processor, VelkEditor& editor, int blocks)
         processor.processBlock (buffer, midi);
         editor.tick();
     }
+}
+
+namespace
+{
+/** A scene's other instance; it deletes itself, and the instance with it, as the scene's editor goes. */
+struct Companion : juce::ComponentListener
+{
+    VelkProcessor processor;
+
+    void componentBeingDeleted (juce::Component& component) override
+    {
+        component.removeComponentListener (this);
+        delete this;
+    }
+};
+} // namespace
+
+VelkProcessor& companion (VelkEditor& editor)
+{
+    auto* added = new Companion();
+    added->processor.prepareToPlay (sampleRate, blockSize);
+    editor.addComponentListener (added);
+    return added->processor;
 }
 
 namespace
@@ -68,8 +97,16 @@ namespace
     editor's own for the width, as its constrainer makes it; any other is forced, as a host may. */
 bool renderScene (const render::Scene& scene, int width, const juce::File& file, int forcedHeight = 0)
 {
+    // Every instance registers itself for the mix and Unmask pages, which list and count them
+    // all: one left by an earlier scene would show in this one's picture.
+    if (const int left = mix::Registry::get().instanceCount(); left != 0)
+    {
+        std::cerr << scene.name << " would start with " << left << " instance(s) of earlier scenes\n";
+        return false;
+    }
+
     VelkProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
+    processor.prepareToPlay (render::sampleRate, render::blockSize);
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<VelkEditor*> (created.get());
     if (editor == nullptr)
@@ -167,5 +204,10 @@ int main (int argc, char** argv)
         }
     }
     std::cout << written << " pictures in " << folder.getFullPathName() << "\n";
+    if (const int left = mix::Registry::get().instanceCount(); left != 0)
+    {
+        std::cerr << "the last scene left " << left << " instance(s) behind\n";
+        return 1;
+    }
     return written > 0 ? 0 : 1;
 }

@@ -8,28 +8,12 @@
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
 
-#include <memory>
 #include <vector>
 
 namespace
 {
-/** The two other tracks of a scene; they go when the scene's editor goes. */
-struct Companions : juce::ComponentListener
-{
-    std::vector<std::unique_ptr<VelkProcessor>> tracks;
-
-    void componentBeingDeleted (juce::Component& component) override
-    {
-        component.removeComponentListener (this);
-        delete this;
-    }
-};
-
 void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage, int hover = 0)
 {
-    auto* companions = new Companions();
-    editor.addComponentListener (companions);
-
     struct Spec
     {
         VelkProcessor* p;
@@ -38,15 +22,12 @@ void setUpMix (VelkProcessor& lead, VelkEditor& editor, bool onStage, int hover 
         mixtest::Sound sound;
         float amplitude, pan, width;
     };
-    for (int i = 0; i < 2; ++i)
-    {
-        companions->tracks.push_back (std::make_unique<VelkProcessor>());
-        companions->tracks.back()->prepareToPlay (mixtest::kRate, mixtest::kBlock);
-    }
+    auto& kick = render::companion (editor);
+    auto& bass = render::companion (editor);
     const Spec specs[] = {
         { &lead, "Lead Vox", 0xffe0503c, mixtest::Sound::voice, 0.2f, 0.0f, 60.0f },
-        { companions->tracks[0].get(), "Kick", 0xff3cb4e0, mixtest::Sound::kick, 0.8f, -20.0f, 20.0f },
-        { companions->tracks[1].get(), "Bass", 0xff8c5ae6, mixtest::Sound::bass, 0.15f, 35.0f, 120.0f },
+        { &kick, "Kick", 0xff3cb4e0, mixtest::Sound::kick, 0.8f, -20.0f, 20.0f },
+        { &bass, "Bass", 0xff8c5ae6, mixtest::Sound::bass, 0.15f, 35.0f, 120.0f },
     };
     std::vector<mixtest::Source> sources (3);
     for (size_t i = 0; i < 3; ++i)

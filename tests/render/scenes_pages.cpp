@@ -11,30 +11,6 @@
 
 namespace
 {
-/** A second instance for a scene, kept until the next scene asks for one or JUCE shuts down
-    (after every picture of the scene is taken, before the message manager goes). */
-struct Companion : juce::DeletedAtShutdown
-{
-    Companion()
-    {
-        processor.prepareToPlay (48000.0, 512);
-    }
-    VelkProcessor processor;
-};
-
-Companion*& lastCompanion()
-{
-    static Companion* companion = nullptr;
-    return companion;
-}
-
-VelkProcessor& freshCompanion()
-{
-    delete lastCompanion();
-    lastCompanion() = new Companion();
-    return lastCompanion()->processor;
-}
-
 /** Both instances play, block by block: this one the tool's tone over noise, the other noise. */
 void playTogether (VelkProcessor& processor, VelkEditor& editor, VelkProcessor& other, float otherLevel, int blocks)
 {
@@ -119,7 +95,7 @@ render::AddScene saturation ("pages_saturation", [] (VelkProcessor& p, VelkEdito
 
 render::AddScene unmask ("pages_unmask", [] (VelkProcessor& p, VelkEditor& e)
 {
-    auto& target = freshCompanion();
+    auto& target = render::companion (e);
     target.updateTrackProperties ({ "Lead Vox", juce::Colour (0xffff7a2a) });
     p.updateTrackProperties ({ "Gitarre", juce::Colour (0xff3fd07f) });
     p.setUnmaskTarget (target.getInstanceId());
@@ -131,7 +107,7 @@ render::AddScene unmask ("pages_unmask", [] (VelkProcessor& p, VelkEditor& e)
 render::AddScene unmaskRangeInverted ("pages_unmask_range_inverted", [] (VelkProcessor& p, VelkEditor& e)
 {
     // Automation left the low end above the high end: no band is in range, and no range is shaded.
-    auto& target = freshCompanion();
+    auto& target = render::companion (e);
     p.setUnmaskTarget (target.getInstanceId());
     p.setParam ("unmask_on", 1.0f);
     p.setParam ("unmask_low", 2000.0f);
@@ -143,7 +119,7 @@ render::AddScene unmaskRangeInverted ("pages_unmask_range_inverted", [] (VelkPro
 render::AddScene output ("pages_output", [] (VelkProcessor& p, VelkEditor& e)
 {
     // A listening period with a second, louder track, so that the page shows a proposal.
-    auto& other = freshCompanion();
+    auto& other = render::companion (e);
     other.updateTrackProperties ({ "Lead Vox", juce::Colour() });
     p.updateTrackProperties ({ "Akustik links", juce::Colour (0xff3fd07f) });
     p.setParam ("pan", -35.0f);

@@ -8,6 +8,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/host/DesignPoints.h"
 #include "ui/EqPanel.h"
+#include "ui/RoutingPanels.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/MixPanelRows.h"
@@ -101,6 +102,17 @@ TEST (DesignPoints, KnobDialsOfTheKnobPagesSitWhereTheLayoutSays)
                        juce::Rectangle<int> (box.x, box.y, box.w, box.h));
         }
     }
+}
+
+TEST (DesignPoints, UnmaskTargetListSitsWhereTheLayoutSays)
+{
+    DesignEditor d;
+    d.editor().selectModule (modules::unmask);
+    auto& box = dynamic_cast<UnmaskPanel&> (d.editor().getPanel (modules::unmask)).targetBox;
+    const auto b = design::unmaskTargetBox;
+    EXPECT_EQ (d.content().getLocalArea (&box, box.getLocalBounds()), juce::Rectangle<int> (b.x, b.y, b.w, b.h));
+    auto* hit = d.hit (design::centreOf (b));
+    EXPECT_TRUE (hit == &box || box.isParentOf (hit)) << "a click there does not reach the list";
 }
 
 TEST (DesignPoints, EqualiserPlotAndItsFrequencyAxis)
