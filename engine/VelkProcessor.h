@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Constants.h"
-#include "engine/Layout.h"
 #include "engine/MixAnalysis.h"
 #include "engine/MixMeasurement.h"
+#include "engine/Modules.h"
 #include "engine/Params.h"
 #include "engine/TrackMeasurement.h"
 #include "engine/UnmaskLink.h"
