@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/Constants.h"
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "engine/dsp/EqDesign.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstddef>
+#include <utility>
 
 /** Every parameter ID, defined once: the layout is built from these, and everything else that
     names a parameter uses them. */
@@ -23,13 +27,56 @@ inline constexpr const char* mixInclude = "mix_include";
 inline constexpr const char* mixFocus = "mix_focus";
 inline constexpr const char* taIntensity = "ta_intensity";
 
-// Module switches, by module index 0..5 also in kModuleSwitches.
-inline constexpr const char* gateOn = "gate_on";
-inline constexpr const char* eqOn = "eq_on";
-inline constexpr const char* compOn = "comp_on";
-inline constexpr const char* transOn = "trans_on";
-inline constexpr const char* satOn = "sat_on";
-inline constexpr const char* unmaskOn = "unmask_on";
+/** Module switches: module gate to module unmask each has one, its key followed by "_on", made
+    here from kModuleKeys when compiling. */
+inline constexpr int kSwitchedModules = modules::unmask + 1;
+
+namespace detail
+{
+constexpr std::size_t textLength (const char* text)
+{
+    std::size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+template <int module>
+struct SwitchId
+{
+    static constexpr std::size_t keyLength = textLength (kModuleKeys[module]);
+
+    static constexpr std::array<char, keyLength + 4> make()
+    {
+        std::array<char, keyLength + 4> text {};
+        for (std::size_t i = 0; i < keyLength; ++i)
+            text[i] = kModuleKeys[module][i];
+        text[keyLength] = '_';
+        text[keyLength + 1] = 'o';
+        text[keyLength + 2] = 'n';
+        return text;
+    }
+
+    static constexpr std::array<char, keyLength + 4> text = make();
+};
+
+template <std::size_t... module>
+constexpr std::array<const char*, sizeof... (module)> switchIds (std::index_sequence<module...>)
+{
+    return { SwitchId<(int) module>::text.data()... };
+}
+} // namespace detail
+
+/** The switch of each module from modules::gate to modules::unmask, by module index. */
+inline constexpr std::array<const char*, kSwitchedModules> kModuleSwitches =
+    detail::switchIds (std::make_index_sequence<kSwitchedModules>());
+
+inline constexpr const char* gateOn = kModuleSwitches[modules::gate];
+inline constexpr const char* eqOn = kModuleSwitches[modules::eq];
+inline constexpr const char* compOn = kModuleSwitches[modules::comp];
+inline constexpr const char* transOn = kModuleSwitches[modules::trans];
+inline constexpr const char* satOn = kModuleSwitches[modules::sat];
+inline constexpr const char* unmaskOn = kModuleSwitches[modules::unmask];
 
 inline constexpr const char* gateThresh = "gate_thresh";
 inline constexpr const char* gateRange = "gate_range";
@@ -58,11 +105,6 @@ inline constexpr const char* unmaskSens = "unmask_sens";
 inline constexpr const char* unmaskSpeed = "unmask_speed";
 inline constexpr const char* unmaskLow = "unmask_low";
 inline constexpr const char* unmaskHigh = "unmask_high";
-
-/** The switch of each module from modules::gate to modules::unmask, by module index. */
-inline constexpr const char* kModuleSwitches[] = { gateOn, eqOn, compOn, transOn, satOn, unmaskOn };
-inline constexpr int kSwitchedModules = modules::unmask + 1;
-static_assert (std::size (kModuleSwitches) == kSwitchedModules);
 
 /** The suffixes of an equaliser band's parameters, in the layout's order. */
 namespace band
@@ -186,10 +228,17 @@ struct Params
 
     BandParams bands[kEqBands];
 
-    /** The switch of module 0..5, in the order of pid::kModuleSwitches. */
-    juce::AudioParameterBool* moduleSwitch (int module) const noexcept
+    /** The member holding the switch of module 0..5 (pid::kModuleSwitches), for the layout that
+        sets it and for moduleSwitch. */
+    using SwitchMember = juce::AudioParameterBool* Params::*;
+    static SwitchMember switchMember (int module) noexcept
     {
-        juce::AudioParameterBool* const switches[] = { gateOn, eqOn, compOn, transOn, satOn, unmaskOn };
-        return switches[module];
+        static constexpr SwitchMember members[] = { &Params::gateOn, &Params::eqOn,
+            &Params::compOn, &Params::transOn, &Params::satOn, &Params::unmaskOn };
+        static_assert (std::size (members) == pid::kSwitchedModules);
+        return members[module];
     }
+
+    /** The switch of module 0..5. */
+    juce::AudioParameterBool* moduleSwitch (int module) const noexcept { return this->*switchMember (module); }
 };

@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Constants.h"
-#include "engine/Layout.h"
 #include "engine/MixAnalysis.h"
 #include "engine/MixMeasurement.h"
+#include "engine/Modules.h"
 #include "engine/Params.h"
 #include "engine/TrackMeasurement.h"
 #include "engine/UnmaskLink.h"
@@ -47,8 +47,10 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
+    /** Defined where the processor is put together (plugin/): the editor of the plugin, or none
+        where the engine runs alone. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

@@ -13,3 +13,8 @@ juce::AudioProcessorEditor* VelkProcessor::createEditor()
 {
     return new VelkEditor (*this);
 }
+
+bool VelkProcessor::hasEditor() const
+{
+    return true;
+}

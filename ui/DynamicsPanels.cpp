@@ -1,7 +1,8 @@
 #include "ui/DynamicsPanels.h"
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "engine/Params.h"
+#include "engine/ValueTexts.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
 #include "ui/EqDisplay.h"
 
-#include "engine/Layout.h"
+#include "engine/ValueTexts.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Analyzer.h"
 #include "ui/Drawing.h"

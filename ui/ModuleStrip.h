@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "ui/Drawn.h"
 #include "ui/ParamReader.h"
 

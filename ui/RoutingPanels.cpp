@@ -1,7 +1,9 @@
 #include "ui/RoutingPanels.h"
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "engine/Params.h"
+#include "engine/Role.h"
+#include "engine/ValueTexts.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"

@@ -1,5 +1,5 @@
 #include "engine/assist/Registry.h"
-#include "engine/Layout.h"
+#include "engine/Role.h"
 #include "engine/Utf8.h"
 #include "engine/VelkProcessor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Constants.h"
-#include "engine/Layout.h"
 #include "engine/MixAnalysis.h"
+#include "engine/Role.h"
 
 #include <juce_core/juce_core.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Layout.h"
 #include "engine/MixAnalysis.h"
+#include "engine/Role.h"
 
 #include <juce_core/juce_core.h>
 

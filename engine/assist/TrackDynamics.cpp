@@ -1,6 +1,7 @@
 #include "engine/assist/Track.h"
-#include "engine/Layout.h"
 #include "engine/Params.h"
+#include "engine/Role.h"
+#include "engine/ValueTexts.h"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 // against a textbook filter response, the level scale, legend and target, tiny areas, long track
 // names and a lines area lower than its rows.
 
-#include "engine/Layout.h"
+#include "engine/Role.h"
 #include "engine/VelkProcessor.h"
+#include "tests/support/Pixels.h"
 #include "ui/EditorLayout.h"
 #include "ui/Theme.h"
 #include "ui/assistants/SuggestionPreview.h"
 #include "ui/assistants/TrackAssistantOverlay.h"
-#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // The parameter layout as hosts and saved projects see it, and the value texts.
 // Every table below is the reference: written out by hand, not derived from the code.
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
+#include "engine/Role.h"
+#include "engine/ValueTexts.h"
 #include "engine/VelkProcessor.h"
 #include "tests/support/Parameters.h"
 

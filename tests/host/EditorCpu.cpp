@@ -9,7 +9,7 @@
 // Printed per case: the process's CPU time over wall time (100 % = one core), the same for the
 // X server (it draws what the editor sends), and the open editor's share above the closed one.
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/XScreen.h"

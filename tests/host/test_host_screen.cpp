@@ -2,7 +2,7 @@
 // from the editor's design rectangles and the window's scale, what the hosted parameters report
 // afterwards, and what the screen shows. Runs under xvfb-run (ctest HostPlugin.Editors).
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"

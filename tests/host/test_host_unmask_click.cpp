@@ -2,7 +2,7 @@
 // once, through the X server, in the built plugin as a host shows it: the click on the switch
 // must reach the module like any other click. Runs under xvfb-run (ctest HostPlugin.Editors).
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"

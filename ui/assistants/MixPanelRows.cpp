@@ -1,6 +1,6 @@
 #include "ui/assistants/MixPanelRows.h"
 
-#include "engine/Layout.h"
+#include "engine/Role.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"

@@ -1,6 +1,5 @@
 #include "ui/assistants/MixStage.h"
 
-#include "engine/Layout.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Drawn.h"

@@ -1,7 +1,7 @@
 #include "ui/assistants/SuggestionPreview.h"
 
-#include "engine/Layout.h"
 #include "engine/Params.h"
+#include "engine/Role.h"
 #include "engine/VelkProcessor.h"
 #include "engine/dsp/EqDesign.h"
 #include "ui/Drawing.h"

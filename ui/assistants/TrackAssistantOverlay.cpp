@@ -1,7 +1,7 @@
 #include "ui/assistants/TrackAssistantOverlay.h"
 
-#include "engine/Layout.h"
 #include "engine/Params.h"
+#include "engine/Role.h"
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
 #include "ui/Theme.h"

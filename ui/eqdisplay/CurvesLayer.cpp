@@ -1,6 +1,6 @@
 #include "ui/eqdisplay/CurvesLayer.h"
 
-#include "engine/Layout.h"
+#include "engine/ValueTexts.h"
 #include "ui/Drawing.h"
 #include "ui/EqDisplay.h"
 #include "ui/Theme.h"

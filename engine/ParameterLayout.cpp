@@ -1,109 +1,17 @@
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "engine/ParameterTypes.h"
 #include "engine/Params.h"
+#include "engine/Role.h"
 #include "engine/Utf8.h"
+#include "engine/ValueTexts.h"
 #include "engine/VelkProcessor.h"
-
-#include <cmath>
 
 namespace
 {
-const char* const typeNames[eq::numTypes] = { "Glocke", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Bandpass" };
 const float defaultFrequencies[kEqBands] = { 80.0f, 200.0f, 500.0f, 1000.0f, 2500.0f, 5000.0f, 10000.0f, 16000.0f };
 
 using text::utf8;
-
-// Halves go to the even neighbour.
-int nearest (float v) { return (int) std::nearbyint ((double) v); }
-
-/** Hosts hand the texts a value that went through its normalised position, which on a skewed range
-    comes back a float step off (1000 Hz as 999.99994): six significant digits take that noise away
-    before the unit and decimal boundaries are applied. */
-float tidy (float v)
-{
-    if (v == 0.0f || ! std::isfinite (v))
-        return v;
-    const double magnitude = std::floor (std::log10 (std::abs ((double) v)));
-    const double scale = std::pow (10.0, 5.0 - magnitude);
-    return (float) (std::round ((double) v * scale) / scale);
-}
 } // namespace
-
-namespace mix
-{
-juce::StringArray roleNames()
-{
-    static const char* const names[numRoles] = {
-        "Automatisch", "Kick", "Snare", "Hi-Hat", "Toms", "Overheads", "Raum", "Percussion",
-        "Drums (Summe/Loop)", "Bass", "E-Gitarre", "Akustikgitarre", "Klavier/Keys", "Pad/Fl\u00e4che",
-        "Synth-Lead", "Streicher/Bl\u00e4ser", "Lead-Gesang", "Backing-Gesang", "Effekte", "Sonstiges"
-    };
-    juce::StringArray a;
-    for (auto* n : names)
-        a.add (utf8 (n));
-    return a;
-}
-
-juce::String roleName (int index)
-{
-    static const juce::StringArray names = roleNames();
-    return names[juce::jlimit ((int) automatic, (int) other, index)];
-}
-} // namespace mix
-
-namespace layout
-{
-juce::String dbText (float v, int)
-{
-    v = tidy (v);
-    if (std::abs (v) < 0.05f)
-        return "0.0 dB";
-    return (v > 0.0f ? "+" : "") + juce::String ((double) v, 1) + " dB";
-}
-
-juce::String panText (float v, int)
-{
-    v = tidy (v);
-    const int n = nearest (v);
-    if (n == 0)
-        return "Mitte";
-    return n < 0 ? "L " + juce::String (-n) : "R " + juce::String (n);
-}
-
-juce::String pctText (float v, int) { v = tidy (v); return juce::String (nearest (v)) + " %"; }
-
-juce::String msText (float v, int)
-{
-    v = tidy (v);
-    if (v < 10.0f)
-        return juce::String ((double) v, 1) + " ms";
-    return juce::String (nearest (v)) + " ms";
-}
-
-juce::String hzText (float v, int)
-{
-    v = tidy (v);
-    if (v >= 1000.0f)
-        return juce::String ((double) (v / 1000.0f), v < 10000.0f ? 2 : 1) + " kHz";
-    return juce::String (nearest (v)) + " Hz";
-}
-
-juce::String qText (float v, int) { v = tidy (v); return juce::String ((double) v, v < 10.0f ? 2 : 1); }
-
-juce::String ratioText (float v, int)
-{
-    v = tidy (v);
-    if (v < 10.0f)
-        return juce::String ((double) v, 1) + ":1";
-    return juce::String ((double) v, 0) + ":1";
-}
-
-juce::String scText (float v, int) { v = tidy (v); return v <= 25.0f ? juce::String ("aus") : hzText (v, 0); }
-
-juce::String signedPctText (float v, int) { v = tidy (v); return (v > 0.5f ? "+" : "") + juce::String (nearest (v)) + " %"; }
-
-juce::String typeName (int type) { return typeNames[juce::jlimit (0, eq::numTypes - 1, type)]; }
-} // namespace layout
 
 juce::String moduleSwitchId (int module)
 {
@@ -180,10 +88,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
         addBool (*g, out.mixFocus, pid::mixFocus, "Fokus-Spur", false, false);
         addChoice (*g, out.taIntensity, pid::taIntensity, utf8 ("Spur-Assistent Intensit\u00e4t"),
                    { "Dezent", "Normal", utf8 ("Kr\u00e4ftig") }, 1, false);
-        juce::AudioParameterBool** switches[] = { &out.gateOn, &out.eqOn, &out.compOn, &out.transOn, &out.satOn, &out.unmaskOn };
-        static_assert (std::size (switches) == pid::kSwitchedModules);
         for (int m = 0; m < pid::kSwitchedModules; ++m)
-            addBool (*g, *switches[m], moduleSwitchId (m), moduleName (m) + " aktiv", m == modules::eq, true);
+            addBool (*g, out.*Params::switchMember (m), moduleSwitchId (m), moduleName (m) + " aktiv", m == modules::eq, true);
         layout.add (std::move (g));
     }
     {
@@ -197,8 +103,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelkProcessor::createLayout 
     }
     {
         juce::StringArray types;
-        for (auto* t : typeNames)
-            types.add (t);
+        for (int t = 0; t < eq::numTypes; ++t)
+            types.add (layout::typeName (t));
         juce::StringArray slopes;
         for (int s : eq::kSlopes)
             slopes.add (juce::String (s) + " dB/Okt");
