@@ -20,15 +20,29 @@ using namespace hosttest;
 
 namespace
 {
-/** How many pixels of two shots of one place differ at all. */
-size_t differing (const Shot& a, const Shot& b)
+/** How many pixels of two shots of one place differ at all, outside an area of the screen. A
+    clicked button keeps the keyboard focus, which the toolkit draws more saturated, until the
+    window loses it (as an unmapped window does) or another control takes it: the level scale's
+    buttons are left out of the comparisons for that. */
+size_t differing (const Shot& a, const Shot& b, juce::Rectangle<int> leftOut = {})
 {
-    if (a.pixels.size() != b.pixels.size())
+    if (a.pixels.size() != b.pixels.size() || a.x != b.x || a.y != b.y)
         return std::max (a.pixels.size(), b.pixels.size()) + 1;
     size_t n = 0;
-    for (size_t k = 0; k < a.pixels.size(); ++k)
-        n += a.pixels[k] != b.pixels[k] ? 1 : 0;
+    for (int j = 0; j < a.height; ++j)
+        for (int i = 0; i < a.width; ++i)
+        {
+            const auto k = (size_t) (j * a.width + i);
+            n += a.pixels[k] != b.pixels[k] && ! leftOut.contains (a.x + i, a.y + j) ? 1 : 0;
+        }
     return n;
+}
+
+/** The level scale's four buttons on the screen. */
+juce::Rectangle<int> scaleButtons (const ScreenMapping& map)
+{
+    const auto first = design::eqScaleButton (0), last = design::eqScaleButton (3);
+    return map.toScreen (layout::Box { first.x, first.y, last.right() - first.x, first.h });
 }
 
 /** A hosted instance with no audio running, the analyser off, its editor shown at the design's
@@ -66,6 +80,17 @@ struct QuietEditor
     std::unique_ptr<ShownEditor> shown;
 };
 
+/** Keeps a shot in the build folder's screen/ for a failure to be looked at. */
+void keep (const Shot& shot, const std::string& name)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screen");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (shot.toImage(), out);
+}
+
 class EditorsRepaintOnScreen : public testing::TestWithParam<Format>
 {
 };
@@ -101,7 +126,14 @@ TEST_P (EditorsRepaintOnScreen, LevelScaleButtonsRedrawTheWholeDisplay)
         rest (screen);
         const auto clicked = stillShot (screen, display);
         EXPECT_GT (differing (clicked, before), 0u) << "the click changed nothing on the screen";
-        EXPECT_EQ (differing (clicked, shownAnew()), 0u) << "the display still shows pieces of the previous scale";
+        const auto anew = shownAnew();
+        EXPECT_EQ (differing (clicked, anew, scaleButtons (map)), 0u) << "the display still shows pieces of the previous scale";
+        if (differing (clicked, anew, scaleButtons (map)) != 0)
+        {
+            const auto name = std::string (formatName (GetParam())) + "_scale_" + std::to_string (button);
+            keep (clicked, name + "_clicked");
+            keep (anew, name + "_shown_anew");
+        }
     }
 }
 
@@ -142,7 +174,13 @@ TEST_P (EditorsRepaintOnScreen, AWindowMappedAgainShowsWhatItShowed)
         ASSERT_TRUE (pumpUntil ([&] { return screen.grab (map.toScreen (layout::meters, 2)).isPainted(); }))
             << "the window did not come back";
         const auto again = stillShot (screen, whole);
-        EXPECT_EQ (differing (after, again), 0u) << "the window showed what a whole paint does not";
+        EXPECT_EQ (differing (after, again, scaleButtons (map)), 0u) << "the window showed what a whole paint does not";
+        if (differing (after, again, scaleButtons (map)) != 0)
+        {
+            const auto name = std::string (formatName (GetParam())) + "_" + juce::String (a.name).replace (" ", "_").toStdString();
+            keep (after, name + "_after");
+            keep (again, name + "_mapped_again");
+        }
     }
 }
 
