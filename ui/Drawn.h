@@ -31,7 +31,16 @@ namespace ui
         ui::Drawn<Reading> shownReading;
 
         on a tick:  if (shownReading.update (reading())) repaint (area);
-        in paint:   const auto r = reading(); ... draw from r alone ...
+        in paint:   const auto r = reading(); shownReading.painted (r); ... draw from r alone ...
+
+    What is kept must be what the window shows in the whole area, never what one paint drew: the
+    toolkit paints pieces of a view whenever a child, an overlapping sibling or the window asks,
+    and a piece painted from newer values than the tick recorded leaves the rest of the view at
+    the old ones. So only the tick keeps values (`update`), and it repaints the whole area they
+    are drawn in whenever they changed; a paint only tells what it drew (`painted`), which, when
+    it is not what was kept, forgets it, so that the next tick repaints the whole area again. A
+    kept picture (a layer, a stroked path) keeps what it was drawn from in a Drawn of its own,
+    which says when to draw the picture anew and never decides a repaint.
 
     Keep a reading to what its text or shape is made of (tenths as the text rounds them, not the
     raw float), so that a tick builds no text and a change too small to see repaints nothing.
@@ -149,7 +158,9 @@ public:
     /** True when `now` differs from what was last drawn or nothing was, without keeping it. */
     bool differs (const Values& now) const { return ! kept || ! drawn::same (now, last); }
 
-    /** Keeps `now` as drawn; true when it differs from what was drawn before (a repaint is due). */
+    /** Keeps `now` as drawn; true when it differs from what was drawn before (a repaint of the
+        whole area it is drawn in is due). For the tick that asks for that repaint, or for a kept
+        picture's own record of what it was drawn from; never in a paint that decides repaints. */
     bool update (const Values& now)
     {
         if (! differs (now))
@@ -157,6 +168,15 @@ public:
         last = now;
         kept = true;
         return true;
+    }
+
+    /** A paint drew from `now`, perhaps in a piece of the view only. When that is not what was
+        kept, the window holds pieces of two states: what was kept is forgotten, so that the next
+        update reports a change and the whole area is repainted. */
+    void painted (const Values& now)
+    {
+        if (differs (now))
+            kept = false;
     }
 
     /** What was last drawn (value-initialised before the first update). */

@@ -32,7 +32,7 @@ juce::RectangleList<int> EqDisplay::areaToRepaint()
     spectra.update (map, *analyzerData);
     auto area = spectra.takeOwed();
     spectra.takeAsShown (map, area);
-    if (curvesShown.differs (scene()))
+    if (curvesShown.update (scene()))
         area = getLocalBounds();
     return area;
 }
@@ -194,16 +194,19 @@ void EqDisplay::paintFrame (juce::Graphics& g)
     // A repaint of what moved is many narrow pieces: the frame is composed in those alone.
     const auto areas = ui::clipAreas (g, getLocalBounds(), ui::EqSpectra::stripe);
     const auto now = scene();
+    // This may be a piece of the display only (under a control lying over it, or a child's
+    // repaint): what it draws newer than the timer last asked for is owed to the rest.
+    curvesShown.painted (now);
     staticLayer.drawComposed (g, w, h, false, [this, &axes] (juce::Graphics& layer) { ui::paintEqAxes (layer, getWidth(), getHeight(), axes); },
                               [&] (const juce::Image::BitmapData& pixels, juce::Rectangle<int> part, juce::Point<float> scale)
                               {
                                   spectra.blendInto (pixels, part, scale, axes.freq);
                                   const int pw = juce::roundToInt (w * scale.x), ph = juce::roundToInt (h * scale.y);
-                                  if (! curvesLayer.fits (pw, ph) || curvesShown.differs (now))
+                                  if (! curvesLayer.fits (pw, ph) || curvesLayerFrom.differs (now))
                                   {
                                       curvesLayer.paint (pw, ph, scale,
                                                          [this, &now] (juce::Graphics& layer) { ui::eqcurves::paintLayer (layer, now, curves); });
-                                      curvesShown.update (now);
+                                      curvesLayerFrom.update (now);
                                   }
                                   curvesLayer.blendInto (pixels, part);
                               },

@@ -168,7 +168,8 @@ private:
     ui::PixelCache staticLayer;
     float layerScaleDb = 0.0f; // the level scale the kept layer shows
     ui::OverLayer curvesLayer;
-    ui::Drawn<ui::EqScene> curvesShown; // what the kept curves layer was drawn from
+    ui::Drawn<ui::EqScene> curvesShown;     // what the timer last asked the whole display to show
+    ui::Drawn<ui::EqScene> curvesLayerFrom; // what the kept curves layer was drawn from
     ui::EqSpectra spectra;
     Face face { *this };
 

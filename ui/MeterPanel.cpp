@@ -222,13 +222,27 @@ void MeterPanel::paint (juce::Graphics& g)
     staticLayer.draw (g, w, h, false, [this] (juce::Graphics& layer) { paintStaticLayer (layer); });
 
     // Only the readings inside what is repainted: the rest would be laid out and clipped away.
+    // A reading painted newer than the timer last repainted it (a knob's repaint reaches into
+    // it) is owed whole on the next tick.
     const auto areas = readingAreas();
     if (g.clipRegionIntersects (areas[0]))
-        paintTrack (g, trackReading());
+    {
+        const auto track = trackReading();
+        shownTrack.painted (track);
+        paintTrack (g, track);
+    }
     if (g.clipRegionIntersects (areas[1]))
-        paintLevels (g, levelReading());
+    {
+        const auto levels = levelReading();
+        shownLevels.painted (levels);
+        paintLevels (g, levels);
+    }
     if (g.clipRegionIntersects (areas[2]))
-        paintLoudness (g, loudnessReading (lufs));
+    {
+        const auto loudness = loudnessReading (lufs);
+        shownLoudness.painted (loudness);
+        paintLoudness (g, loudness);
+    }
 }
 
 void MeterPanel::paintTrack (juce::Graphics& g, const TrackReading& reading) const

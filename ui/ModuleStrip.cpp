@@ -150,6 +150,8 @@ void ModuleStrip::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight(), tileW = tileWidth();
     const auto shown = status();
+    // A piece painted newer than the editor's timer last repainted the strip is owed whole.
+    shownStatus.painted (shown);
 
     for (int i = 0; i < modules::count; ++i)
     {

@@ -46,7 +46,7 @@ public:
     std::function<void (int)> onSelect;
     VelkProcessor* processor;
     int selected = modules::eq;
-    Drawn<Status> shownStatus; // the editor timer's, never read here
+    Drawn<Status> shownStatus; // kept by the editor's timer; paint only tells what it drew
     ParamReader drive, outGain;   // the saturation's and the output's tiles show them
 
 private:

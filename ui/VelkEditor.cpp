@@ -378,6 +378,8 @@ void VelkEditor::tick()
             overlay.recompute();
         }
         overlay.updateButtons();
+        if (overlay.shownLive.update (overlay.live()))
+            overlay.repaint();
     }
 
     // 2. The analyser. Both rings are drained in every mode, so that a spectrum switched on

@@ -84,4 +84,11 @@ inline constexpr layout::Box unmaskTargetBox { layout::page.x + (layout::page.w 
 
 /** Where the mix page writes how many instances it lists, right-aligned in its header. */
 inline constexpr layout::Box mixCountText { layout::page.x + layout::page.w - 254, layout::page.y + 8, 240, 16 };
+
+/** The equaliser display's level scale: four buttons (6, 12, 24 and 30 dB) of 50 units side by
+    side, 200 wide and 22 high, 46 units in from the page's right edge and 8 below its top. */
+inline constexpr layout::Box eqScaleButton (int index)
+{
+    return { layout::page.x + layout::page.w - 246 + 50 * index, layout::page.y + 8, 50, 22 };
+}
 } // namespace design

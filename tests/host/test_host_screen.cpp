@@ -6,6 +6,7 @@
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"
+#include "tests/host/StillShot.h"
 #include "tests/host/XScreen.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -69,7 +70,7 @@ void rest (XScreen& screen)
     the message loop runs. The editors paint on their timers, and on a loaded machine a repaint
     can land long after what caused it; a shot taken at a fixed time after a click may show a
     picture on its way out, and a later comparison with it fail for a change that was finished. */
-Shot stillShot (XScreen& screen, juce::Rectangle<int> area, int quietMs = 400, int timeoutMs = 10000)
+Shot stillShot (XScreen& screen, juce::Rectangle<int> area, int quietMs, int timeoutMs)
 {
     auto last = screen.grab (area);
     auto since = juce::Time::getMillisecondCounter();

@@ -658,12 +658,16 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
     // The window keeps what it was last shown and repaints only what the timer asks for, the
     // pieces of the plot a spectrum moved through among them. After every tick its picture must
     // be what painting the whole display shows, at every pixel scale. The spectra are the
-    // analyser's own, of noise whose level wanders and of a sine, both coming and going.
+    // analyser's own, of noise whose level wanders and of a sine, both coming and going. Some
+    // changes reach the window first through a piece the display did not ask for (the level
+    // scale's button over it repaints itself, and the display paints the piece under it), and
+    // then through the tick.
     struct Tick
     {
         float inputGain, outputGain; // 0: that spectrum off
         bool sine = false;
         std::function<void (DisplayRig&)> change = {};
+        bool pieceFirst = false;
     };
     std::vector<Tick> ticks;
     for (int t = 0; t < 12; ++t)
@@ -675,6 +679,9 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
         ticks.push_back ({ 0.05f, 0.25f, t % 2 == 0 });
     ticks.push_back ({ 0.0f, 0.0f });
     ticks.push_back ({ 1.0f, 1.0f }); // up against the top of the plot
+    for (const float scale : { 0.0f, 2.0f, 3.0f, 1.0f }) // 6, 24, 30 and 12 dB
+        ticks.push_back ({ 0.0f, 0.0f, false, [scale] (DisplayRig& rig) { rig.processor.setParam ("eq_scale", scale); }, true });
+    ticks.push_back ({ 0.3f, 0.25f, false, [] (DisplayRig& rig) { rig.processor.setParam ("eq_b2_gain", -4.0f); }, true });
 
     // At 96 kHz the spectra reach the plot's right edge (30 kHz) and move its side line.
     const std::pair<float, double> cases[] = { { 1.0f, 48000.0 }, { 2.0f, 48000.0 }, { 0.75f, 48000.0 }, { 1.0f, 96000.0 } };
@@ -701,6 +708,8 @@ TEST (EqDisplayLook, RepaintedPiecesShowWhatAWholeFrameShows)
             const auto& tick = ticks[t];
             if (tick.change)
                 tick.change (rig);
+            if (tick.pieceFirst)
+                window.repaint (juce::Rectangle<int> (display.getWidth() - 246, 8, 50, 22));
             auto feed = [&] (std::vector<float>& samples, std::vector<float>& spectrum, float gain)
             {
                 if (gain <= 0.0f)

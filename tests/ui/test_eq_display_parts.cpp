@@ -210,9 +210,9 @@ TEST (EqDisplayHiddenPage, TickDoesNoWorkWhileThePageIsHiddenAndShowsWhatIsCurre
 
 TEST (EqDisplayLook, EveryValueTheCurvesAreDrawnFromReachesThePicture)
 {
-    // After a whole paint, each value the curves layer is drawn from, changed alone, makes the
-    // timer ask for the whole display, and the frame then shows it (values the layer keeps but
-    // does not draw, such as a band's attack, ask for a frame that looks the same).
+    // After the timer's whole frame, each value the curves layer is drawn from, changed alone,
+    // makes the timer ask for the whole display, and the frame then shows it (values the layer
+    // keeps but does not draw, such as a band's attack, ask for a frame that looks the same).
     auto band = [] (const char* suffix, float value)
     {
         return [suffix, value] (PageRig& rig) { rig.processor.setParam (VelkProcessor::bandId (2, suffix), value); };
@@ -263,6 +263,7 @@ TEST (EqDisplayLook, EveryValueTheCurvesAreDrawnFromReachesThePicture)
         rig.display.setCoveredArea ({ 300, 0, 500, 60 });
         if (c.hovered)
             rig.display.hover = 2;
+        rig.display.areaToRepaint(); // the whole display, never asked for before
         const auto before = picture (rig.display);
         ASSERT_FALSE (rig.display.areaToRepaint().containsRectangle (rig.display.getLocalBounds()));
 

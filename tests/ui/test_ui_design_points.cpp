@@ -41,6 +41,22 @@ struct DesignEditor : rig::EditorRig
 };
 } // namespace
 
+TEST (DesignPoints, LevelScaleButtonsSetTheEqualisersScale)
+{
+    DesignEditor d;
+    d.editor().selectModule (modules::eq);
+    auto& buttons = dynamic_cast<EqPanel&> (d.editor().getPanel (modules::eq)).scaleSelector->buttons;
+    ASSERT_EQ (buttons.size(), 4u);
+    for (int i : { 3, 0, 2, 1 })
+    {
+        SCOPED_TRACE (i);
+        const auto box = design::eqScaleButton (i);
+        EXPECT_EQ (d.hit (design::centreOf (box)), buttons[(size_t) i].get());
+        EXPECT_EQ (d.content().getLocalArea (buttons[(size_t) i].get(), buttons[(size_t) i]->getLocalBounds()),
+                   juce::Rectangle<int> (box.x, box.y, box.w, box.h));
+    }
+}
+
 TEST (DesignPoints, TilesSelectTheirPagesAndSwitchesTurnTheirModules)
 {
     DesignEditor d;

@@ -159,9 +159,13 @@ void TrackAssistantOverlay::resized()
     undoButton.setBounds (176, h - 42, 130, 30);
 }
 
+TrackAssistantOverlay::Live TrackAssistantOverlay::live() const { return { processor.getTrackName(), processor.isTrackListening() }; }
+
 void TrackAssistantOverlay::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
+    const auto now = live();
+    shownLive.painted (now);
 
     g.setGradientFill (juce::ColourGradient (oskel::bodyBottom, 0.0f, 0.0f, oskel::darkest, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 12.0f);
@@ -172,10 +176,10 @@ void TrackAssistantOverlay::paint (juce::Graphics& g)
 
     g.setColour (oskel::cardText);
     g.setFont (oskel::font (11.0f, 0));
-    g.drawText (processor.getTrackName(), juce::Rectangle<float> (w - 316.0f, 10.0f, 200.0f, 16.0f),
+    g.drawText (now.trackName, juce::Rectangle<float> (w - 316.0f, 10.0f, 200.0f, 16.0f),
                 juce::Justification::centredRight, true);
 
-    const bool listening = processor.isTrackListening();
+    const bool listening = now.listening;
     g.setColour (listening ? oskel::amber : oskel::mainText);
     g.setFont (oskel::font (12.5f, listening ? 1 : 2));
     g.drawFittedText (statusText, { 220, 78, juce::jmax (getWidth() - 236, 0), 32 }, juce::Justification::centredLeft, 2, 1.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/assist/Track.h"
+#include "ui/Drawn.h"
 #include "ui/Widgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,15 @@ public:
     /** The picture of the proposal in an area of the overlay. */
     void drawPreview (juce::Graphics& g, juce::Rectangle<float> area) const;
 
+    /** What the overlay reads from the processor as it paints, beside what recompute keeps: the
+        track's name (the host may rename it while the overlay is open) and whether it listens. */
+    struct Live
+    {
+        juce::String trackName;
+        bool listening = false;
+    };
+    Live live() const;
+
     /** Called by the close button; the editor hides the overlay. */
     std::function<void()> onClose;
     VelkProcessor& processor;
@@ -50,6 +60,7 @@ public:
     int lastRole = -1;                    // effective role at the last recompute
     int lastIntensity = -1;               // intensity choice at the last recompute
     juce::String statusText;              // also written by the editor's timer while listening
+    ui::Drawn<Live> shownLive;            // kept by the editor's timer
     juce::Rectangle<int> previewArea;
     juce::Rectangle<int> linesArea;
 
