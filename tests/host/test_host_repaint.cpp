@@ -3,7 +3,7 @@
 // audio runs and the analyser is off, so nothing else moves and nothing repaints the editor
 // whole by chance. Runs under xvfb-run (ctest HostPlugin.EditorsRepaintOnScreen).
 
-#include "engine/Layout.h"
+#include "engine/Modules.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"
