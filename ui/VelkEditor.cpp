@@ -5,7 +5,7 @@
 #include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
 #include "ui/Finite.h"
-#include "ui/RoutingPanels.h"
+#include "ui/OutputAndUnmaskPanels.h"
 #include "ui/TonePanels.h"
 #include "ui/assistants/MixPanel.h"
 

@@ -8,7 +8,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/host/DesignPoints.h"
 #include "ui/EqPanel.h"
-#include "ui/RoutingPanels.h"
+#include "ui/OutputAndUnmaskPanels.h"
 #include "ui/VelkEditor.h"
 #include "ui/assistants/MixPanel.h"
 #include "ui/assistants/MixPanelRows.h"

@@ -11,7 +11,7 @@
 #include "tests/support/EditorRig.h"
 #include "engine/VelkProcessor.h"
 #include "ui/DynamicsPanels.h"
-#include "ui/RoutingPanels.h"
+#include "ui/OutputAndUnmaskPanels.h"
 #include "ui/TonePanels.h"
 #include "ui/VelkEditor.h"
 

@@ -9,7 +9,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
 #include "ui/DynamicsPanels.h"
-#include "ui/RoutingPanels.h"
+#include "ui/OutputAndUnmaskPanels.h"
 #include "ui/Theme.h"
 #include "ui/TonePanels.h"
 

@@ -1,4 +1,4 @@
-#include "ui/RoutingPanels.h"
+#include "ui/OutputAndUnmaskPanels.h"
 
 #include "engine/Modules.h"
 #include "engine/Params.h"
