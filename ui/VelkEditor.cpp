@@ -6,7 +6,7 @@
 #include "ui/EqPanel.h"
 #include "ui/Finite.h"
 #include "ui/OutputAndUnmaskPanels.h"
-#include "ui/TonePanels.h"
+#include "ui/TransientAndSaturationPanels.h"
 #include "ui/assistants/MixPanel.h"
 
 #include <BinaryData.h>

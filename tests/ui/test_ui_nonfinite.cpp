@@ -12,7 +12,7 @@
 #include "engine/VelkProcessor.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
-#include "ui/TonePanels.h"
+#include "ui/TransientAndSaturationPanels.h"
 #include "ui/VelkEditor.h"
 
 #include <gtest/gtest.h>

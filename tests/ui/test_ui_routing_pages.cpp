@@ -11,7 +11,7 @@
 #include "ui/DynamicsPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
 #include "ui/Theme.h"
-#include "ui/TonePanels.h"
+#include "ui/TransientAndSaturationPanels.h"
 
 #include <gtest/gtest.h>
 

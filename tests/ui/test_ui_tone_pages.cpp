@@ -5,7 +5,7 @@
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "engine/dsp/TransientShaper.h"
-#include "ui/TonePanels.h"
+#include "ui/TransientAndSaturationPanels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/TonePanels.h"
+#include "ui/TransientAndSaturationPanels.h"
 
 #include "engine/Params.h"
 #include "engine/VelkProcessor.h"
