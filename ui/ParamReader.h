@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

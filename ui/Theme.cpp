@@ -1,6 +1,6 @@
 #include "ui/Theme.h"
 
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 
 #include <cmath>
 

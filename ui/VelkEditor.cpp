@@ -4,7 +4,7 @@
 #include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 #include "ui/OutputAndUnmaskPanels.h"
 #include "ui/TransientAndSaturationPanels.h"
 #include "ui/assistants/MixPanel.h"

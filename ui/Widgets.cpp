@@ -1,5 +1,5 @@
 #include "ui/Widgets.h"
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 #include "ui/Theme.h"
 
 namespace ui

@@ -5,7 +5,7 @@
 #include "engine/VelkProcessor.h"
 #include "engine/dsp/EqDesign.h"
 #include "ui/Drawing.h"
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 #include "ui/Theme.h"
 
 #include <algorithm>

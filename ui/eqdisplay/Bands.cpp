@@ -1,7 +1,7 @@
 #include "ui/eqdisplay/Bands.h"
 
 #include "engine/VelkProcessor.h"
-#include "ui/Finite.h"
+#include "ui/FiniteOr.h"
 #include "ui/ParamReader.h"
 
 #include <cmath>
