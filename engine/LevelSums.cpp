@@ -1,5 +1,5 @@
 #include "engine/LevelSums.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "engine/dsp/Compressor.h"
 #include "engine/Constants.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #include "engine/dsp/FastMath.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Constants.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 #include "engine/dsp/EqDesign.h"
 
 namespace ch

@@ -1,5 +1,5 @@
 #include "engine/dsp/EqBand.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #include <algorithm>
 #include <cmath>

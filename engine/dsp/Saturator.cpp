@@ -1,5 +1,5 @@
 #include "engine/dsp/Saturator.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 #include "engine/dsp/FastMath.h"
 
 #include <algorithm>

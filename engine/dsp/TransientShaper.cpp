@@ -1,5 +1,5 @@
 #include "engine/dsp/TransientShaper.h"
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #include "engine/dsp/FastMath.h"
 

@@ -1,6 +1,6 @@
 #include "engine/dsp/Unmask.h"
 
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 #include "engine/dsp/FastMath.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The builds of the hot loops: the processor's own report of what it runs against the selector's,
 // forcing that reaches the code that runs, and builds that must agree to the bit doing so.
 
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/EqBand.h"
 #include "engine/dsp/Saturator.h"

@@ -2,7 +2,7 @@
 
 // Tests of the hot loops run once for every build of them the processor can run.
 
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #include <gtest/gtest.h>
 

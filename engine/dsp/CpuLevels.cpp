@@ -1,4 +1,4 @@
-#include "engine/dsp/Clones.h"
+#include "engine/dsp/CpuLevels.h"
 
 #if ZARNHOLT_MULTI_TARGET
   #include <cpuid.h>
