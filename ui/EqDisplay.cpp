@@ -177,11 +177,8 @@ void EqDisplay::paintFrame (juce::Graphics& g)
 
     // Background and grids change only with the size, the level scale and the pixel scale
     // (which the kept picture follows itself); drawn anew they would cost as much as the rest.
-    if (axes.scaleDb != layerScaleDb)
-    {
+    if (staticLayerLevel.update ({ axes.scaleDb }))
         staticLayer.reset();
-        layerScaleDb = axes.scaleDb;
-    }
 
     // Each frame is the kept background, the spectra blended into its pixels and the curves laid
     // over them. The curves, nodes and texts are drawn again only when something they show

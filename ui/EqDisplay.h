@@ -166,7 +166,11 @@ private:
     ui::EqCurves curves;
     juce::Rectangle<int> coveredArea; // where a control lies over the display
     ui::PixelCache staticLayer;
-    float layerScaleDb = 0.0f; // the level scale the kept layer shows
+    struct Level
+    {
+        float scaleDb;
+    };
+    ui::Drawn<Level> staticLayerLevel; // the level scale the kept background shows
     ui::OverLayer curvesLayer;
     ui::Drawn<ui::EqScene> curvesShown;     // what the timer last asked the whole display to show
     ui::Drawn<ui::EqScene> curvesLayerFrom; // what the kept curves layer was drawn from

@@ -113,29 +113,13 @@ void VelkEditor::Content::paint (juce::Graphics& g)
         return;
     }
 
-    if (cache.isNull() || cacheScale != scale || cacheBadge != badge.get() || cache.getWidth() != cw
-        || cache.getHeight() != ch)
-    {
-        cache = juce::Image (juce::Image::RGB, cw, ch, false);
-        juce::Graphics cacheGraphics (cache);
-        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / (float) getWidth(),
-                                                                  (float) ch / (float) getHeight()));
-        paintHeader (cacheGraphics);
-        cacheScale = scale;
-        cacheBadge = badge.get();
-    }
+    if (pictureBadge.update ({ badge.get() }))
+        picture.reset();
 
     // At the device scale this is a plain copy of pixels, and only of those inside the clip: every
     // tick repaints small parts of the window (the meters, the page's display), and a copy of the
     // whole image would still be clipped line by line.
-    g.setOpacity (1.0f);
-    const float sx = (float) getWidth() / (float) cw, sy = (float) getHeight() / (float) ch;
-    const auto clip = g.getClipBounds().toFloat();
-    const auto part = juce::Rectangle<float> (clip.getX() / sx, clip.getY() / sy, clip.getWidth() / sx, clip.getHeight() / sy)
-                          .getSmallestIntegerContainer().getIntersection (cache.getBounds());
-    if (! part.isEmpty())
-        g.drawImageTransformed (cache.getClippedImage (part),
-                                juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (sx, sy));
+    picture.draw (g, (float) getWidth(), (float) getHeight(), true, [this] (juce::Graphics& layer) { paintHeader (layer); });
 }
 
 void VelkEditor::Content::fillBackground (juce::Graphics& g, juce::Rectangle<float> area) const

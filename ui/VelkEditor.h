@@ -85,9 +85,12 @@ public:
         // Nothing the header shows changes while the editor is open, and its full-window
         // gradient alone would cost more than everything else on the screen: it is drawn once
         // per device scale (and badge) into an image that paint only copies.
-        juce::Image cache;
-        float cacheScale = 0.0f;
-        const juce::Drawable* cacheBadge = nullptr;
+        ui::PixelCache picture;
+        struct Badge
+        {
+            const juce::Drawable* drawable;
+        };
+        ui::Drawn<Badge> pictureBadge; // the badge the kept picture shows
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

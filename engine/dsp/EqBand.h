@@ -75,7 +75,7 @@ public:
         bool valid = false;
     };
     struct GlideKey { float from, to; };
-    struct DesignKey { int32_t type, slope; float freq, q, gain; double rate; };
+    using DesignKey = eq::DesignKey;
     struct DetectorKey { int32_t type; float freq, q; double rate; };
     struct TimesKey { float attack, release; double rate; };
     struct Times { double attack, release; };

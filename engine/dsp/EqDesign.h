@@ -27,6 +27,15 @@ struct BandSettings
     int32_t place = stereo; // a Place
 };
 
+/** Everything eq::design reads of a band, with the gain it is designed at and the rate: a band
+    whose key is unchanged keeps its cascade. */
+struct DesignKey
+{
+    int32_t type, slope;
+    float freq, q, gain;
+    double rate;
+};
+
 /** Cut slopes in dB per octave by slope index; a slope s has filter order s / 6. */
 inline constexpr int kNumSlopes = 6;
 inline constexpr int kSlopes[kNumSlopes] = { 6, 12, 18, 24, 36, 48 };

@@ -474,7 +474,7 @@ void MixStage::paint (juce::Graphics& g)
         if (cached)
         {
             auto& sprite = sprites[b.instanceId];
-            if (sprite.image.isNull() || sprite.scale != scale || ! ui::drawn::same (sprite.figure, figure))
+            if (sprite.image.isNull() || sprite.drawnFrom.differs ({ figure, scale }))
                 renderSprite (sprite, figure, scale);
             // Placed on whole device pixels, so the copy needs no resampling.
             const float px = std::round ((c.x + sprite.area.getX()) * scale), py = std::round ((c.y + sprite.area.getY()) * scale);
@@ -621,8 +621,7 @@ void MixStage::drawFigure (juce::Graphics& g, const Figure& f, juce::Point<float
 
 void MixStage::renderSprite (Sprite& sprite, const Figure& figure, float scale)
 {
-    sprite.figure = figure;
-    sprite.scale = scale;
+    sprite.drawnFrom.update ({ figure, scale });
     sprite.area = figure.area();
     const int w = (int) std::ceil (sprite.area.getWidth() * scale) + 1, h = (int) std::ceil (sprite.area.getHeight() * scale) + 1;
     if (sprite.image.isNull() || sprite.image.getWidth() != w || sprite.image.getHeight() != h)

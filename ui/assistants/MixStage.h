@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Drawn.h"
 #include "ui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -110,10 +111,15 @@ private:
         /** The figure's extent around the blob's centre. */
         juce::Rectangle<float> area() const;
     };
-    struct Sprite
+    /** What a sprite is drawn from: the figure, at a device scale. */
+    struct SpriteLook
     {
         Figure figure;
         float scale = 0.0f;
+    };
+    struct Sprite
+    {
+        ui::Drawn<SpriteLook> drawnFrom;
         juce::Rectangle<float> area;
         juce::Image image;
     };

@@ -56,13 +56,11 @@ void paintNode (juce::Graphics& g, const EqScene& scene, const EqAxes& axes, int
 } // namespace
 
 //==============================================================================
-void EqCurves::evaluate (std::vector<float>& out, DesignKey& key, const EqBand& v, float gainDb, double rate)
+void EqCurves::evaluate (std::vector<float>& out, Designed& designed, const EqBand& v, float gainDb, double rate)
 {
-    const DesignKey wanted { v.type, v.slope, v.freq, gainDb, v.q, rate };
-    if (wanted == key && out.size() == curves.freq.size())
+    if (! designed.update ({ v.type, v.slope, v.freq, v.q, gainDb, rate }) && out.size() == curves.freq.size())
         return;
 
-    key = wanted;
     const auto cascade = eq::design (v.settings(), gainDb, rate);
     // Above the Nyquist frequency the response folds back; the curve runs flat there instead.
     const double top = 0.4999 * rate;
@@ -90,8 +88,9 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
             // Without a width no column stands for a frequency; the curves are not drawn then.
             curves.freq[(size_t) i] = W > 0.0f ? axes.frequencyAt (curves.x[(size_t) i]) : 10.0;
         }
-        liveKeys.fill ({});
-        staticKeys.fill ({});
+        for (auto* designed : { &liveDesigned, &staticDesigned })
+            for (auto& d : *designed)
+                d.forget();
     }
 
     curves.liveSum.assign ((size_t) n, 0.0f);
@@ -109,7 +108,7 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
         curves.someInUse = true;
 
         const float dyn = v.hasGain() ? dynamicDb[b] : 0.0f;
-        evaluate (curves.live[b], liveKeys[b], v, v.gain + dyn, rate);
+        evaluate (curves.live[b], liveDesigned[b], v, v.gain + dyn, rate);
         if (! v.active())
             continue;
 
@@ -118,15 +117,15 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
         if (dyn == 0.0f)
         {
             // The same filter: no second evaluation.
-            if (staticKeys[b] != liveKeys[b] || curves.still[b].size() != (size_t) n)
+            if (staticDesigned[b].differs (liveDesigned[b].shown()) || curves.still[b].size() != (size_t) n)
             {
                 curves.still[b] = curves.live[b];
-                staticKeys[b] = liveKeys[b];
+                staticDesigned[b] = liveDesigned[b];
             }
         }
         else
         {
-            evaluate (curves.still[b], staticKeys[b], v, v.gain, rate);
+            evaluate (curves.still[b], staticDesigned[b], v, v.gain, rate);
         }
 
         const auto& live = curves.live[b];

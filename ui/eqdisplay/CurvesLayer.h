@@ -2,6 +2,7 @@
 
 #include "engine/Constants.h"
 #include "ui/eqdisplay/Axes.h"
+#include "ui/Drawn.h"
 #include "ui/eqdisplay/Bands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,22 +55,12 @@ public:
     int evaluationCount() const noexcept { return evaluations; }
 
 private:
-    /** Everything eq::design reads, plus the rate: when it is unchanged, so is the curve. */
-    struct DesignKey
-    {
-        int type = -1, slope = 0;
-        float freq = 0.0f, gain = 0.0f, q = 0.0f;
-        double rate = 0.0;
-        bool operator== (const DesignKey& o) const noexcept
-        {
-            return type == o.type && slope == o.slope && freq == o.freq && gain == o.gain && q == o.q && rate == o.rate;
-        }
-        bool operator!= (const DesignKey& o) const noexcept { return ! operator== (o); }
-    };
-    void evaluate (std::vector<float>& out, DesignKey& key, const EqBand& v, float gainDb, double rate);
+    /** A curve is evaluated again only when what eq::design reads of its band differs. */
+    using Designed = Drawn<eq::DesignKey>;
+    void evaluate (std::vector<float>& out, Designed& designed, const EqBand& v, float gainDb, double rate);
 
     Set curves;
-    std::array<DesignKey, kEqBands> liveKeys, staticKeys;
+    std::array<Designed, kEqBands> liveDesigned, staticDesigned;
     float curveWidth = -1.0f; // the plot width the columns were laid out for
     int evaluations = 0;
 };

@@ -7,14 +7,10 @@ namespace ui
 {
 void EqSpectra::update (const FreqMap& map, const AnalyzerData& data)
 {
-    if (data.inputSpectrum == outlinedInput && data.outputSpectrum == outlinedOutput && map.x == outlinedMap.x
-        && map.y == outlinedMap.y && map.width == outlinedMap.width && map.height == outlinedMap.height)
+    if (! outlined.update ({ data.inputSpectrum, data.outputSpectrum, map }))
         return;
     ui::spectrumOutline (map, data, false, inputOutline);
     ui::spectrumOutline (map, data, true, outputOutline);
-    outlinedInput = data.inputSpectrum;
-    outlinedOutput = data.outputSpectrum;
-    outlinedMap = map;
     ++outlines;
 }
 

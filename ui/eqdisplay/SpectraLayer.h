@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Drawing.h"
+#include "ui/Drawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,9 +39,14 @@ public:
     int outlineCount() const noexcept { return outlines; }
 
 private:
+    /** What the outlines are worked out from: both spectra and the plot. */
+    struct Outlined
+    {
+        std::vector<float> input, output;
+        FreqMap map;
+    };
     std::vector<float> inputOutline, outputOutline;     // the spectra's columns
-    std::vector<float> outlinedInput, outlinedOutput;   // the spectra they were worked out from
-    FreqMap outlinedMap {};                             // over this plot
+    Drawn<Outlined> outlined;
     std::vector<float> shownInput, shownOutput;         // what the window shows or was asked to
     juce::RectangleList<int> owedArea;
     int outlines = 0;
