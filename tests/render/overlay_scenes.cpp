@@ -51,6 +51,11 @@ const render::AddScene listening ("overlay_listening", [] (VelkProcessor& p, Vel
 {
     p.updateTrackProperties ({ "Kick In", juce::Colour() });
     listen (p, e, tracksignal::kick(), 2.0, false);
+    // The seconds heard are the wall clock's since "Zuhören": shown once as many have passed as
+    // the song played, the picture does not depend on how fast this machine rendered it.
+    while (juce::Time::getMillisecondCounterHiRes() - p.getTrackListenStartMs() < 2000.0)
+        juce::Thread::sleep (5);
+    e.tick();
 });
 
 const render::AddScene kickProposal ("overlay_proposal_kick", [] (VelkProcessor& p, VelkEditor& e)
