@@ -12,4 +12,7 @@ void rest (XScreen& screen);
 /** A shot of a place once it has stopped changing: the same pixels through a quiet spell while
     the message loop runs. */
 Shot stillShot (XScreen& screen, juce::Rectangle<int> area, int quietMs = 400, int timeoutMs = 10000);
+
+/** Keeps a shot for a failure to be looked at, as <name>.png in the build folder's screen/. */
+void saveShot (const Shot& shot, const std::string& name);
 } // namespace hosttest

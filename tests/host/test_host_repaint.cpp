@@ -80,16 +80,6 @@ struct QuietEditor
     std::unique_ptr<ShownEditor> shown;
 };
 
-/** Keeps a shot in the build folder's screen/ for a failure to be looked at. */
-void keep (const Shot& shot, const std::string& name)
-{
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screen");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (shot.toImage(), out);
-}
 
 class EditorsRepaintOnScreen : public testing::TestWithParam<Format>
 {
@@ -131,8 +121,8 @@ TEST_P (EditorsRepaintOnScreen, LevelScaleButtonsRedrawTheWholeDisplay)
         if (differing (clicked, anew, scaleButtons (map)) != 0)
         {
             const auto name = std::string (formatName (GetParam())) + "_scale_" + std::to_string (button);
-            keep (clicked, name + "_clicked");
-            keep (anew, name + "_shown_anew");
+            saveShot (clicked, name + "_clicked");
+            saveShot (anew, name + "_shown_anew");
         }
     }
 }
@@ -178,8 +168,8 @@ TEST_P (EditorsRepaintOnScreen, AWindowMappedAgainShowsWhatItShowed)
         if (differing (after, again, scaleButtons (map)) != 0)
         {
             const auto name = std::string (formatName (GetParam())) + "_" + juce::String (a.name).replace (" ", "_").toStdString();
-            keep (after, name + "_after");
-            keep (again, name + "_mapped_again");
+            saveShot (after, name + "_after");
+            saveShot (again, name + "_mapped_again");
         }
     }
 }

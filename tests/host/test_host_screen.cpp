@@ -6,6 +6,7 @@
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"
+#include "tests/host/AudioThread.h"
 #include "tests/host/StillShot.h"
 #include "tests/host/XScreen.h"
 
@@ -92,60 +93,7 @@ Shot stillShot (XScreen& screen, juce::Rectangle<int> area, int quietMs, int tim
         ADD_FAILURE() << "the screen at " << area.toString() << " did not come to rest";
     return last;
 }
-} // namespace hosttest
 
-namespace
-{
-/** A host's audio thread: blocks of 512 at about real-time pace, silent unless told otherwise
-    (some hosts, JUCE's LV2 host among them, hand the editor's changes to the plugin only with
-    the next block). */
-class AudioThread
-{
-public:
-    using Fill = std::function<void (juce::AudioBuffer<float>&)>;
-
-    AudioThread (juce::AudioPluginInstance& instanceToRun, Fill fillToUse = {})
-        : instance (instanceToRun), fill (std::move (fillToUse)), thread ([this] { run(); })
-    {
-    }
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-    int blocks() const noexcept { return count.load(); }
-    bool sawBadOutput() const noexcept { return bad.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            buffer.clear();
-            if (fill)
-                fill (buffer);
-            instance.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        bad = true;
-            ++count;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    }
-
-    juce::AudioPluginInstance& instance;
-    Fill fill;
-    std::atomic<bool> running { true }, bad { false };
-    std::atomic<int> count { 0 };
-    std::thread thread;
-};
-
-/** The folder for pictures of failures (the build folder's screen/). */
 void saveShot (const Shot& shot, const std::string& name)
 {
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screen");
@@ -155,6 +103,11 @@ void saveShot (const Shot& shot, const std::string& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (shot.toImage(), out);
 }
+} // namespace hosttest
+
+namespace
+{
+
 
 class EditorsOnScreen : public testing::TestWithParam<std::tuple<Format, int>>
 {

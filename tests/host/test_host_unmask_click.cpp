@@ -3,6 +3,7 @@
 // must reach the module like any other click. Runs under xvfb-run (ctest HostPlugin.Editors).
 
 #include "engine/Modules.h"
+#include "tests/host/AudioThread.h"
 #include "tests/host/HostedParameters.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/ShownEditor.h"
@@ -17,36 +18,6 @@ using namespace hosttest;
 
 namespace
 {
-/** A host's audio thread for one instance: silent blocks at about real-time pace (JUCE's LV2 host
-    hands the editor's changes to the plugin only with the next block). */
-class Blocks
-{
-public:
-    explicit Blocks (juce::AudioPluginInstance& instanceToRun) : instance (instanceToRun), thread ([this] { run(); }) {}
-    ~Blocks()
-    {
-        running = false;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            buffer.clear();
-            instance.processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    }
-
-    juce::AudioPluginInstance& instance;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
-
 class EditorsPickingAnUnmaskTarget : public testing::TestWithParam<Format>
 {
 };
@@ -75,7 +46,7 @@ TEST_P (EditorsPickingAnUnmaskTarget, SwitchClickedRightAfterThePickTurnsTheModu
     const auto isOn = [&] { return unmaskOn.getValue() > 0.5f; };
     ASSERT_FALSE (isOn());
 
-    Blocks ownBlocks (*own), otherBlocks (*other);
+    AudioThread ownBlocks (*own), otherBlocks (*other);
     ShownEditor shown (format, *own, { 10, 10 }, layout::designWidth);
     ASSERT_NE (shown.editor, nullptr);
     const auto map = shown.mapping();
