@@ -139,7 +139,7 @@ private:
     /** Everything the curves layer is drawn from, as it is now: the layer is painted from it
         alone, and kept until it differs. */
     ui::EqScene scene() const;
-    ui::EqBand band (int index) const { return ui::eqbands::read (*processor, index); }
+    ui::ShownBand band (int index) const { return ui::eqbands::read (*processor, index); }
 
     /** One frame of the display, for the part inside g's clip. */
     void paintFrame (juce::Graphics& g);

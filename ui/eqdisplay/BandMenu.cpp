@@ -27,14 +27,14 @@ juce::PopupMenu build (const VelkProcessor& processor, int index)
     juce::PopupMenu menu;
     menu.addSectionHeader ("Band " + juce::String (index + 1));
 
-    addChoices (menu, *p.type, firstType, v.type);
+    addChoices (menu, *p.type, firstType, v.settings.type);
 
     juce::PopupMenu slopes;
-    addChoices (slopes, *p.slope, firstSlope, v.slope);
-    menu.addSubMenu ("Steilheit", slopes, v.type == eq::lowCut || v.type == eq::highCut);
+    addChoices (slopes, *p.slope, firstSlope, v.settings.slope);
+    menu.addSubMenu ("Steilheit", slopes, v.settings.type == eq::lowCut || v.settings.type == eq::highCut);
 
     juce::PopupMenu channels;
-    addChoices (channels, *p.place, firstPlace, v.place);
+    addChoices (channels, *p.place, firstPlace, v.settings.place);
     menu.addSubMenu ("Kanal", channels, true);
 
     menu.addSeparator();

@@ -8,22 +8,19 @@
 
 namespace ui::eqbands
 {
-EqBand read (const VelkProcessor& processor, int index)
+ShownBand read (const VelkProcessor& processor, int index)
 {
     const auto& p = processor.params().bands[index & (kEqBands - 1)];
-    const auto s = p.settings();
-    EqBand v;
-    v.enabled = s.enabled;
-    v.type = s.type;
-    v.slope = s.slope;
-    v.place = s.place;
-    v.freq = ui::plainValue (*p.freq);
-    v.gain = ui::plainValue (*p.gain);
-    v.q = ui::plainValue (*p.q);
-    v.range = ui::plainValue (*p.range);
-    v.thresh = ui::plainValue (*p.thresh);
-    v.attack = ui::plainValue (*p.attack);
-    v.release = ui::plainValue (*p.release);
+    ShownBand v;
+    v.settings = p.settings();
+    auto& s = v.settings;
+    s.freq = ui::plainValue (*p.freq);
+    s.gain = ui::plainValue (*p.gain);
+    s.q = ui::plainValue (*p.q);
+    s.range = ui::plainValue (*p.range);
+    s.thresh = ui::plainValue (*p.thresh);
+    s.attack = ui::plainValue (*p.attack);
+    s.release = ui::plainValue (*p.release);
     v.used = p.used->get();
     v.on = p.on->get();
     return v;

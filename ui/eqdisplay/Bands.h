@@ -10,28 +10,18 @@ class VelkProcessor;
 namespace ui
 {
 /** One equaliser band as the display draws and edits it: the settings the equaliser runs with
-    (`enabled` while used and switched on) and its two switches apart. Its own fields, not a
-    base of eq::BandSettings, so that a picture drawn from it compares them one by one. */
-struct EqBand
+    (`enabled` while used and switched on), read into the engine's own struct so that every
+    setting a band gains is drawn from and compared at once, and its two switches apart, which
+    the display tells from each other (a band switched off is drawn dimmed, one not in use not
+    at all). */
+struct ShownBand
 {
-    bool enabled = false;
-    int32_t type = eq::bell;
-    float freq = 1000.0f, gain = 0.0f, q = 0.707f;
-    int32_t slope = 3;
-    float range = 0.0f, thresh = -24.0f, attack = 10.0f, release = 120.0f;
-    int32_t place = eq::stereo;
+    eq::BandSettings settings;
     bool used = false, on = false;
 
     bool active() const noexcept { return used && on; }
-    bool hasGain() const noexcept { return type <= eq::highShelf; } // bell and shelves
-    /** What eq::design reads. */
-    eq::BandSettings settings() const noexcept
-    {
-        return { enabled, type, freq, gain, q, slope, range, thresh, attack, release, place };
-    }
+    bool hasGain() const noexcept { return settings.type <= eq::highShelf; } // bell and shelves
 };
-// A setting added to the equaliser's bands must be added to what the display draws from too.
-static_assert (drawn::fieldCount<eq::BandSettings>() == 11, "EqBand holds every field of eq::BandSettings");
 
 /** The display's binding to the processor: what it reads of a band when it draws, and how it
     writes one when the mouse or the menu edits it. Everything is read afresh on every call. */
@@ -39,7 +29,7 @@ namespace eqbands
 {
     /** A band's values as they are now; a value a host or a fault left not finite reads as the
         parameter's default, so the band is drawn, described and moved from there. */
-    EqBand read (const VelkProcessor& processor, int index);
+    ShownBand read (const VelkProcessor& processor, int index);
     /** The band's momentary dynamic offset in dB, as the audio thread last published it (0 when
         a fault left it not finite: the band is drawn at rest then). */
     float dynamicOffset (const VelkProcessor& processor, int index);

@@ -20,15 +20,16 @@ void paintNode (juce::Graphics& g, const EqScene& scene, const EqAxes& axes, int
 {
     const float py = axes.freq.y, H = axes.freq.height;
     const auto& v = scene.bands[(size_t) b];
+    const auto& s = v.settings;
     const auto node = eqcurves::nodePosition (axes, v);
     const float nx = node.x, ny = node.y;
     const auto colour = v.active() ? EqDisplay::bandColour (b) : oskel::cardText;
 
-    if (v.hasGain() && std::abs (v.range) > 0.05f)
+    if (v.hasGain() && std::abs (s.range) > 0.05f)
     {
         auto inPlot = [py, H] (float y) { return y < py ? py : juce::jmin (y, py + H); };
-        const float yr = inPlot (axes.yOf (v.gain + v.range));
-        const float yl = inPlot (axes.yOf (v.gain + scene.dynamicDb[(size_t) b]));
+        const float yr = inPlot (axes.yOf (s.gain + s.range));
+        const float yl = inPlot (axes.yOf (s.gain + scene.dynamicDb[(size_t) b]));
         g.setColour (colour.withAlpha ((juce::uint8) 0x59));
         g.fillRoundedRectangle (nx - 3.0f, juce::jmin (yr, ny), 6.0f, std::abs (yr - ny), 3.0f);
         g.setColour (colour);
@@ -56,12 +57,13 @@ void paintNode (juce::Graphics& g, const EqScene& scene, const EqAxes& axes, int
 } // namespace
 
 //==============================================================================
-void EqCurves::evaluate (std::vector<float>& out, Designed& designed, const EqBand& v, float gainDb, double rate)
+void EqCurves::evaluate (std::vector<float>& out, Designed& designed, const ShownBand& v, float gainDb, double rate)
 {
-    if (! designed.update ({ v.type, v.slope, v.freq, v.q, gainDb, rate }) && out.size() == curves.freq.size())
+    const auto& s = v.settings;
+    if (! designed.update ({ s.type, s.slope, s.freq, s.q, gainDb, rate }) && out.size() == curves.freq.size())
         return;
 
-    const auto cascade = eq::design (v.settings(), gainDb, rate);
+    const auto cascade = eq::design (s, gainDb, rate);
     // Above the Nyquist frequency the response folds back; the curve runs flat there instead.
     const double top = 0.4999 * rate;
     out.resize (curves.freq.size());
@@ -70,7 +72,7 @@ void EqCurves::evaluate (std::vector<float>& out, Designed& designed, const EqBa
     ++evaluations;
 }
 
-const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBand, kEqBands>& bands,
+const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<ShownBand, kEqBands>& bands,
                                        const std::array<float, kEqBands>& dynamicDb, double rate)
 {
     const auto plot = axes.plot();
@@ -108,7 +110,7 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
         curves.someInUse = true;
 
         const float dyn = v.hasGain() ? dynamicDb[b] : 0.0f;
-        evaluate (curves.live[b], liveDesigned[b], v, v.gain + dyn, rate);
+        evaluate (curves.live[b], liveDesigned[b], v, v.settings.gain + dyn, rate);
         if (! v.active())
             continue;
 
@@ -125,7 +127,7 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
         }
         else
         {
-            evaluate (curves.still[b], staticDesigned[b], v, v.gain, rate);
+            evaluate (curves.still[b], staticDesigned[b], v, v.settings.gain, rate);
         }
 
         const auto& live = curves.live[b];
@@ -142,34 +144,35 @@ const EqCurves::Set& EqCurves::update (const EqAxes& axes, const std::array<EqBa
 //==============================================================================
 namespace eqcurves
 {
-juce::Point<float> nodePosition (const EqAxes& axes, const EqBand& v)
+juce::Point<float> nodePosition (const EqAxes& axes, const ShownBand& v)
 {
     const float H = axes.freq.height;
-    const float x = axes.xOf ((double) v.freq);
-    float y = axes.yOf (v.hasGain() ? v.gain : 0.0f);
+    const float x = axes.xOf ((double) v.settings.freq);
+    float y = axes.yOf (v.hasGain() ? v.settings.gain : 0.0f);
     y = y < 10.0f ? 10.0f : juce::jmin (y, H - 8.0f);
     return { x, y };
 }
 
-juce::String bubbleText (int index, const EqBand& v)
+juce::String bubbleText (int index, const ShownBand& v)
 {
+    const auto& s = v.settings;
     const auto dot = utf8 (" \u00b7 ");
-    auto text = "Band " + juce::String (index + 1) + dot + layout::typeName (v.type) + dot + EqDisplay::describeFrequency (v.freq);
+    auto text = "Band " + juce::String (index + 1) + dot + layout::typeName (s.type) + dot + EqDisplay::describeFrequency (s.freq);
     if (v.hasGain())
-        text << dot << (v.gain > 0.04f ? "+" : "") << eqNumber ((double) v.gain, 1) << " dB";
-    if (v.type == eq::lowCut || v.type == eq::highCut)
-        text << dot << eq::kSlopes[v.slope] << " dB/Okt";
+        text << dot << (s.gain > 0.04f ? "+" : "") << eqNumber ((double) s.gain, 1) << " dB";
+    if (s.type == eq::lowCut || s.type == eq::highCut)
+        text << dot << eq::kSlopes[s.slope] << " dB/Okt";
     else
-        text << dot << "Q " << eqNumber ((double) v.q, 2);
-    if (v.hasGain() && std::abs (v.range) > 0.05f)
-        text << dot << "Dynamik " << (v.range > 0.0f ? "+" : "") << eqNumber ((double) v.range, 1) << " dB ab "
-             << eqNumber ((double) v.thresh, 1) << " dB";
+        text << dot << "Q " << eqNumber ((double) s.q, 2);
+    if (v.hasGain() && std::abs (s.range) > 0.05f)
+        text << dot << "Dynamik " << (s.range > 0.0f ? "+" : "") << eqNumber ((double) s.range, 1) << " dB ab "
+             << eqNumber ((double) s.thresh, 1) << " dB";
     if (! v.active())
         text << " (aus)";
     return text;
 }
 
-juce::Rectangle<float> bubbleBounds (const EqAxes& axes, int index, const EqBand& band, juce::Rectangle<int> coveredArea)
+juce::Rectangle<float> bubbleBounds (const EqAxes& axes, int index, const ShownBand& band, juce::Rectangle<int> coveredArea)
 {
     const auto plot = axes.plot();
     const float px = plot.getX(), py = plot.getY(), W = plot.getWidth(), H = plot.getHeight();

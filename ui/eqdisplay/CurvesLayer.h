@@ -19,7 +19,7 @@ namespace ui
     the layer starts to draw becomes a field here and so decides the repaint with the rest. */
 struct EqScene
 {
-    std::array<EqBand, kEqBands> bands {};
+    std::array<ShownBand, kEqBands> bands {};
     std::array<float, kEqBands> dynamicDb {};
     int selected = -1, hover = -1, dragBand = -1;
     float scaleDb = 0.0f;
@@ -49,7 +49,7 @@ public:
 
     /** Brings the curves up to date with the bands and the plot. Bands not in use keep stale or
         no values. */
-    const Set& update (const EqAxes& axes, const std::array<EqBand, kEqBands>& bands, const std::array<float, kEqBands>& dynamicDb,
+    const Set& update (const EqAxes& axes, const std::array<ShownBand, kEqBands>& bands, const std::array<float, kEqBands>& dynamicDb,
                        double rate);
     /** How many band responses were evaluated since construction. */
     int evaluationCount() const noexcept { return evaluations; }
@@ -57,7 +57,7 @@ public:
 private:
     /** A curve is evaluated again only when what eq::design reads of its band differs. */
     using Designed = Drawn<eq::DesignKey>;
-    void evaluate (std::vector<float>& out, Designed& designed, const EqBand& v, float gainDb, double rate);
+    void evaluate (std::vector<float>& out, Designed& designed, const ShownBand& v, float gainDb, double rate);
 
     Set curves;
     std::array<Designed, kEqBands> liveDesigned, staticDesigned;
@@ -76,11 +76,11 @@ namespace eqcurves
 
     /** Where a band's node is drawn: at its frequency and gain (cuts, notch and band-pass on the
         0 dB line), kept 9 px inside the plot's top and bottom edges. */
-    juce::Point<float> nodePosition (const EqAxes& axes, const EqBand& band);
+    juce::Point<float> nodePosition (const EqAxes& axes, const ShownBand& band);
     /** The text of a band's info bubble. */
-    juce::String bubbleText (int index, const EqBand& band);
+    juce::String bubbleText (int index, const ShownBand& band);
     /** Where a band's info bubble is drawn: over its node, or below it near the plot's top, and
         clear of the area a control covers. */
-    juce::Rectangle<float> bubbleBounds (const EqAxes& axes, int index, const EqBand& band, juce::Rectangle<int> covered);
+    juce::Rectangle<float> bubbleBounds (const EqAxes& axes, int index, const ShownBand& band, juce::Rectangle<int> covered);
 } // namespace eqcurves
 } // namespace ui

@@ -128,9 +128,9 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     dragBand = b;
     dragDynamics = e.mods.isAltDown();
     downPos = e.position;
-    startFreq = v.freq;
-    startGain = v.gain;
-    startRange = v.range;
+    startFreq = v.settings.freq;
+    startGain = v.settings.gain;
+    startRange = v.settings.range;
 
     if (dragDynamics)
         dragParams[0] = ui::eqbands::parameter (*processor, b, pid::band::range);
@@ -249,18 +249,18 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const auto v = band (b);
     if (e.mods.isAltDown())
     {
-        const float range = limit (v.range + 12.0f * d, -30.0f, 30.0f);
+        const float range = limit (v.settings.range + 12.0f * d, -30.0f, 30.0f);
         if (auto* held = heldByDrag (b, pid::band::range))
         {
             // The band's range is being dragged: a gesture of its own would open inside the
             // drag's. The step goes into the drag's gesture, and the drag goes on from it.
             ui::eqbands::setInGesture (held, range);
-            startRange += band (b).range - v.range;
+            startRange += band (b).settings.range - v.settings.range;
         }
         else
             writeBand (b, pid::band::range, range);
     }
     else
-        writeBand (b, pid::band::q, limit (v.q * std::exp (1.5f * d), 0.1f, 30.0f));
+        writeBand (b, pid::band::q, limit (v.settings.q * std::exp (1.5f * d), 0.1f, 30.0f));
     repaint();
 }
