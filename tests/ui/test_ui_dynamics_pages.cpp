@@ -6,6 +6,7 @@
 #include "ui/EditorLayout.h"
 #include "ui/Drawing.h"
 #include "ui/DynamicsPanels.h"
+#include "ui/KnobPageGraphs.h"
 
 #include <gtest/gtest.h>
 
