@@ -1,4 +1,4 @@
-#include "ui/DynamicsPanels.h"
+#include "ui/GateAndCompressorPanels.h"
 
 #include "engine/Modules.h"
 #include "engine/Params.h"
