@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ui/DynamicsPanels.h"
+#include "ui/KnobPageGraphs.h"
+#include "ui/ModulePanel.h"
+#include "ui/ParamReader.h"
 
 #include <memory>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "engine/VelkProcessor.h"
 #include "ui/Drawing.h"
-#include "ui/DynamicsPanels.h"
 #include "ui/EqPanel.h"
 #include "ui/FiniteOr.h"
+#include "ui/GateAndCompressorPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
 #include "ui/TransientAndSaturationPanels.h"
 #include "ui/assistants/MixPanel.h"

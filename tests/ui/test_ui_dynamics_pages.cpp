@@ -5,7 +5,8 @@
 #include "tests/support/PageTestSupport.h"
 #include "ui/EditorLayout.h"
 #include "ui/Drawing.h"
-#include "ui/DynamicsPanels.h"
+#include "ui/GateAndCompressorPanels.h"
+#include "ui/KnobPageGraphs.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/ParameterTypes.h"
 #include "tests/support/EditorRig.h"
 #include "engine/VelkProcessor.h"
-#include "ui/DynamicsPanels.h"
+#include "ui/GateAndCompressorPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
 #include "ui/TransientAndSaturationPanels.h"
 #include "ui/VelkEditor.h"

@@ -8,7 +8,7 @@
 #include "tests/support/Gestures.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/SharedChoices.h"
-#include "ui/DynamicsPanels.h"
+#include "ui/GateAndCompressorPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
 #include "ui/Theme.h"
 #include "ui/TransientAndSaturationPanels.h"

@@ -391,6 +391,7 @@ std::vector<juce::Rectangle<float>> MixStage::nameAreas (const Geometry& geo) co
 //==============================================================================
 void MixStage::resized()
 {
+    floorDrawnFrom.forget();
     floorCache = {};
     floorBand = {};
 }
@@ -403,7 +404,10 @@ void MixStage::paint (juce::Graphics& g)
     const int cw = juce::roundToInt (geo.w * scale), ch = juce::roundToInt (geo.h * scale);
     if (scale > 0.0f && cw > 0 && ch > 0 && cw <= 8192 && ch <= 8192)
     {
-        if (floorCache.isNull() || floorScale != scale || floorCache.getWidth() != cw || floorCache.getHeight() != ch)
+        // Between the rounded corners every pixel is opaque: that band is copied without
+        // blending, and only the strips with the corners are blended onto what lies behind.
+        const FloorLook look { geo, scale, juce::jmin ((int) std::ceil (14.0f * scale), ch / 2) };
+        if (floorDrawnFrom.update (look))
         {
             floorCache = juce::Image (juce::Image::ARGB, cw, ch, true);
             {
@@ -411,20 +415,16 @@ void MixStage::paint (juce::Graphics& g)
                 cacheGraphics.addTransform (juce::AffineTransform::scale ((float) cw / geo.w, (float) ch / geo.h));
                 paintFloor (cacheGraphics, geo);
             }
-            // Between the rounded corners every pixel is opaque: that band is copied without
-            // blending, and only the strips with the corners are blended onto what lies behind.
-            const int edge = juce::jmin ((int) std::ceil (14.0f * scale), ch / 2);
-            floorBand = floorCache.getClippedImage ({ 0, edge, cw, ch - 2 * edge }).convertedToFormat (juce::Image::RGB);
-            floorEdge = edge;
-            floorScale = scale;
+            floorBand = floorCache.getClippedImage ({ 0, look.edge, cw, ch - 2 * look.edge }).convertedToFormat (juce::Image::RGB);
         }
+        const int edge = look.edge;
         g.setOpacity (1.0f);
         const auto toStage = juce::AffineTransform::scale (geo.w / (float) cw, geo.h / (float) ch);
-        g.drawImageTransformed (floorCache.getClippedImage ({ 0, 0, cw, floorEdge }), toStage);
-        g.drawImageTransformed (floorCache.getClippedImage ({ 0, ch - floorEdge, cw, floorEdge }),
-                                juce::AffineTransform::translation (0.0f, (float) (ch - floorEdge)).followedBy (toStage));
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, 0, cw, edge }), toStage);
+        g.drawImageTransformed (floorCache.getClippedImage ({ 0, ch - edge, cw, edge }),
+                                juce::AffineTransform::translation (0.0f, (float) (ch - edge)).followedBy (toStage));
         if (floorBand.isValid())
-            g.drawImageTransformed (floorBand, juce::AffineTransform::translation (0.0f, (float) floorEdge).followedBy (toStage));
+            g.drawImageTransformed (floorBand, juce::AffineTransform::translation (0.0f, (float) edge).followedBy (toStage));
     }
     else
     {

@@ -140,11 +140,19 @@ private:
     Blob wheelTarget;
     float wheelSum = 0.0f;
 
+    /** What the floor's kept picture is drawn from: the stage's coordinates, the device scale
+        and the rows at top and bottom that hold its rounded corners. */
+    struct FloorLook
+    {
+        Geometry geo;
+        float scale = 0.0f;
+        int edge = 0;
+    };
+
     // The floor costs more to draw than all the blobs of a large project and changes only with
     // the size: it is drawn once per size and device scale into an image that paint copies.
+    ui::Drawn<FloorLook> floorDrawnFrom;
     juce::Image floorCache, floorBand;
-    int floorEdge = 0;
-    float floorScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixStage)
 };
