@@ -81,20 +81,29 @@ struct QuietEditor
 };
 
 
+/** The screen and an editor with no audio running and the analyser off, for each test. */
 class EditorsRepaintOnScreen : public testing::TestWithParam<Format>
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()) << "ctest runs this under xvfb-run";
+        screen = std::make_unique<XScreen>();
+        ASSERT_TRUE (screen->isUsable()) << "no XTest on this display";
+        quiet = std::make_unique<QuietEditor> (GetParam());
+        ASSERT_NE (quiet->shown, nullptr);
+        ASSERT_NE (quiet->shown->editor, nullptr);
+    }
+
+    std::unique_ptr<XScreen> screen;
+    std::unique_ptr<QuietEditor> quiet;
 };
 } // namespace
 
 TEST_P (EditorsRepaintOnScreen, LevelScaleButtonsRedrawTheWholeDisplay)
 {
-    ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()) << "ctest runs this under xvfb-run";
-    XScreen screen;
-    ASSERT_TRUE (screen.isUsable()) << "no XTest on this display";
-    QuietEditor quiet (GetParam());
-    ASSERT_NE (quiet.shown, nullptr);
-    ASSERT_NE (quiet.shown->editor, nullptr);
-    const auto map = quiet.shown->mapping();
+    auto& screen = *this->screen;
+    const auto map = quiet->shown->mapping();
     const auto display = map.toScreen (layout::Box { layout::page.x, layout::page.y, layout::page.w, 340 });
     ASSERT_TRUE (pumpUntil ([&] { return screen.grab (display).isPainted(); })) << "the equaliser's display was not painted";
 
@@ -131,13 +140,8 @@ TEST_P (EditorsRepaintOnScreen, AWindowMappedAgainShowsWhatItShowed)
 {
     // The X server asks a window that was unmapped and mapped again to paint itself whole: after
     // each action, that must change nothing.
-    ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()) << "ctest runs this under xvfb-run";
-    XScreen screen;
-    ASSERT_TRUE (screen.isUsable()) << "no XTest on this display";
-    QuietEditor quiet (GetParam());
-    ASSERT_NE (quiet.shown, nullptr);
-    ASSERT_NE (quiet.shown->editor, nullptr);
-    const auto map = quiet.shown->mapping();
+    auto& screen = *this->screen;
+    const auto map = quiet->shown->mapping();
     const auto whole = map.toScreen (layout::Box { 0, 0, layout::designWidth, layout::designHeight });
     ASSERT_TRUE (pumpUntil ([&] { return screen.grab (map.toScreen (layout::meters, 2)).isPainted(); }));
 
