@@ -6,6 +6,7 @@
 #include "ui/FiniteOr.h"
 #include "ui/GateAndCompressorPanels.h"
 #include "ui/OutputAndUnmaskPanels.h"
+#include "ui/QueuedWindowEvents.h"
 #include "ui/TransientAndSaturationPanels.h"
 #include "ui/assistants/MixPanel.h"
 
@@ -409,4 +410,9 @@ void VelkEditor::tick()
         setCaption (trackButton, "Spur-Assistent");
 }
 
-void VelkEditor::timerCallback() { tick(); }
+void VelkEditor::timerCallback()
+{
+    tick();
+    // Last, when nothing of the tick is under way: a click taken here may change the page.
+    ui::deliverQueuedWindowEvents();
+}

@@ -11,7 +11,7 @@ namespace
 Display* dpy (void* d) { return static_cast<Display*> (d); }
 
 /** Lets the plugin's window take what the server sent it. */
-void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+void settle() { pumpUntil ([] { return false; }, 30); }
 } // namespace
 
 XScreen::XScreen() : display (XOpenDisplay (nullptr))

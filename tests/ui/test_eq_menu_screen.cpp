@@ -6,33 +6,17 @@
 #include "tests/support/Gestures.h"
 #include "tests/support/Messages.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/XErrors.h"
 
 #include "ui/Analyzer.h"
 #include "ui/EqDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 using namespace eqtest;
 
 namespace
 {
-/** The virtual screen runs no window manager, so atoms that JUCE reads only when they exist
-    (WM_STATE) are missing and reading them is an X error, which Xlib's default handler answers by
-    ending the process. JUCE's own applications install a handler that lets such errors pass;
-    this test does the same through the library JUCE has loaded. */
-void letXErrorsPass()
-{
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-    }
-}
-
 /** The menu item with this title in any open menu window, or nullptr. */
 juce::AccessibilityHandler* findMenuItem (const juce::String& title)
 {
@@ -66,7 +50,7 @@ TEST (EqBandMenuOnScreen, RightClickOpensTheMenuAndPickedItemsApply)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    letXErrorsPass();
+    xerrors::letPass();
 
     VelkProcessor processor;
     ui::AnalyzerData analyzer { processor };
