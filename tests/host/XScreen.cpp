@@ -118,6 +118,14 @@ juce::Rectangle<int> XScreen::innermostWindowAt (juce::Point<int> p)
     return { x, y, attributes.width, attributes.height };
 }
 
+juce::Rectangle<int> XScreen::listOpenedFrom (juce::Rectangle<int> box)
+{
+    for (auto probe : { juce::Point<int> (box.getCentreX(), box.getBottom() + 8), juce::Point<int> (box.getCentreX(), box.getY() - 8) })
+        if (const auto window = innermostWindowAt (probe); ! window.isEmpty() && ! window.contains (box))
+            return window;
+    return {};
+}
+
 juce::Rectangle<int> XScreen::screenSize() const
 {
     auto* d = dpy (display);

@@ -97,6 +97,10 @@ public:
         window, under its host's); empty where there is none but the root. */
     juce::Rectangle<int> innermostWindowAt (juce::Point<int> p);
 
+    /** The window a drop-down box's list opened as, right below the box (or above it, where the
+        screen ends); empty while there is none. */
+    juce::Rectangle<int> listOpenedFrom (juce::Rectangle<int> box);
+
 private:
     void* display = nullptr;
     bool usable = false;

@@ -60,22 +60,9 @@ TEST_P (EditorsPickingAnUnmaskTarget, SwitchClickedRightAfterThePickTurnsTheModu
     ASSERT_TRUE (pumpUntil ([&] { return screen.grab (listArea).differenceTo (before) > 0.2; })) << "the Unmask page did not show";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
-    // The list opens as a window of its own, right below the box (or above it, where the screen
-    // ends): two entries, "– keine –" and the other instance.
+    // The list opens as a window of its own: two entries, "– keine –" and the other instance.
     juce::Rectangle<int> menu;
-    const auto listOpened = [&]
-    {
-        for (auto probe : { juce::Point<int> (box.getCentreX(), box.getBottom() + 8), juce::Point<int> (box.getCentreX(), box.getY() - 8) })
-        {
-            const auto window = screen.innermostWindowAt (probe);
-            if (! window.isEmpty() && ! window.contains (box))
-            {
-                menu = window;
-                return true;
-            }
-        }
-        return false;
-    };
+    const auto listOpened = [&] { return ! (menu = screen.listOpenedFrom (box)).isEmpty(); };
     // What this test guards is the switch: a list that did not open (seen once in three repeated
     // runs in JUCE's LV2 host) is asked for a second time.
     screen.click (box.getCentre());

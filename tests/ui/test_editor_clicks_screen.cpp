@@ -71,17 +71,10 @@ TEST (EditorClicksOnScreen, SwitchClickedRightAfterPickingAnUnmaskTargetTakesEff
     screen.click (map.toScreen (design::tileBody (modules::unmask)));
     deliverFor (300);
 
-    // The list opens as a window of its own below the box (above it where the screen ends):
-    // "– keine –", then the other instance.
+    // The list opens as a window of its own: "– keine –", then the other instance.
     juce::Rectangle<int> list;
     screen.click (box.getCentre());
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        for (auto probe : { juce::Point<int> (box.getCentreX(), box.getBottom() + 8), juce::Point<int> (box.getCentreX(), box.getY() - 8) })
-            if (const auto window = screen.innermostWindowAt (probe); ! window.isEmpty() && ! window.contains (box))
-                list = window;
-        return ! list.isEmpty();
-    }, 3000)) << "the list did not open";
+    ASSERT_TRUE (pumpUntil ([&] { return ! (list = screen.listOpenedFrom (box)).isEmpty(); }, 3000)) << "the list did not open";
     deliverFor (300);
     screen.click ({ list.getCentreX(), list.getY() + list.getHeight() * 3 / 4 });
     ASSERT_TRUE (pumpUntil (isOn, 3000)) << "picking the target did not switch Unmask on";
