@@ -218,8 +218,7 @@ int run (double seconds)
         owned.push_back (PluginHost::get().create (Format::vst3));
         if (owned.back() == nullptr)
             return 1;
-        owned.back()->enableAllBuses();
-        owned.back()->prepareToPlay (48000.0, 512);
+        prepare (*owned.back());
         all.push_back (owned.back().get());
     }
     auto& first = *owned.front();

@@ -194,4 +194,10 @@ inline juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::Audio
             result.add (p);
     return result;
 }
+/** An instance as a host readies it before its first block: every bus on, prepared to play. */
+inline void prepare (juce::AudioPluginInstance& instance, double rate = 48000.0, int block = 512)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (rate, block);
+}
 } // namespace hosttest

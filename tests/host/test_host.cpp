@@ -128,12 +128,6 @@ juce::int64 instanceIdOf (Format f, juce::AudioPluginInstance& instance)
     return xml != nullptr ? xml->getStringAttribute ("instance_id").getLargeIntValue() : 0;
 }
 
-void prepare (juce::AudioPluginInstance& instance, double rate, int block)
-{
-    instance.enableAllBuses();
-    instance.prepareToPlay (rate, block);
-}
-
 class Host : public testing::TestWithParam<Format>
 {
 protected:

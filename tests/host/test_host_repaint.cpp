@@ -54,8 +54,7 @@ struct QuietEditor
     {
         if (instance == nullptr)
             return;
-        instance->enableAllBuses();
-        instance->prepareToPlay (48000.0, 512);
+        prepare (*instance);
         auto byId = parametersById (f, *instance);
         byId.at ("analyzer")->setValueNotifyingHost (0.0f); // "Aus", the first choice
         juce::AudioBuffer<float> buffer (2, 512);

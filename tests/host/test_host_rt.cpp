@@ -121,8 +121,7 @@ TEST_P (PluginRealTime, DetectorSeesAllocationsAndLocksInsideThePluginOnly)
 
     auto instance = PluginHost::get().create (format());
     ASSERT_NE (instance, nullptr);
-    instance->enableAllBuses();
-    instance->prepareToPlay (48000.0, 512);
+    prepare (*instance);
     pluginrt::watchModulesNamed ("Zarnholt");
     ASSERT_GE (pluginrt::watchedModules(), 1) << "the plugin's binary is not among the loaded modules";
 
@@ -190,10 +189,7 @@ TEST_P (PluginRealTime, ProcessingAllocatesNothingAndLocksOnlyTheCallbackLock)
         ASSERT_NE (instance, nullptr);
         ASSERT_NE (target, nullptr);
         for (auto* i : { instance.get(), target.get() })
-        {
-            i->enableAllBuses();
-            i->prepareToPlay (c.rate, c.prepared);
-        }
+            prepare (*i, c.rate, c.prepared);
         pluginrt::watchModulesNamed ("Zarnholt");
 
         juce::AudioBuffer<float> buffer (2, c.block), targetBuffer (2, c.block);

@@ -214,8 +214,7 @@ TEST_P (EditorsOnScreen, ClicksReachTheControlsTheyAimAt)
 
     auto instance = PluginHost::get().create (format());
     ASSERT_NE (instance, nullptr);
-    instance->enableAllBuses();
-    instance->prepareToPlay (48000.0, 512);
+    prepare (*instance);
     Values values (format(), *instance);
 
     AudioThread audio (*instance);
@@ -349,8 +348,7 @@ TEST_P (EditorsOnScreenForcedShape, EveryControlStaysOnTheScreen)
 
     auto instance = PluginHost::get().create (format());
     ASSERT_NE (instance, nullptr);
-    instance->enableAllBuses();
-    instance->prepareToPlay (48000.0, 512);
+    prepare (*instance);
     Values values (format(), *instance);
     AudioThread audio (*instance);
 
@@ -452,10 +450,7 @@ TEST_P (EditorsOfTwoInstances, MixPageOfOneShowsTheOtherAndEitherClosesCleanly)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
     for (auto* i : { a.get(), b.get() })
-    {
-        i->enableAllBuses();
-        i->prepareToPlay (48000.0, 512);
-    }
+        prepare (*i);
     Values va (format, *a), vb (format, *b);
     ASSERT_GT (va.plainValue ("mix_include"), 0.5f);
     ASSERT_GT (vb.plainValue ("mix_include"), 0.5f);
@@ -533,8 +528,7 @@ TEST_P (EditorsOfTwoInstances, OpenAndCloseManyTimesDuringAudio)
     const auto format = GetParam();
     auto instance = PluginHost::get().create (format);
     ASSERT_NE (instance, nullptr);
-    instance->enableAllBuses();
-    instance->prepareToPlay (48000.0, 512);
+    prepare (*instance);
     juce::Random rng (7);
     AudioThread audio (*instance, [&rng] (juce::AudioBuffer<float>& buffer)
                        {

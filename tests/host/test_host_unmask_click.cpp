@@ -37,10 +37,7 @@ TEST_P (EditorsPickingAnUnmaskTarget, SwitchClickedRightAfterThePickTurnsTheModu
     ASSERT_NE (own, nullptr);
     ASSERT_NE (other, nullptr);
     for (auto* i : { own.get(), other.get() })
-    {
-        i->enableAllBuses();
-        i->prepareToPlay (48000.0, 512);
-    }
+        prepare (*i);
     auto byId = parametersById (format, *own);
     auto& unmaskOn = *byId.at ("unmask_on");
     const auto isOn = [&] { return unmaskOn.getValue() > 0.5f; };
